@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# windows.sh - cross-builds the Windows DLL and sample host, checks the DLL's exports and
+# imports, and runs the sample host against the DLL under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/setup.sh --windows >/dev/null
+
+build=build-win
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DQM_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target qm34_wpx qmhost
+dll=$build/qm34_wpx.dll
+objdump=x86_64-w64-mingw32-objdump
+
+# Exports: exactly the five names, at ordinals 5 to 9.
+exports=$($objdump -p "$dll" | awk '
+  /^Ordinal Base/ { base = $3 }
+  /^\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
+  on && /^$/ { on = 0 }
+  on { gsub(/[\[\]]/, " "); print base + $1, $2 }' | sort -n | tr '\n' ' ')
+want="5 QM_Import 6 QM_Export 7 GetFilterInfo 8 VerifyPassword 9 EncryptPassword "
+if [[ "$exports" != "$want" ]]; then
+  echo "windows: exports are '$exports', want '$want'" >&2
+  exit 1
+fi
+
+# Imports: Windows system DLLs only (the C++ runtime and zlib are linked in).
+allowed='^(kernel32|user32|gdi32|ole32|oleaut32|advapi32|msvcrt|shell32|shlwapi|ucrtbase|api-ms-win-.*)\.dll$'
+for image in "$dll" "$build/qmhost.exe"; do
+  while read -r name; do
+    if ! [[ "${name,,}" =~ $allowed ]]; then
+      echo "windows: $image imports $name, which is not a Windows system DLL" >&2
+      exit 1
+    fi
+  done < <($objdump -p "$image" | awk '/DLL Name:/ { print $3 }')
+done
+echo "windows: exports and imports checked"
+
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+WINEPREFIX=$(mktemp -d)
+export WINEPREFIX WINEDEBUG=-all
+trap 'rm -rf "$WINEPREFIX"' EXIT
+"$wine" "$build/qmhost.exe" info 2>/dev/null
+echo "windows: sample host ran under Wine"
