@@ -31,8 +31,8 @@ struct Table {
 };
 
 Table& TheTable() {
-  static Table* table = new Table;  // outlives every static destructor that may free a block
-  return *table;
+  static Table table;
+  return table;
 }
 
 std::atomic<std::uint32_t> g_failAfter{0};
