@@ -33,6 +33,14 @@ TEST(FilterInfoTest, LargerRecordGetsExactly56Bytes) {
   for (std::size_t i = 56; i < 100; ++i) EXPECT_EQ(r[i], 0xAA) << "byte " << i << " is past the record";
 }
 
+TEST(FilterInfoTest, ExactRecordGetsAll56Bytes) {
+  auto r = Record(56, 56);
+  ql::GetFilterInfo(r.data());
+  EXPECT_EQ(U32(&r[0]), 56u);
+  EXPECT_EQ(U32(&r[20]), 0x002000FFu);
+  EXPECT_EQ(r[55], 0);
+}
+
 TEST(FilterInfoTest, SmallRecordGetsOnlyItsSize) {
   auto r = Record(10, 16);
   ql::GetFilterInfo(r.data());
