@@ -69,11 +69,25 @@ QM_API int qm_GlobalUnlock(QM_HGLOBAL h);                        /* non-zero whi
 QM_API QM_HGLOBAL qm_GlobalFree(QM_HGLOBAL h);                   /* NULL on success, h on failure */
 QM_API size_t qm_GlobalSize(QM_HGLOBAL h);                       /* 0 for an invalid handle */
 
-/* The host window: a QM_HWND points to this table, owned by the host. Later members are
-   read only when size covers them. */
+/* A rectangle in the window's units, as Windows' RECT. */
+typedef struct QM_Rect {
+  int32_t left, top, right, bottom;
+} QM_Rect;
+
+/* The host window: a QM_HWND points to this table, owned by the host, `self` being the
+   table. `size` is the table's size in bytes; a member is read only when size covers it,
+   and a missing or null member counts as a failed call. */
 typedef struct QM_HostWindow {
   uint32_t size;
+  /* as SendMessageW: the message's answer */
   intptr_t (*send)(void* self, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+  /* as GetWindowRect and GetClientRect: non-zero on success */
+  int (*getWindowRect)(void* self, QM_Rect* rect);
+  int (*getClientRect)(void* self, QM_Rect* rect);
+  /* as SetWindowPos without an insert-after window: non-zero on success */
+  int (*setWindowPos)(void* self, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags);
+  /* as GetDpiForWindow: the window's resolution in dots per inch, 0 when unknown */
+  uint32_t (*getDpi)(void* self);
 } QM_HostWindow;
 #endif
 

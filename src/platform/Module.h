@@ -8,7 +8,7 @@ namespace ql::platform {
 void ClearLastError() noexcept;
 
 // Loads "user32.dll" with critical-error boxes suppressed; null when it cannot be loaded.
-// Off Windows there is no such library: the result is null.
+// Off Windows the handle stands for the host window's services.
 ModuleHandle LoadUser32() noexcept;
 void FreeLibrary(ModuleHandle module) noexcept;
 

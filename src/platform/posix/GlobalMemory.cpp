@@ -37,6 +37,10 @@ Table& TheTable() {
 
 std::atomic<std::uint32_t> g_failAfter{0};
 
+// No machine this runs on can back a larger block; refusing it up front keeps an absurd
+// request from reaching malloc.
+constexpr std::size_t kMaxBlock = std::size_t(1) << 40;
+
 bool InjectedFailure() {
   std::uint32_t n = g_failAfter.load();
   while (n != 0) {
@@ -50,7 +54,7 @@ bool InjectedFailure() {
 void FailGlobalAllocAfter(std::uint32_t n) noexcept { g_failAfter.store(n); }
 
 QM_HGLOBAL GlobalAlloc(std::uint32_t flags, std::size_t bytes) noexcept {
-  if (InjectedFailure()) return nullptr;
+  if (InjectedFailure() || bytes > kMaxBlock) return nullptr;
   const std::size_t allocated = bytes == 0 ? 1 : bytes;
   void* data = (flags & kGMEM_ZEROINIT) ? std::calloc(1, allocated) : std::malloc(allocated);
   if (!data) return nullptr;
