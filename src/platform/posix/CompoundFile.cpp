@@ -1,0 +1,117 @@
+// CompoundFile.cpp - compound-file streams through libgsf, over the block's bytes in place.
+#include "platform/CompoundFile.h"
+
+#include <cstring>
+#include <string>
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-input.h>
+
+#include "platform/GlobalMemory.h"
+
+namespace ql::platform {
+namespace {
+
+constexpr std::uint64_t kMaxRead = 0xFFFFFFFEu;
+
+// A GObject reference, dropped once.
+template <class T>
+class GRef {
+public:
+  explicit GRef(T* p = nullptr) noexcept : m_p(p) {}
+  GRef(const GRef&) = delete;
+  GRef& operator=(const GRef&) = delete;
+  ~GRef() {
+    if (m_p) g_object_unref(m_p);
+  }
+  T* Get() const noexcept { return m_p; }
+
+private:
+  T* m_p;
+};
+
+// The block stays locked while libgsf reads it and is freed afterwards when it was given.
+class LockedFile {
+public:
+  LockedFile(QM_HGLOBAL file, bool take) noexcept
+      : m_file(file), m_take(take), m_bytes(file ? static_cast<const guint8*>(GlobalLock(file)) : nullptr),
+        m_size(m_bytes ? GlobalSize(file) : 0) {}
+  LockedFile(const LockedFile&) = delete;
+  LockedFile& operator=(const LockedFile&) = delete;
+  ~LockedFile() {
+    if (m_bytes) GlobalUnlock(m_file);
+    if (m_take && m_file) GlobalFree(m_file);
+  }
+  const guint8* Bytes() const noexcept { return m_bytes; }
+  std::uint64_t Size() const noexcept { return m_size; }
+
+private:
+  QM_HGLOBAL m_file;
+  bool m_take;
+  const guint8* m_bytes;
+  std::uint64_t m_size;
+};
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// Compound-file names compare without case; stream names that matter here are ASCII, and
+// a UTF-8 name with other bytes simply does not match.
+bool SameName(const char* utf8, const char16_t* name) {
+  std::size_t i = 0;
+  for (; name[i]; ++i) {
+    if (name[i] > 0x7F || utf8[i] == '\0') return false;
+    if (AsciiUpper(utf8[i]) != AsciiUpper(char(name[i]))) return false;
+  }
+  return utf8[i] == '\0';
+}
+
+std::uint32_t Read(const LockedFile& file, const ClassId& rootClass, const char16_t* name, StreamSink& sink) {
+  if (!file.Bytes() || file.Size() == 0) return kCompoundFailed;
+  GRef<GsfInput> input(gsf_input_memory_new(file.Bytes(), gsf_off_t(file.Size()), FALSE));
+  if (!input.Get()) return kCompoundFailed;
+  GError* error = nullptr;
+  GRef<GsfInfile> root(gsf_infile_msole_new(input.Get(), &error));
+  if (error) g_error_free(error);
+  if (!root.Get()) return kCompoundFailed;
+
+  guint8 classId[16];
+  if (!gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(root.Get()), classId) ||
+      std::memcmp(classId, rootClass.bytes, sizeof classId) != 0)
+    return kCompoundFailed;
+
+  const int children = gsf_infile_num_children(root.Get());
+  for (int i = 0; i < children; ++i) {
+    const char* childName = gsf_infile_name_by_index(root.Get(), i);
+    if (!childName || !SameName(childName, name)) continue;
+    GRef<GsfInput> stream(gsf_infile_child_by_index(root.Get(), i));
+    if (!stream.Get()) return kCompoundFailed;
+    // A storage of that name is not the stream.
+    if (GSF_IS_INFILE(stream.Get()) && gsf_infile_num_children(GSF_INFILE(stream.Get())) >= 0)
+      return kCompoundFailed;
+    const gsf_off_t declared = gsf_input_size(stream.Get());
+    if (declared <= 0 || std::uint64_t(declared) > file.Size()) return kCompoundFailed;
+    const auto size = std::uint64_t(declared);
+    std::uint8_t* out = sink.Allocate(size);
+    if (!out) return kCompoundFailed;
+    std::uint64_t done = 0;
+    while (done < size) {
+      const std::uint64_t step = size - done < kMaxRead ? size - done : kMaxRead;
+      if (!gsf_input_read(stream.Get(), std::size_t(step), out + done)) break;
+      done += step;
+    }
+    return done == size ? kCompoundOk : kCompoundFailed;
+  }
+  return kCompoundFailed;
+}
+
+}  // namespace
+
+std::uint32_t ReadCompoundStream(QM_HGLOBAL file, bool takeFile, const ClassId& rootClass, const char16_t* name,
+                                 StreamSink& sink) noexcept {
+  const LockedFile locked(file, takeFile);
+  return Read(locked, rootClass, name, sink);
+}
+
+}  // namespace ql::platform
