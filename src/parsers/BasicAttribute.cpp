@@ -1,0 +1,199 @@
+// BasicAttribute.cpp - attributes and their ordered list.
+#include "parsers/BasicAttribute.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+namespace Parsers {
+namespace {
+
+// An attribute's key as up to three pieces, compared without building the string.
+struct Key {
+  std::u16string_view part[3];
+
+  explicit Key(const BasicAttribute& a) {
+    if (a.filedUnderLocalName() || a.prefix().empty()) {
+      part[0] = a.localName();
+    } else {
+      part[0] = a.prefix();
+      part[1] = u":";
+      part[2] = a.localName();
+    }
+  }
+  explicit Key(std::u16string_view whole) { part[0] = whole; }
+
+  std::size_t size() const noexcept { return part[0].size() + part[1].size() + part[2].size(); }
+  char16_t at(std::size_t i) const noexcept {
+    for (const auto& p : part) {
+      if (i < p.size()) return p[i];
+      i -= p.size();
+    }
+    return 0;
+  }
+};
+
+int compare(const Key& a, const Key& b) noexcept {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t x = a.at(i), y = b.at(i);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+}  // namespace
+
+BasicAttribute::BasicAttribute(std::u16string_view localName, std::u16string_view prefix, std::u16string value)
+    : m_localName(localName), m_prefix(prefix), m_value(std::move(value)) {}
+
+std::u16string BasicAttribute::qualifiedName() const {
+  if (prefix().empty()) return localName();
+  std::u16string name;
+  name.reserve(prefix().size() + 1 + localName().size());
+  name.append(prefix()).append(1, u':').append(localName());
+  return name;
+}
+
+std::u16string BasicAttribute::key() const {
+  return m_filedUnderLocalName ? localName() : qualifiedName();
+}
+
+AttributeList& AttributeList::operator=(AttributeList&& other) noexcept {
+  if (this != &other) {
+    clear();
+    m_block = other.m_block;
+    other.m_block = nullptr;
+  }
+  return *this;
+}
+
+void AttributeList::clear() noexcept {
+  if (m_block == nullptr) return;
+  for (BasicAttribute& a : *this) a.~BasicAttribute();
+  ::operator delete(m_block);
+  m_block = nullptr;
+}
+
+void AttributeList::reallocate(std::uint32_t capacity) {
+  void* raw = ::operator new(sizeof(Block) + std::size_t(capacity) * sizeof(BasicAttribute));
+  auto* block = static_cast<Block*>(raw);
+  block->size = static_cast<std::uint32_t>(size());
+  block->capacity = capacity;
+  BasicAttribute* to = block->items();
+  for (BasicAttribute& a : *this) {
+    new (to++) BasicAttribute(std::move(a));
+    a.~BasicAttribute();
+  }
+  ::operator delete(m_block);
+  m_block = block;
+}
+
+void AttributeList::shrinkToFit() {
+  if (m_block == nullptr || m_block->size == m_block->capacity) return;
+  if (m_block->size == 0) {
+    clear();
+    return;
+  }
+  reallocate(m_block->size);
+}
+
+BasicAttribute* AttributeList::insertAt(iterator position, BasicAttribute&& attribute) {
+  const std::size_t index = static_cast<std::size_t>(position - begin());
+  const std::size_t n = size();
+  if (m_block == nullptr || n == m_block->capacity) {
+    if (n >= 0x7FFFFFFF) throw std::bad_alloc();
+    reallocate(n == 0 ? 1 : static_cast<std::uint32_t>(2 * n));
+  }
+  BasicAttribute* items = m_block->items();
+  if (index == n) {
+    new (items + n) BasicAttribute(std::move(attribute));
+  } else {
+    new (items + n) BasicAttribute(std::move(items[n - 1]));
+    std::move_backward(items + index, items + n - 1, items + n);
+    items[index] = std::move(attribute);
+  }
+  ++m_block->size;
+  return items + index;
+}
+
+void AttributeList::eraseAt(iterator position) noexcept {
+  std::move(position + 1, end(), position);
+  end()[-1].~BasicAttribute();
+  --m_block->size;
+}
+
+AttributeList::iterator AttributeList::lowerBound(const BasicAttribute& probe) noexcept {
+  const Key k(probe);
+  return std::lower_bound(begin(), end(), k,
+                          [](const BasicAttribute& a, const Key& b) { return compare(Key(a), b) < 0; });
+}
+
+AttributeList::iterator AttributeList::lowerBound(std::u16string_view key) noexcept {
+  const Key k(key);
+  return std::lower_bound(begin(), end(), k,
+                          [](const BasicAttribute& a, const Key& b) { return compare(Key(a), b) < 0; });
+}
+
+BasicAttribute* AttributeList::find(std::u16string_view key) noexcept {
+  auto it = lowerBound(key);
+  return it != end() && compare(Key(*it), Key(key)) == 0 ? it : nullptr;
+}
+
+const BasicAttribute* AttributeList::find(std::u16string_view key) const noexcept {
+  return const_cast<AttributeList*>(this)->find(key);
+}
+
+BasicAttribute* AttributeList::insert(BasicAttribute attribute) {
+  attribute.m_filedUnderLocalName = false;
+  auto it = lowerBound(attribute);
+  if (it != end() && compare(Key(*it), Key(attribute)) == 0) return nullptr;
+  return insertAt(it, std::move(attribute));
+}
+
+BasicAttribute& AttributeList::insertOrReplace(BasicAttribute attribute) {
+  attribute.m_filedUnderLocalName = false;
+  auto it = lowerBound(attribute);
+  if (it != end() && compare(Key(*it), Key(attribute)) == 0) {
+    *it = std::move(attribute);
+    return *it;
+  }
+  return *insertAt(it, std::move(attribute));
+}
+
+void AttributeList::appendUnordered(BasicAttribute attribute) { insertAt(end(), std::move(attribute)); }
+
+void AttributeList::sortKeepingFirst() {
+  for (auto& a : *this) a.m_filedUnderLocalName = false;
+  std::stable_sort(begin(), end(),
+                   [](const BasicAttribute& a, const BasicAttribute& b) { return compare(Key(a), Key(b)) < 0; });
+  BasicAttribute* last = std::unique(begin(), end(), [](const BasicAttribute& a, const BasicAttribute& b) {
+    return compare(Key(a), Key(b)) == 0;
+  });
+  while (end() != last) eraseAt(end() - 1);
+}
+
+BasicAttribute* AttributeList::fileUnderLocalName(BasicAttribute* attribute) {
+  BasicAttribute moved = std::move(*attribute);
+  eraseAt(attribute);
+  moved.m_filedUnderLocalName = true;
+  auto it = lowerBound(moved);
+  if (it != end() && compare(Key(*it), Key(moved)) == 0) {
+    *it = std::move(moved);
+    return it;
+  }
+  return insertAt(it, std::move(moved));
+}
+
+bool AttributeList::erase(std::u16string_view key) {
+  BasicAttribute* a = find(key);
+  if (a == nullptr) return false;
+  eraseAt(a);
+  return true;
+}
+
+void AttributeList::setOwner(Element* owner) noexcept {
+  for (auto& a : *this) a.m_owner = owner;
+}
+
+}  // namespace Parsers

@@ -1,0 +1,26 @@
+// DocumentType.h - the node of a DOCTYPE met before the first element.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "parsers/Node.h"
+
+namespace Parsers {
+
+class DocumentType final : public Node {
+public:
+  DocumentType(std::u16string_view name, std::u16string publicId, std::u16string systemId);
+
+  const std::u16string& publicId() const noexcept { return m_publicId; }
+  const std::u16string& systemId() const noexcept { return m_systemId; }
+
+  // "<!DOCTYPE", a space, the name unescaped, ">"; the identifiers are not written.
+  void serialize(std::u16string& out) const override;
+
+private:
+  std::u16string m_publicId;
+  std::u16string m_systemId;
+};
+
+}  // namespace Parsers

@@ -1,0 +1,143 @@
+// Element.cpp - element names, ids, attributes and namespace lookup.
+#include "parsers/Element.h"
+
+#include "parsers/Serializer.h"
+
+namespace Parsers {
+namespace {
+
+bool declares(const BasicAttribute& a, std::u16string_view prefix) noexcept {
+  return prefix.empty() ? a.prefix().empty() && a.localName() == u"xmlns"
+                        : a.prefix() == u"xmlns" && a.localName() == prefix;
+}
+
+}  // namespace
+
+Element::Element(std::u16string_view name, std::u16string_view prefix)
+    : Node(NodeType::Element), m_prefix(prefix) {
+  m_name = InternedName(name);
+}
+
+Element::Element(ElementId id) : Node(NodeType::Element) {
+  if (id < kElementNameCount) {
+    m_elementId = static_cast<std::int16_t>(id);
+    m_category = static_cast<std::int8_t>(kElementNames[id].category);
+  }
+}
+
+Element::Element(std::u16string_view name, std::u16string_view prefix, AttributeList&& attributes, bool selfClosing)
+    : Node(NodeType::Element), m_prefix(prefix), m_attributes(std::move(attributes)) {
+  m_name = InternedName(name);
+  m_selfClosing = selfClosing;
+  m_attributes.shrinkToFit();
+  m_attributes.setOwner(this);
+}
+
+void Element::serialize(std::u16string& out) const { serializeTree(*this, out); }
+
+const std::u16string& Element::getName() const {
+  if (m_name.isNull() && m_elementId >= 0) m_name = InternedName(tagName(static_cast<ElementId>(m_elementId)));
+  return m_name.str();
+}
+
+ElementId Element::elementId() const noexcept {
+  if (m_elementId == -2) {
+    const std::u16string& name = m_name.str();
+    if (name.empty()) return kNoElementId;
+    const ElementNameRecord* row = lookupElement(name);
+    m_elementId = row != nullptr ? static_cast<std::int16_t>(row->id) : -1;
+    m_category = static_cast<std::int8_t>(row != nullptr ? row->category : ElementCategory::None);
+  }
+  return storedElementId();
+}
+
+ElementCategory Element::category() const noexcept {
+  elementId();
+  return static_cast<ElementCategory>(m_category);
+}
+
+BasicAttribute* Element::findAttribute(std::u16string_view localName, std::u16string_view prefix) noexcept {
+  for (auto& a : m_attributes)
+    if (a.localName() == localName && a.prefix() == prefix) return &a;
+  return nullptr;
+}
+
+const BasicAttribute* Element::findAttribute(std::u16string_view localName, std::u16string_view prefix) const noexcept {
+  return const_cast<Element*>(this)->findAttribute(localName, prefix);
+}
+
+const char16_t* Element::getAttribute(std::u16string_view localName) const noexcept {
+  const BasicAttribute* a = findAttribute(localName, {});
+  return a != nullptr ? a->value().c_str() : emptyString().c_str();
+}
+
+void Element::getAttributes(std::vector<BasicAttribute*>& out) {
+  out.clear();
+  out.reserve(m_attributes.size());
+  for (auto& a : m_attributes) out.push_back(&a);
+}
+
+void Element::setPrefixedAttribute(std::u16string_view localName, std::u16string_view prefix,
+                                   std::u16string_view value) {
+  if (BasicAttribute* a = findAttribute(localName, prefix)) {
+    a->value().assign(value);
+    return;
+  }
+  BasicAttribute& a = m_attributes.insertOrReplace(BasicAttribute(localName, prefix, std::u16string(value)));
+  a.setOwner(this);
+}
+
+void Element::setAttributeNode(const BasicAttribute& attribute) {
+  m_attributes.insertOrReplace(attribute).setOwner(this);
+}
+
+bool Element::isSameElement(const Element& other) const {
+  if (this == &other) return true;
+  if (elementId() != other.elementId() || namespaceId() != other.namespaceId() ||
+      m_attributes.size() != other.m_attributes.size())
+    return false;
+  for (const auto& a : m_attributes) {
+    const BasicAttribute* b = other.m_attributes.find(a.key());
+    if (b == nullptr || !(*b == a)) return false;
+  }
+  return true;
+}
+
+const std::u16string& Element::lookupNamespaceURI(std::u16string_view prefix) const {
+  for (const Node* n = this; n != nullptr; n = n->parent()) {
+    if (n->nodeType() != NodeType::Element) continue;
+    for (const auto& a : static_cast<const Element*>(n)->m_attributes)
+      if (declares(a, prefix)) return a.value();
+  }
+  return emptyString();
+}
+
+// An ancestor with the same prefix that has resolved already answers for the rest of the
+// chain, so resolving every element of a deep tree top-down costs linear time, not quadratic.
+const std::u16string& Element::namespaceURI() const {
+  if (!m_namespaceUri.isNull()) return m_namespaceUri.str();
+  const std::u16string& prefix = m_prefix.str();
+  const std::u16string* found = &emptyString();
+  for (const Node* n = this; n != nullptr; n = n->parent()) {
+    if (n->nodeType() != NodeType::Element) continue;
+    const auto* e = static_cast<const Element*>(n);
+    if (e != this && !e->m_namespaceUri.isNull() && e->m_prefix.str() == prefix) {
+      found = &e->m_namespaceUri.str();
+      break;
+    }
+    const BasicAttribute* declaration = nullptr;
+    for (const auto& a : e->m_attributes)
+      if (declares(a, prefix)) {
+        declaration = &a;
+        break;
+      }
+    if (declaration != nullptr) {
+      found = &declaration->value();
+      break;
+    }
+  }
+  m_namespaceUri = InternedName(*found);
+  return m_namespaceUri.str();
+}
+
+}  // namespace Parsers

@@ -1,0 +1,275 @@
+// EncodingPrescan.cpp - the HTML5 byte-stream prescan over the whole input.
+// Only a meta element's attributes are collected; every other tag is skipped without allocating.
+#include "parsers/EncodingPrescan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <span>
+
+#include "parsers/Parser.h"
+
+namespace Parsers {
+
+namespace {
+
+bool IsPrescanSpace(std::uint8_t b) { return b == 0x20 || (b >= 0x09 && b <= 0x0D); }
+bool IsContentSpace(char b) { return b == '\t' || b == '\n' || b == '\f' || b == '\r' || b == ' '; }
+bool IsAsciiLetter(std::uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
+std::uint8_t AsciiToLower(std::uint8_t b) { return b >= 'A' && b <= 'Z' ? std::uint8_t(b + 32) : b; }
+
+// A cursor over the input bytes; every read checks what is left.
+class ByteStream {
+public:
+  explicit ByteStream(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+  bool AtEnd() const { return m_pos >= m_bytes.size(); }
+  std::uint8_t Peek(std::size_t ahead = 0) const {
+    return ahead < m_bytes.size() - std::min(m_pos, m_bytes.size()) ? m_bytes[m_pos + ahead] : 0;
+  }
+  void NextByte() {
+    if (!AtEnd()) ++m_pos;
+  }
+  // Moves to the next occurrence of b (or the end); true when found.
+  bool SkipTo(std::uint8_t b) {
+    if (AtEnd()) return false;
+    const void* hit = std::memchr(m_bytes.data() + m_pos, b, m_bytes.size() - m_pos);
+    if (hit == nullptr) {
+      m_pos = m_bytes.size();
+      return false;
+    }
+    m_pos = std::size_t(static_cast<const std::uint8_t*>(hit) - m_bytes.data());
+    return true;
+  }
+  std::span<const std::uint8_t> Rest() const { return m_bytes.subspan(std::min(m_pos, m_bytes.size())); }
+  void Advance(std::size_t n) { m_pos = std::min(m_bytes.size(), m_pos + n); }
+
+private:
+  std::span<const std::uint8_t> m_bytes;
+  std::size_t m_pos = 0;
+};
+
+enum class Markup { Comment = 0, Meta = 1, Tag = 2, Other = 3, Nothing = 4 };
+
+// The attribute being read; null sinks when the tag is only skipped.
+struct AttributeSink {
+  std::string* name;
+  std::string* value;
+};
+
+void SkipWhitespace(ByteStream& s) {
+  while (!s.AtEnd() && IsPrescanSpace(s.Peek())) s.NextByte();
+}
+
+Markup ClassifyMarkup(ByteStream& s) {
+  s.NextByte();  // the '<'
+  const std::uint8_t a = s.Peek(), b = s.Peek(1), c = s.Peek(2), d = s.Peek(3), e = s.Peek(4);
+  if (a == '!' && b == '-' && c == '-') return Markup::Comment;
+  if (AsciiToLower(a) == 'm' && AsciiToLower(b) == 'e' && AsciiToLower(c) == 't' && AsciiToLower(d) == 'a' &&
+      (IsPrescanSpace(e) || e == '/'))
+    return Markup::Meta;
+  if ((a == '/' && IsAsciiLetter(b)) || IsAsciiLetter(a)) return Markup::Tag;
+  if (a == '!' || a == '/' || a == '?') return Markup::Other;
+  return Markup::Nothing;
+}
+
+void Append(std::string* out, std::uint8_t b) {
+  if (out != nullptr) out->push_back(char(AsciiToLower(b)));
+}
+
+void GetAttributeValue(ByteStream& s, bool& done, std::string* value) {
+  SkipWhitespace(s);
+  if (s.AtEnd()) {
+    done = true;
+    return;
+  }
+  const std::uint8_t first = s.Peek();
+  if (first == '"' || first == '\'') {
+    s.NextByte();
+    for (;;) {
+      if (s.AtEnd()) {
+        done = true;
+        return;
+      }
+      const std::uint8_t b = s.Peek();
+      s.NextByte();
+      if (b == first) return;
+      Append(value, b);
+    }
+  }
+  if (first == '>') return;
+  for (;;) {
+    if (s.AtEnd()) {
+      done = true;
+      return;
+    }
+    const std::uint8_t b = s.Peek();
+    if (IsPrescanSpace(b) || b == '>') return;
+    Append(value, b);
+    s.NextByte();
+  }
+}
+
+// Returns false when there is no attribute (the next byte is '>' or the input ended).
+bool GetAttribute(ByteStream& s, bool& done, AttributeSink sink) {
+  while (!s.AtEnd() && (IsPrescanSpace(s.Peek()) || s.Peek() == '/')) s.NextByte();
+  if (s.AtEnd()) {
+    done = true;
+    return false;
+  }
+  if (s.Peek() == '>') return false;
+  bool named = false;
+  for (;;) {
+    if (s.AtEnd()) {
+      done = true;
+      return named;
+    }
+    const std::uint8_t b = s.Peek();
+    if (named && b == '=') break;
+    if (IsPrescanSpace(b)) {
+      SkipWhitespace(s);
+      if (s.Peek() != '=' || s.AtEnd()) return true;
+      break;
+    }
+    if (b == '/' || b == '>') return named;
+    Append(sink.name, b);
+    named = true;
+    s.NextByte();
+  }
+  s.NextByte();  // the '='
+  if (!s.AtEnd()) GetAttributeValue(s, done, sink.value);
+  return true;
+}
+
+void SkipTag(ByteStream& s, bool& done) {
+  while (!s.AtEnd() && !IsPrescanSpace(s.Peek()) && s.Peek() != '>') s.NextByte();
+  if (s.AtEnd()) {
+    done = true;
+    return;
+  }
+  while (!done && GetAttribute(s, done, {nullptr, nullptr})) {
+  }
+}
+
+const EncodingLabel* ProcessMetaElement(ByteStream& s, bool& done) {
+  while (!s.AtEnd() && !IsPrescanSpace(s.Peek()) && s.Peek() != '/') s.NextByte();
+  const EncodingLabel* charset = nullptr;
+  enum class Pragma { Unset, False, True } needPragma = Pragma::Unset;
+  bool gotPragma = false;
+  bool seenContent = false, seenCharset = false, seenHttpEquiv = false;
+  std::string name, value;
+  for (;;) {
+    name.clear();
+    value.clear();
+    const bool got = GetAttribute(s, done, {&name, &value});
+    if (!got || name.empty() || s.AtEnd()) break;
+    if (name == "content") {
+      if (seenContent) continue;
+      seenContent = true;
+      charset = ExtractCharsetFromContent(value);
+      if (charset != nullptr) needPragma = Pragma::True;
+    } else if (name == "charset") {
+      if (seenCharset) continue;
+      seenCharset = true;
+      charset = LookupEncodingLabel(value.data(), std::int32_t(value.size()));
+      if (charset != nullptr && needPragma == Pragma::Unset) needPragma = Pragma::False;
+    } else if (name == "http-equiv") {
+      if (seenHttpEquiv) continue;
+      seenHttpEquiv = true;
+      if (value == "content-type") gotPragma = true;
+    }
+  }
+  if (s.AtEnd()) {
+    done = true;
+    return nullptr;
+  }
+  if (needPragma == Pragma::Unset) return nullptr;
+  if (needPragma == Pragma::True && !gotPragma) return nullptr;
+  return charset;
+}
+
+}  // namespace
+
+const EncodingLabel* LookupEncodingLabel(const char* label, std::int32_t length) {
+  if (length < 2 || length > 45) return nullptr;
+  const std::string_view key(label, std::size_t(length));
+  const EncodingLabel* it = std::lower_bound(std::begin(kEncodingLabels), std::end(kEncodingLabels), key,
+                                             [](const EncodingLabel& e, std::string_view k) {
+                                               return std::string_view(e.label, e.length) < k;
+                                             });
+  if (it == std::end(kEncodingLabels) || std::string_view(it->label, it->length) != key) return nullptr;
+  return it;
+}
+
+const EncodingLabel* ExtractCharsetFromContent(std::string_view s) {
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t at = s.find("charset", pos);
+    if (at == std::string_view::npos) return nullptr;
+    std::size_t p = at + 7;
+    while (p < s.size() && IsContentSpace(s[p])) ++p;
+    if (p >= s.size()) return nullptr;
+    if (s[p] != '=') {
+      pos = p;
+      continue;
+    }
+    ++p;
+    while (p < s.size() && IsContentSpace(s[p])) ++p;
+    if (p >= s.size()) return nullptr;
+    std::string_view label;
+    if (s[p] == '"' || s[p] == '\'') {
+      const std::size_t close = s.find(s[p], p + 1);
+      if (close == std::string_view::npos) return nullptr;
+      label = s.substr(p + 1, close - p - 1);
+    } else {
+      std::size_t end = p;
+      while (end < s.size() && !IsContentSpace(s[end]) && s[end] != ';') ++end;
+      label = s.substr(p, end - p);
+    }
+    return LookupEncodingLabel(label.data(), std::int32_t(label.size()));
+  }
+}
+
+void PrescanEncoding(Parser& parser) {
+  ByteStream s({parser.data(), parser.byteLength()});
+  bool done = false;
+  while (!done && !s.AtEnd()) {
+    if (!s.SkipTo('<')) break;
+    switch (ClassifyMarkup(s)) {
+      case Markup::Comment: {
+        // The opener's own hyphens may close it ("<!-->"); a 0 byte ends the scan.
+        const std::span<const std::uint8_t> rest = s.Rest();
+        std::size_t i = 0;
+        bool closed = false;
+        for (; i + 2 < rest.size() && rest[i] != 0; ++i) {
+          if (rest[i] == '-' && rest[i + 1] == '-' && rest[i + 2] == '>') {
+            closed = true;
+            break;
+          }
+        }
+        if (!closed) return;
+        s.Advance(i + 3);
+        break;
+      }
+      case Markup::Meta:
+        if (const EncodingLabel* label = ProcessMetaElement(s, done)) {
+          DecodeToUtf16(parser, label->codePage, label->secondCodePage);
+          return;
+        }
+        s.NextByte();
+        break;
+      case Markup::Tag:
+        SkipTag(s, done);
+        s.NextByte();
+        break;
+      case Markup::Other:
+        if (!s.SkipTo('>')) return;
+        s.NextByte();
+        break;
+      case Markup::Nothing:
+        s.NextByte();
+        break;
+    }
+  }
+}
+
+}  // namespace Parsers

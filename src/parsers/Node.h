@@ -1,0 +1,157 @@
+// Node.h - the base of every DOM node: kind, name, tree links, marks and the tree operations.
+// A parent owns its children through shared pointers (the first child and each next sibling);
+// parent, previous sibling and last child are back references. Destroying a tree, however
+// deep or wide, runs in a loop and never recurses.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parsers/BinarySerializable.h"
+#include "parsers/InternedName.h"
+
+namespace Parsers {
+
+class Element;
+
+enum class NodeType : std::uint32_t {
+  Element = 1,
+  Text = 2,
+  Comment = 4,
+  Document = 5,
+  DocumentType = 6,
+  XmlDeclaration = 7,
+};
+
+// Namespace ids of nodes and attributes: the order of the namespace-name table.
+inline constexpr std::uint32_t kNamespaceHtml = 0;
+inline constexpr std::uint32_t kNamespaceMathml = 1;
+inline constexpr std::uint32_t kNamespaceSvg = 2;
+inline constexpr std::uint32_t kNamespaceXlink = 3;
+inline constexpr std::uint32_t kNamespaceXml = 4;
+inline constexpr std::uint32_t kNamespaceXmlns = 5;
+inline constexpr std::uint32_t kNamespaceNone = 0xFFFFFFFF;
+
+// "html", "mathml", "svg", "xlink", "xml", "xmlns" by id; empty for any other id.
+std::u16string_view namespaceName(std::uint32_t id) noexcept;
+
+class Node : public BinarySerializable {
+public:
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+  ~Node() override;
+
+  // Appends this node's XML text (with its subtree) to out.
+  virtual void serialize(std::u16string& out) const = 0;
+  // An element's local name, a document type's name; empty for the other kinds.
+  virtual const std::u16string& getName() const;
+
+  NodeType nodeType() const noexcept { return static_cast<NodeType>(m_type); }
+  // Elements and documents hold children; every tree change refuses other parents.
+  bool canHaveChildren() const noexcept {
+    return m_type == static_cast<std::uint8_t>(NodeType::Element) ||
+           m_type == static_cast<std::uint8_t>(NodeType::Document);
+  }
+
+  Node* parent() const noexcept { return m_parent; }
+  Element* parentElement() const noexcept;
+  Node* previousSibling() const noexcept { return m_previous; }
+  Node* nextSibling() const noexcept { return m_next.get(); }
+  Node* firstChild() const noexcept { return m_firstChild.get(); }
+  Node* lastChild() const noexcept { return m_lastChild; }
+  bool hasChildNodes() const noexcept { return m_firstChild != nullptr; }
+  std::size_t childCount() const noexcept;
+  // Another reference to the shared pointer that owns this node in its parent; null for a
+  // node that is attached nowhere.
+  std::shared_ptr<Node> sharedFromParent() const;
+
+  // Set by the pull reader on every node it delivers; cleared before a second walk.
+  bool visited() const noexcept { return m_visited != 0; }
+  void setVisited(bool visited) noexcept { m_visited = visited; }
+  // A hidden node is left out by the serializer and skipped by the pull reader.
+  bool hidden() const noexcept { return m_hidden != 0; }
+  void setHidden(bool hidden) noexcept { m_hidden = hidden; }
+
+  // kNamespaceHtml .. kNamespaceXmlns or kNamespaceNone; 0 (html) at creation.
+  std::uint32_t namespaceId() const noexcept { return m_namespaceId == 0xFF ? kNamespaceNone : m_namespaceId; }
+  void setNamespaceId(std::uint32_t id) noexcept { m_namespaceId = id <= kNamespaceXmlns ? std::uint8_t(id) : 0xFF; }
+
+  // Untyped pointers for the markup-compatibility pass; the node frees the vector only.
+  std::vector<void*>& userSlots();
+  // The slots, or null when none were ever made (makes nothing).
+  std::vector<void*>* userSlotsIfAny() const noexcept { return m_userSlots.get(); }
+
+  // Tree changes. The parent must be an element or a document, else nothing happens.
+  // Takes ownership of an unattached node and appends it (attachChild).
+  void appendChild(Node* child);
+  void appendChild(std::shared_ptr<Node> child) { attachChild(std::move(child), this); }
+  // The append step: refuses a null child or parent, a parent that cannot have children, and
+  // a child that is the parent or one of its ancestors; merges a text child into a text last
+  // child; otherwise links the child at the end.
+  static void attachChild(std::shared_ptr<Node> child, Node* parent);
+  // The parser's append of a node it has just created (attached nowhere, so it cannot be an
+  // ancestor): attachChild without the walk up the parent chain.
+  void appendNewChild(std::shared_ptr<Node> child);
+  // Inserts before refChild (appends when it is null); refused when refChild is not a child
+  // of this node. A text child merges into a text node just before refChild.
+  void insertBefore(std::shared_ptr<Node> child, Node* refChild);
+  void insertBefore(std::shared_ptr<Node> child, const std::shared_ptr<Node>& refChild) {
+    insertBefore(std::move(child), refChild.get());
+  }
+  // Appends c to a text last child, or appends a new one-character text node.
+  void insertCharacter(char16_t c);
+  // Inserts a one-character text node before refChild (merging as insertBefore does).
+  void insertCharacterBefore(char16_t c, const std::shared_ptr<Node>& refChild);
+  // Unlinks child from parent and hands over its ownership; null, with nothing changed, when
+  // parent cannot have children or is not child's parent.
+  static std::shared_ptr<Node> detachChild(Node* child, Node* parent);
+  // Detaches and drops a child of this node; false when it is not one.
+  bool removeChild(Node* child);
+  // Moves a child of this node under newParent, before before (append when null), with the
+  // text merge of insertion. False, with nothing changed, when any of this node, child or
+  // newParent is null, child is not a child of this node, before is not a child of newParent,
+  // or child is newParent or one of its ancestors.
+  bool moveChild(Node* child, Node* newParent, Node* before);
+  // Moves every child of from, in order, to the end of newParent (each append merges text).
+  static void moveChildrenTo(const std::shared_ptr<Node>& from, Node* newParent);
+
+protected:
+  explicit Node(NodeType type) noexcept : m_type(static_cast<std::uint8_t>(type)) {}
+
+  // The shared pointer that owns this node in its parent (its previous sibling's next link or
+  // the parent's first-child link); null for an unattached node.
+  std::shared_ptr<Node>* owningLink() noexcept;
+  // Links an unattached child between previous and previous's old next (or first when
+  // previous is null); no checks.
+  void link(std::shared_ptr<Node> child, Node* previous);
+
+  mutable InternedName m_name;  // filled late for elements made from an element id
+
+private:
+  friend class Element;
+  // Tail of every tree change that adds a child: merges text, else links before refChild.
+  void placeChild(std::shared_ptr<Node> child, Node* refChild);
+  void releaseChildren() noexcept;
+
+  Node* m_parent = nullptr;
+  Node* m_previous = nullptr;
+  std::shared_ptr<Node> m_next;
+  std::shared_ptr<Node> m_firstChild;
+  Node* m_lastChild = nullptr;
+  std::unique_ptr<std::vector<void*>> m_userSlots;
+  std::uint8_t m_type;
+  std::uint8_t m_namespaceId = 0;
+  std::uint8_t m_visited = 0;
+  std::uint8_t m_hidden = 0;
+
+protected:
+  // Element state kept here, where it fills the padding of the node.
+  mutable std::int16_t m_elementId = -2;  // -2 not looked up yet, -1 not in the table
+  mutable std::int8_t m_category = -1;
+  std::uint8_t m_selfClosing = 0;
+};
+
+}  // namespace Parsers

@@ -1,0 +1,164 @@
+// Tokenizer.h - the state machine that turns the UTF-16 text of one parse into characters and tokens.
+// It runs in XML mode: names keep their case, prefixed names split at the colon, processing
+// instructions and bogus markup vanish, CDATA sections are read inside elements.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "parsers/Document.h"
+#include "parsers/InputStream.h"
+#include "parsers/Token.h"
+#include "parsers/TokenReceiver.h"
+
+namespace Parsers {
+
+class Parser;
+class TreeConstructor;
+
+// Numbered in the order of the HTML5 state list; 2-6 and 10-32 are the text states.
+enum class TokenizerState : std::uint32_t {
+  Data = 0,
+  CharacterReferenceInData = 1,
+  Rcdata = 2,
+  CharacterReferenceInRcdata = 3,
+  Rawtext = 4,
+  ScriptData = 5,
+  Plaintext = 6,
+  TagOpen = 7,
+  EndTagOpen = 8,
+  TagName = 9,
+  RcdataLessThanSign = 10,
+  RcdataEndTagOpen = 11,
+  RcdataEndTagName = 12,
+  RawtextLessThanSign = 13,
+  RawtextEndTagOpen = 14,
+  RawtextEndTagName = 15,
+  ScriptDataLessThanSign = 16,
+  ScriptDataEndTagOpen = 17,
+  ScriptDataEndTagName = 18,
+  ScriptDataEscapeStart = 19,
+  ScriptDataEscapeStartDash = 20,
+  ScriptDataEscaped = 21,
+  ScriptDataEscapedDash = 22,
+  ScriptDataEscapedDashDash = 23,
+  ScriptDataEscapedLessThanSign = 24,
+  ScriptDataEscapedEndTagOpen = 25,
+  ScriptDataEscapedEndTagName = 26,
+  ScriptDataDoubleEscapeStart = 27,
+  ScriptDataDoubleEscaped = 28,
+  ScriptDataDoubleEscapedDash = 29,
+  ScriptDataDoubleEscapedDashDash = 30,
+  ScriptDataDoubleEscapedLessThanSign = 31,
+  ScriptDataDoubleEscapeEnd = 32,
+  BeforeAttributeName = 33,
+  AttributeName = 34,
+  AfterAttributeName = 35,
+  BeforeAttributeValue = 36,
+  AttributeValueDoubleQuoted = 37,
+  AttributeValueSingleQuoted = 38,
+  AttributeValueUnquoted = 39,
+  CharacterReferenceInAttributeValue = 40,
+  AfterAttributeValueQuoted = 41,
+  SelfClosingStartTag = 42,
+  BogusComment = 43,
+  MarkupDeclarationOpen = 44,
+  CommentStart = 45,
+  CommentStartDash = 46,
+  Comment = 47,
+  CommentEndDash = 48,
+  CommentEnd = 49,
+  CommentEndBang = 50,
+  Doctype = 51,
+  BeforeDoctypeName = 52,
+  DoctypeName = 53,
+  AfterDoctypeName = 54,
+  AfterDoctypePublicKeyword = 55,
+  BeforeDoctypePublicIdentifier = 56,
+  DoctypePublicIdentifierDoubleQuoted = 57,
+  DoctypePublicIdentifierSingleQuoted = 58,
+  AfterDoctypePublicIdentifier = 59,
+  BetweenDoctypePublicAndSystemIdentifiers = 60,
+  AfterDoctypeSystemKeyword = 61,
+  BeforeDoctypeSystemIdentifier = 62,
+  DoctypeSystemIdentifierDoubleQuoted = 63,
+  DoctypeSystemIdentifierSingleQuoted = 64,
+  AfterDoctypeSystemIdentifier = 65,
+  BogusDoctype = 66,
+  CdataSection = 67,
+};
+
+class Tokenizer {
+public:
+  Tokenizer(Parser* parser, const char16_t* text, std::uint32_t length);
+
+  // Runs the rule of the current state once; the driver steps until the input is at its end.
+  void step();
+  bool atEnd() const noexcept { return m_input.atEnd(); }
+
+  TokenizerState setState(TokenizerState s);
+  TokenizerState state() const noexcept { return m_state; }
+  TokenizerState returnState() const noexcept { return m_returnState; }
+  // The head-section rules set the return state before entering script data.
+  void setReturnState(TokenizerState s) noexcept { m_returnState = s; }
+
+  void addReceiver(std::shared_ptr<TokenReceiver> receiver);
+  void setTreeConstructor(TreeConstructor* treeConstructor) noexcept { m_treeConstructor = treeConstructor; }
+
+  void emitCharacter(char16_t c);
+  void emitString(const char16_t* s, std::size_t n);
+  // A run of text without U+0000, delivered in one call per receiver.
+  void emitCharacters(const char16_t* s, std::size_t n);
+  void emitToken(const std::shared_ptr<Token>& token);
+  void emitCurrentTag();
+  void emitCurrentComment();
+  void emitCurrentDoctype();
+
+  // Character references; the input stands on the '&'. out is left empty when there is none.
+  void consumeCharacterReference(std::u16string& out);
+  std::int32_t consumeNumericReference(bool hex);
+  void consumeNamedReference(std::u16string& out);
+
+  const InputStream& input() const noexcept { return m_input; }
+
+private:
+  void stepData();
+  void stepTag(char16_t c);
+  void stepAttribute(char16_t c);
+  void stepMarkup();
+  void stepComment(char16_t c);
+  void stepDoctype(char16_t c);
+  // The text states (RCDATA, RAWTEXT, script data and their escapes).
+  void stepText();
+  void stepCharacterReference();
+  void stepBogusComment();
+  void stepCdata();
+  void reconsumeIn(TokenizerState s);
+  void dropTag();
+  void appendToValue(char16_t c);
+  void startEndTagForText();
+  bool appropriateEndTag() const;
+  bool cdataAllowed() const;
+
+  TokenizerState m_state = TokenizerState::Data;
+  TokenizerState m_returnState = TokenizerState::Data;
+  Parser* m_parser;
+  TreeConstructor* m_treeConstructor = nullptr;
+  std::shared_ptr<TagToken> m_currentTag;
+  std::shared_ptr<CommentToken> m_currentComment;
+  std::shared_ptr<DoctypeToken> m_currentDoctype;
+  std::vector<std::shared_ptr<TokenReceiver>> m_receivers;
+  InputStream m_input;
+  ParseMode m_mode = ParseMode::Xml;
+  // Only the name of the last start tag is needed (for appropriate end tags).
+  std::u16string m_lastStartTagName;
+  bool m_hasLastStartTag = false;
+  std::shared_ptr<TagToken> m_spareTag;
+  std::u16string m_temporaryBuffer;
+  // The delimiter of the attribute value being read, set before a reference is read in it.
+  std::uint16_t m_additionalAllowed = 0;
+};
+
+}  // namespace Parsers

@@ -1,0 +1,96 @@
+// TreeConstructor.h - builds a Document from the tokenizer's characters and tokens.
+// In XML mode every element made from markup is outside the HTML namespace, so after the
+// implied html/head/body start-up the foreign-content rules nest the tree as the markup does.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "parsers/Document.h"
+#include "parsers/Element.h"
+#include "parsers/ParseErrorListener.h"
+#include "parsers/TokenReceiver.h"
+#include "parsers/Tokenizer.h"
+
+namespace Parsers {
+
+enum class InsertionMode : std::uint32_t {
+  Initial = 0,
+  BeforeHtml = 1,
+  BeforeHead = 2,
+  InHead = 3,
+  InHeadNoscript = 4,
+  AfterHead = 5,
+  InBody = 6,
+  Text = 7,
+};
+
+class TreeConstructor : public TokenReceiver {
+public:
+  TreeConstructor(const ParseErrorListeners* listeners, Tokenizer* tokenizer, ParseMode mode);
+
+  void processCharacter(char16_t c, const Position* position) override;
+  void processToken(const std::shared_ptr<Token>& token) override;
+  void processCharacters(const char16_t* s, std::size_t n, const Position* position) override;
+
+  void processInMode(const std::shared_ptr<Token>& token);
+  void processCharacterInMode(char16_t c, const Position* position);
+
+  const std::shared_ptr<Document>& document() const noexcept { return m_document; }
+  Element* currentNode() const noexcept { return m_current; }
+  // Whether a CDATA section may open here: some element outside the HTML namespace is current.
+  bool currentNodeOutsideHtml() const noexcept;
+  InsertionMode insertionMode() const noexcept { return m_insertionMode; }
+
+  // Element insertion, foreign content and the stack of open elements.
+  void processForeignContent(const std::shared_ptr<Token>& token);
+  void processForeignCharacter(char16_t c);
+  std::shared_ptr<Element> createElementForToken(const std::shared_ptr<Token>& token, std::uint32_t namespaceId);
+  std::shared_ptr<Element> insertHtmlElement(const std::shared_ptr<Token>& token);
+  std::shared_ptr<Element> insertForeignElement(const std::shared_ptr<Token>& token, std::uint32_t namespaceId);
+  void insertComment(const Token& token, Node* node);
+  void insertCharacterAt(Node* node, char16_t c);
+  void pushOpenElement(std::shared_ptr<Element> element);
+  std::shared_ptr<Element> popCurrentNode();
+  void removeOpenElement(const Element* element);
+  void reconstructActiveFormattingElements() {}
+  void generateImpliedEndTags(const std::u16string& exceptName);
+  void adjustForeignAttributes(TagToken& token);
+  void processInitialDoctype(const Token& token);
+  void parseGenericTextElement(const std::shared_ptr<Token>& token, TokenizerState state);
+  void parseGenericRawTextElement(const std::shared_ptr<Token>& token);
+
+private:
+  void xmlStartUp(const Position& position);
+  void insertImpliedHtmlElement();
+  void processInBody(const std::shared_ptr<Token>& token);
+  void endTagInBody(const TagToken& token);
+  void processForeignEndTag(const std::shared_ptr<Token>& token);
+  // The head-section modes: before html, before head, in head, in head noscript, after head, text.
+  void processBeforeHtml(const std::shared_ptr<Token>& token);
+  void processBeforeHead(const std::shared_ptr<Token>& token);
+  void processInHead(const std::shared_ptr<Token>& token);
+  void processInHeadNoscript(const std::shared_ptr<Token>& token);
+  void processAfterHead(const std::shared_ptr<Token>& token);
+  void processText(const std::shared_ptr<Token>& token);
+  void processCharacterInHeadModes(char16_t c, const Position* position);
+  std::shared_ptr<Token> syntheticTag(TokenType type, const char16_t* name, const Position& position) const;
+  void report(std::uint32_t code, const Token& token) const;
+  void report(std::uint32_t code, const Position& position) const;
+
+  std::shared_ptr<Document> m_document;
+  const ParseErrorListeners* m_listeners;
+  Tokenizer* m_tokenizer;
+  InsertionMode m_insertionMode = InsertionMode::Initial;
+  InsertionMode m_savedInsertionMode = InsertionMode::Initial;
+  std::vector<std::shared_ptr<Element>> m_openElements;
+  Element* m_current = nullptr;
+  std::shared_ptr<Element> m_headElement;
+  ParseMode m_mode;
+  // Set once the implied html element has been popped: nothing later can reach the result.
+  bool m_finished = false;
+};
+
+}  // namespace Parsers

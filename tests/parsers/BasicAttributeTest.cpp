@@ -1,0 +1,108 @@
+// BasicAttributeTest.cpp - attribute names and the ordered attribute list.
+#include "parsers/BasicAttribute.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Parsers {
+namespace {
+
+std::u16string keys(const AttributeList& list) {
+  std::u16string out;
+  for (const BasicAttribute& a : list) {
+    if (!out.empty()) out += u',';
+    out += a.key() + u"=" + a.value();
+  }
+  return out;
+}
+
+TEST(BasicAttributeTest, QualifiedNameJoinsPrefixAndLocalName) {
+  EXPECT_EQ(BasicAttribute(u"val", u"w", u"").qualifiedName(), u"w:val");
+  EXPECT_EQ(BasicAttribute(u"val", u"", u"").qualifiedName(), u"val");
+  BasicAttribute a(u"space", u"xml", u"preserve");
+  EXPECT_EQ(a.namespaceId(), -1);
+  EXPECT_EQ(a.ooxmlNameIndex(), kOoxmlIndexNotComputed);
+  EXPECT_EQ(a.ooxmlNamespaceIndex(), kOoxmlIndexNotComputed);
+  EXPECT_EQ(a.namespaceUri(), nullptr);
+  a.setNamespaceUri(u"");
+  ASSERT_NE(a.namespaceUri(), nullptr);
+  EXPECT_EQ(*a.namespaceUri(), u"");
+}
+
+TEST(BasicAttributeTest, EqualityComparesLocalNameValueAndPrefix) {
+  const BasicAttribute a(u"val", u"w", u"1");
+  EXPECT_TRUE(a == BasicAttribute(u"val", u"w", u"1"));
+  EXPECT_FALSE(a == BasicAttribute(u"val", u"x", u"1"));
+  EXPECT_FALSE(a == BasicAttribute(u"val", u"w", u"2"));
+  EXPECT_FALSE(a == BasicAttribute(u"var", u"w", u"1"));
+}
+
+TEST(AttributeListTest, InsertKeepsTheFirstOfEqualKeys) {
+  AttributeList list;
+  ASSERT_NE(list.insert(BasicAttribute(u"a", u"", u"1")), nullptr);
+  EXPECT_EQ(list.insert(BasicAttribute(u"a", u"", u"2")), nullptr);
+  list.insert(BasicAttribute(u"val", u"w", u"3"));
+  list.insert(BasicAttribute(u"B", u"", u"4"));
+  EXPECT_EQ(keys(list), u"B=4,a=1,w:val=3");
+  list.insertOrReplace(BasicAttribute(u"a", u"", u"5"));
+  EXPECT_EQ(keys(list), u"B=4,a=5,w:val=3");
+}
+
+TEST(AttributeListTest, BulkBuildingSortsAndKeepsTheFirstOfEqualNames) {
+  AttributeList list;
+  for (int i = 999; i >= 0; --i) list.appendUnordered(BasicAttribute(u"n" + std::u16string(1, char16_t(u'0' + i % 10)), u"", u"v"));
+  list.appendUnordered(BasicAttribute(u"a", u"", u"first"));
+  list.appendUnordered(BasicAttribute(u"a", u"", u"second"));
+  list.sortKeepingFirst();
+  ASSERT_EQ(list.size(), 11u);
+  EXPECT_EQ(list.find(u"a")->value(), u"first");
+  EXPECT_EQ(list[1].localName(), u"n0");
+}
+
+TEST(AttributeListTest, FilingUnderTheLocalNameReplacesAPlainAttribute) {
+  AttributeList list;
+  list.insert(BasicAttribute(u"lang", u"", u"a"));
+  list.insert(BasicAttribute(u"lang", u"xml", u"b"));
+  list.insert(BasicAttribute(u"space", u"xml", u"preserve"));
+  BasicAttribute* moved = list.fileUnderLocalName(list.find(u"xml:lang"));
+  EXPECT_EQ(moved->value(), u"b");
+  EXPECT_TRUE(moved->filedUnderLocalName());
+  EXPECT_EQ(moved->qualifiedName(), u"xml:lang");
+  list.fileUnderLocalName(list.find(u"xml:space"));
+  EXPECT_EQ(keys(list), u"lang=b,space=preserve");
+  EXPECT_EQ(list.find(u"xml:lang"), nullptr);
+  EXPECT_EQ(list.find(u"space")->prefix(), u"xml");
+}
+
+TEST(AttributeListTest, EraseRemovesByKey) {
+  AttributeList list;
+  list.insert(BasicAttribute(u"a", u"", u"1"));
+  list.insert(BasicAttribute(u"b", u"", u"2"));
+  EXPECT_FALSE(list.erase(u"c"));
+  EXPECT_TRUE(list.erase(u"a"));
+  EXPECT_EQ(keys(list), u"b=2");
+}
+
+TEST(InternedNameTest, CopiesAreIndependentWhetherPooledOrNot) {
+  const std::u16string longName(500, u'x');  // too long for the pool: a private copy
+  for (const std::u16string& text : {std::u16string(u"val"), longName}) {
+    InternedName a(text);
+    InternedName b(a);
+    InternedName c;
+    c = a;
+    EXPECT_EQ(b.str(), text);
+    EXPECT_EQ(c.str(), text);
+    a = InternedName(u"other");
+    EXPECT_EQ(b.str(), text);
+    InternedName d(std::move(b));
+    EXPECT_TRUE(b.isNull());
+    EXPECT_EQ(d.str(), text);
+  }
+  EXPECT_EQ(&InternedName(u"same").str(), &InternedName(u"same").str());
+  EXPECT_TRUE(InternedName().isNull());
+  EXPECT_FALSE(InternedName(u"").isNull());
+}
+
+}  // namespace
+}  // namespace Parsers

@@ -1,0 +1,180 @@
+// ElementTest.cpp - element names and ids, attribute access and namespace lookup.
+#include "parsers/Element.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "parsers/Document.h"
+
+namespace Parsers {
+namespace {
+
+std::shared_ptr<Element> element(std::u16string_view name, std::u16string_view prefix = u"") {
+  return std::make_shared<Element>(name, prefix);
+}
+
+TEST(ElementTest, ElementMadeFromAnIdTakesItsNameFromTheTable) {
+  Element html(kElementHtml);
+  EXPECT_EQ(html.storedElementId(), kElementHtml);
+  EXPECT_EQ(html.getName(), u"html");
+  EXPECT_EQ(&html.getName(), &html.getName());  // stored, not rebuilt
+  EXPECT_EQ(html.category(), ElementCategory::Special);
+}
+
+TEST(ElementTest, ElementIdIsLookedUpOnceFromTheLocalName) {
+  Element p(u"p", u"w");
+  EXPECT_EQ(p.storedElementId(), kNoElementId);  // factory elements start unknown
+  EXPECT_EQ(p.elementId(), kElementP);
+  EXPECT_EQ(p.storedElementId(), kElementP);
+  EXPECT_EQ(p.category(), ElementCategory::Special);
+  Element ppr(u"pPr", u"w");
+  EXPECT_EQ(ppr.elementId(), kNoElementId);
+  EXPECT_EQ(ppr.category(), ElementCategory::None);
+  Element unnamed(u"", u"");
+  EXPECT_EQ(unnamed.elementId(), kNoElementId);
+  EXPECT_EQ(unnamed.getName(), u"");
+}
+
+TEST(ElementTest, ParsedElementTakesTheTokenAttributesAndFlag) {
+  AttributeList list;
+  list.appendUnordered(BasicAttribute(u"val", u"w", u"1"));
+  list.appendUnordered(BasicAttribute(u"a", u"", u"2"));
+  list.sortKeepingFirst();
+  Element e(u"jc", u"w", std::move(list), true);
+  EXPECT_TRUE(e.selfClosing());
+  ASSERT_EQ(e.attributes().size(), 2u);
+  for (const BasicAttribute& a : e.attributes()) EXPECT_EQ(a.owner(), &e);
+  EXPECT_EQ(e.attributes()[0].localName(), u"a");
+  EXPECT_FALSE(Element(u"jc", u"w").selfClosing());
+}
+
+TEST(ElementTest, SetPrefixedAttributeReplacesOnlyTheValueOfAnExistingPair) {
+  Element e(u"e", u"");
+  e.setPrefixedAttribute(u"b", u"w", u"1");
+  e.setPrefixedAttribute(u"a", u"w", u"2");
+  e.setPrefixedAttribute(u"c", u"w", u"3");
+  BasicAttribute* before = e.findAttribute(u"b", u"w");
+  e.setPrefixedAttribute(u"b", u"w", u"changed");
+  EXPECT_EQ(e.findAttribute(u"b", u"w"), before);
+  EXPECT_EQ(before->value(), u"changed");
+  EXPECT_EQ(&e.attributes()[1], before);
+  EXPECT_EQ(e.attributes().size(), 3u);
+  EXPECT_EQ(before->owner(), &e);
+}
+
+TEST(ElementTest, AttributesAreInCodeUnitOrderOfQualifiedNames) {
+  Element e(u"document", u"w");
+  e.setPrefixedAttribute(u"w", u"xmlns", u"uri-w");
+  e.setPrefixedAttribute(u"Ignorable", u"mc", u"w14");
+  e.setAttribute(u"Z", u"upper");
+  e.setAttribute(u"a", u"lower");
+  std::vector<BasicAttribute*> all{nullptr};
+  e.getAttributes(all);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0]->qualifiedName(), u"Z");
+  EXPECT_EQ(all[1]->qualifiedName(), u"a");
+  EXPECT_EQ(all[2]->qualifiedName(), u"mc:Ignorable");
+  EXPECT_EQ(all[3]->qualifiedName(), u"xmlns:w");
+}
+
+TEST(ElementTest, GetAttributeFindsUnprefixedOnlyElseTheSharedEmptyString) {
+  Element e(u"e", u"");
+  e.setPrefixedAttribute(u"val", u"w", u"prefixed");
+  EXPECT_EQ(e.getAttribute(u"val"), emptyString().c_str());
+  e.setAttribute(u"val", u"plain");
+  EXPECT_EQ(std::u16string(e.getAttribute(u"val")), u"plain");
+  EXPECT_EQ(e.findAttribute(u"val", u"w")->value(), u"prefixed");
+  EXPECT_EQ(e.findAttribute(u"val", u"x"), nullptr);
+}
+
+TEST(ElementTest, SetAttributeNodeFilesAnOwnedCopyReplacing) {
+  Element e(u"e", u"");
+  e.setAttribute(u"id", u"old");
+  BasicAttribute a(u"id", u"", u"new");
+  e.setAttributeNode(a);
+  ASSERT_EQ(e.attributes().size(), 1u);
+  EXPECT_EQ(e.attributes()[0].value(), u"new");
+  EXPECT_EQ(e.attributes()[0].owner(), &e);
+}
+
+TEST(ElementTest, IsSameElementComparesIdsNamespacesAndAttributes) {
+  Element a(u"b", u"w"), b(u"b", u"x"), c(u"b", u"w"), d(u"i", u"w");
+  a.setAttribute(u"val", u"1");
+  b.setAttribute(u"val", u"1");
+  c.setAttribute(u"val", u"2");
+  EXPECT_TRUE(a.isSameElement(a));
+  EXPECT_TRUE(a.isSameElement(b));  // same id; prefixes play no part
+  EXPECT_FALSE(a.isSameElement(c));
+  EXPECT_FALSE(a.isSameElement(d));
+  b.setNamespaceId(kNamespaceNone);
+  EXPECT_FALSE(a.isSameElement(b));
+  Element e(u"b", u"w");
+  EXPECT_FALSE(a.isSameElement(e));
+}
+
+class NamespaceTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    doc = std::make_shared<Document>();
+    root = element(u"document", u"w");
+    root->setPrefixedAttribute(u"w", u"xmlns", u"uri-w");
+    root->setAttribute(u"xmlns", u"uri-default");
+    body = element(u"body", u"w");
+    leaf = element(u"t", u"");
+    doc->appendChild(root);
+    root->appendChild(body);
+    body->appendChild(leaf);
+  }
+  std::shared_ptr<Document> doc;
+  std::shared_ptr<Element> root, body, leaf;
+};
+
+TEST_F(NamespaceTest, PrefixIsFoundOnAnAncestor) {
+  EXPECT_EQ(leaf->lookupNamespaceURI(u"w"), u"uri-w");
+  EXPECT_EQ(body->namespaceURI(), u"uri-w");
+  EXPECT_EQ(leaf->lookupNamespaceURI(u"v"), u"");
+  EXPECT_EQ(&leaf->lookupNamespaceURI(u"v"), &emptyString());
+}
+
+TEST_F(NamespaceTest, DefaultNamespaceComesOnlyFromAnUnprefixedXmlns) {
+  EXPECT_EQ(leaf->namespaceURI(), u"uri-default");
+  auto lone = element(u"x");
+  lone->setPrefixedAttribute(u"", u"xmlns", u"not-a-default");
+  lone->setPrefixedAttribute(u"xmlns", u"w", u"not-either");
+  EXPECT_EQ(lone->namespaceURI(), u"");
+}
+
+TEST_F(NamespaceTest, NearerDeclarationWins) {
+  body->setPrefixedAttribute(u"w", u"xmlns", u"uri-near");
+  EXPECT_EQ(leaf->lookupNamespaceURI(u"w"), u"uri-near");
+  EXPECT_EQ(root->lookupNamespaceURI(u"w"), u"uri-w");
+}
+
+TEST_F(NamespaceTest, ResolvedUriIsKeptWhenDeclarationsChange) {
+  EXPECT_EQ(body->namespaceURI(), u"uri-w");
+  root->setPrefixedAttribute(u"w", u"xmlns", u"uri-changed");
+  EXPECT_EQ(body->namespaceURI(), u"uri-w");
+  EXPECT_EQ(body->lookupNamespaceURI(u"w"), u"uri-changed");
+  auto unbound = element(u"x", u"q");
+  EXPECT_EQ(unbound->namespaceURI(), u"");
+  unbound->setPrefixedAttribute(u"q", u"xmlns", u"late");
+  EXPECT_EQ(unbound->namespaceURI(), u"");  // the empty result is kept too
+}
+
+TEST(ElementTest, NamespaceResolutionOfADeepTreeIsLinear) {
+  constexpr int kDepth = 200000;
+  auto root = element(u"document", u"w");
+  root->setPrefixedAttribute(u"w", u"xmlns", u"uri-w");
+  std::vector<Element*> chain{root.get()};
+  for (int i = 0; i < kDepth; ++i) {
+    auto next = element(u"p", u"w");
+    chain.back()->appendNewChild(next);
+    chain.push_back(next.get());
+  }
+  for (Element* e : chain) ASSERT_EQ(e->namespaceURI(), u"uri-w");
+}
+
+}  // namespace
+}  // namespace Parsers

@@ -1,0 +1,146 @@
+// ParserTest.cpp - the parse driver: byte-order marks, UTF-16, line breaks, meta charsets,
+// what the result holds, and hostile documents (entity expansion, external entities).
+#include "parsers/Parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "TreeDump.h"
+
+namespace Parsers {
+namespace {
+
+using test::ParsedText;
+
+std::string Bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int v : b) s.push_back(char(v));
+  return s;
+}
+
+TEST(Parser, Utf16FlaggedInputKeepsLeadingMark) {
+  ParsedText parsed(std::u16string(u"\uFEFFx<a/>"));
+  EXPECT_EQ(parsed.dump(), "\"\\uFEFFx\" a");
+}
+
+TEST(Parser, BigEndianMarkSwapsInPlace) {
+  std::string bytes = Bytes({0xFE, 0xFF, 0x00, 'a', 0x00, 'b'});
+  Parser* parser = Parser::create();
+  parser->parse(bytes.data(), std::uint32_t(bytes.size()), 0, false);
+  EXPECT_EQ(parser->textLength(), 2u);
+  EXPECT_EQ(bytes, Bytes({0xFE, 0xFF, 'a', 0x00, 'b', 0x00}));
+  Parser::destroy(parser);
+}
+
+TEST(Parser, LittleEndianMarkIgnoresOddByte) {
+  std::string bytes = Bytes({0xFF, 0xFE, 'a', 0x00, 'b'});
+  Parser* parser = Parser::create();
+  Document* d = parser->parse(bytes.data(), std::uint32_t(bytes.size()), 0, false);
+  EXPECT_EQ(parser->textLength(), 1u);
+  EXPECT_EQ(test::DumpTree(*d), "\"a\"");
+  Parser::destroy(parser);
+}
+
+TEST(Parser, Utf16DocumentWithMark) {
+  std::u16string text = u"\uFEFF<w:p><w:t>\u00E9</w:t></w:p>";
+  std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+  ParsedText parsed(bytes);
+  EXPECT_EQ(parsed.dump(), "w:p(w:t(\"\\u00E9\"))");
+}
+
+TEST(Parser, Utf8MarkIsSkipped) {
+  ParsedText parsed(Bytes({0xEF, 0xBB, 0xBF, '<', 'a', '/', '>'}));
+  EXPECT_EQ(parsed.dump(), "a");
+}
+
+TEST(Parser, DeclaredEncodingIsIgnoredAndBadBytesBecomeReplacement) {
+  ParsedText parsed("<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\xE9</a>");
+  EXPECT_EQ(parsed.dump(), "a(\"\\uFFFD\")");
+}
+
+TEST(Parser, LineBreaksBecomeLineFeeds) {
+  ParsedText parsed(std::string("<a>1\r\n2\n\r3\r\r\n4\r</a>"));
+  EXPECT_EQ(parsed.dump(), "a(\"1\n2\n\n3\n\n4\n\")");
+}
+
+TEST(Parser, CarriageReturnAsLastUnit) {
+  ParsedText parsed(std::string("<a/>\r"));
+  EXPECT_EQ(parsed.dump(), "a \"\n\"");
+}
+
+TEST(Parser, OneByteInputIsUtf8) {
+  ParsedText parsed(std::string("x"));
+  EXPECT_EQ(parsed.dump(), "\"x\"");
+}
+
+TEST(Parser, EmptyByteInputThrowsNine) {
+  Parser* parser = Parser::create();
+  int thrown = 0;
+  try {
+    parser->parse("", 0, 0, false);
+  } catch (int code) {
+    thrown = code;
+  }
+  EXPECT_EQ(thrown, 9);
+  Parser::destroy(parser);
+}
+
+TEST(Parser, EmptyUtf16InputGivesEmptyDocument) {
+  ParsedText parsed{std::u16string()};
+  EXPECT_EQ(parsed.document().firstChild(), nullptr);
+}
+
+TEST(Parser, MarkAloneGivesEmptyDocument) {
+  ParsedText parsed(Bytes({0xEF, 0xBB, 0xBF}));
+  EXPECT_EQ(parsed.document().firstChild(), nullptr);
+}
+
+TEST(Parser, MetaCharsetDecodesWholeInput) {
+  ParsedText parsed(std::string("<r><meta charset=\"windows-1252\"/>\x80</r>"));
+  EXPECT_EQ(parsed.parser().codePage(), 1200u);
+  EXPECT_EQ(parsed.dump(), "r(meta[charset=windows-1252] \"\\u20AC\")");
+}
+
+TEST(Parser, CommentBeforeAndAfterRoot) {
+  ParsedText parsed(std::string("<!--a--><r/><!--b-->"));
+  EXPECT_EQ(parsed.dump(), "{a} r {b}");
+}
+
+TEST(Parser, TextAfterClosingRootFollowsIt) {
+  ParsedText parsed(std::string("<r></r>\ntail<x/>"));
+  EXPECT_EQ(parsed.dump(), "r \"\ntail\" x");
+}
+
+TEST(Parser, BillionLaughsExpandsNothing) {
+  std::string doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n<!ENTITY lol \"lol\">\n";
+  for (int i = 1; i <= 9; ++i) {
+    doc += "<!ENTITY lol" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) doc += "&lol" + (i == 1 ? std::string() : std::to_string(i - 1)) + ";";
+    doc += "\">\n";
+  }
+  doc += "]>\n<lolz>&lol9;</lolz>";
+  ParsedText parsed(doc);
+  // The DOCTYPE is dropped and the reference stays as written: nothing grows.
+  const std::string tree = parsed.dump();
+  EXPECT_LT(tree.size(), doc.size());
+  EXPECT_NE(tree.find("lolz(\"&lol9;\")"), std::string::npos);
+  EXPECT_EQ(tree.find("lollol"), std::string::npos);
+}
+
+TEST(Parser, ExternalEntityIsNeverFetched) {
+  ParsedText parsed(std::string("<!DOCTYPE r [<!ENTITY xxe SYSTEM \"file:///etc/passwd\">]><r>&xxe;</r>"));
+  EXPECT_EQ(parsed.dump(), "[!r] \"]>\" r(\"&xxe;\")");
+}
+
+TEST(Parser, DestroyFreesDocumentAndItsTree) {
+  std::u16string text;
+  for (int i = 0; i < 100000; ++i) text += u"<a>";
+  Parser* parser = Parser::create();
+  parser->parse(text.data(), std::uint32_t(text.size() * 2), 0, true);
+  Parser::destroy(parser);
+}
+
+}  // namespace
+}  // namespace Parsers

@@ -1,0 +1,117 @@
+// TokenizerTest.cpp - what the tokenizer hands on for tags, attributes, comments, DOCTYPEs and
+// markup that XML mode drops.
+#include "parsers/Tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "TokenRecorder.h"
+
+namespace Parsers {
+namespace {
+
+using test::Tokenize;
+
+using namespace std::literals;
+
+struct TokenCase {
+  const char* name;
+  std::u16string_view input;
+  const char* tokens;
+};
+
+constexpr TokenCase kCases[] = {
+    {"PrefixedTagAndAttribute", u"<w:p a:b='v'>", "<w|p a|b=v>#eof"},
+    {"CaseIsKept", u"<Ab Cd=\"1\">", "<Ab Cd=1>#eof"},
+    {"CamelCaseEndTag", u"</w:pPr>", "</w|pPr>#eof"},
+    {"SecondColonRepeatsSplit", u"<a:b:c>", "<b|c>#eof"},
+    {"XmlDeclarationVanishes", u"<?xml version=\"1.0\"?><r/>", "<r />#eof"},
+    {"ProcessingInstructionVanishes", u"a<?pi x?>b", "\"ab\"#eof"},
+    {"EndTagOpenerWithSpaceVanishes", u"a</ b>c", "\"ac\"#eof"},
+    {"EmptyEndTagVanishes", u"</><x>", "<x>#eof"},
+    {"CdataOutsideElementVanishes", u"<![CDATA[a<b]]>", "#eof"},
+    {"BangMarkupVanishes", u"<!ELEMENT x>y", "\"y\"#eof"},
+    {"DuplicateAttributeKeepsFirst", u"<x a='1' a='2'>", "<x a=1>#eof"},
+    {"SameLocalNameTwoPrefixes", u"<x p:a='1' q:a='2'>", "<x p|a=1 q|a=2>#eof"},
+    {"AttributesInKeyOrder", u"<x w:val='1' a='2' mc:x='3' xmlns:w='4'>", "<x a=2 mc|x=3 w|val=1 xmlns|w=4>#eof"},
+    {"SelfClosing", u"<x/>", "<x />#eof"},
+    {"SlashSpaceIsNotSelfClosing", u"<x/ >", "<x>#eof"},
+    {"UnquotedValue", u"<x a=b>", "<x a=b>#eof"},
+    {"ValueKeepsTabAndLineFeed", u"<x a='1\t\n2'>", "<x a=1\t\n2>#eof"},
+    {"AttributeWithoutValue", u"<x a b='1'>", "<x a= b=1>#eof"},
+    {"CommentFourHyphens", u"<!---->", "{}#eof"},
+    {"CommentThreeHyphens", u"<!--->", "{}#eof"},
+    {"CommentInnerHyphens", u"<!--a--b-c-->", "{a--b-c}#eof"},
+    {"CommentEndBang", u"<!--a--!>", "{a}#eof"},
+    {"CommentUnterminated", u"<!--abc", "{abc}"},
+    {"TextEndsWithLessThan", u"ab<", "\"ab<\""},
+    {"TextEndsInsideTag", u"ab<x y='1", "\"ab\""},
+    {"LessThanDigit", u"<1", "\"<1\"#eof"},
+    {"NulInTextPassesThrough", u"a\0b"sv, "\"a\\u0000b\"#eof"},
+    {"NulInNameAndValue", u"<a\0 b='\0'>"sv, "<a\\uFFFD b=\\uFFFD>#eof"},
+    {"DoctypeNameLowercased", u"<!DOCTYPE HTML>", "[html  ]#eof"},
+    {"DoctypeIdentifiers", u"<!doctype x PUBLIC \"p\" 's'>", "[x p s]#eof"},
+    {"DoctypeSystemOnly", u"<!DOCTYPE x SYSTEM \"s\">", "[x  s]#eof"},
+    {"DoctypeBogus", u"<!DOCTYPE x junk>", "[x   quirks]#eof"},
+    {"DoctypeUnterminated", u"<!DOCTYPE x", "[x   quirks]"},
+    {"EndTagAttributesKept", u"</x a='1'>", "</x a=1>#eof"},
+};
+
+class TokenizerCases : public ::testing::TestWithParam<TokenCase> {};
+
+TEST_P(TokenizerCases, Tokens) {
+  const TokenCase& c = GetParam();
+  EXPECT_EQ(Tokenize(std::u16string(c.input)), c.tokens);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TokenizerCases, ::testing::ValuesIn(kCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(Tokenizer, NulAsLastUnitIsTheEnd) {
+  EXPECT_EQ(Tokenize(std::u16string(u"ab\0", 3)), "\"ab\"#eof");
+}
+
+TEST(Tokenizer, HugeAttributeCountStaysLinearAndKeepsFirst) {
+  std::u16string input = u"<x";
+  for (int i = 0; i < 20000; ++i) input += u" a" + std::u16string(1, char16_t(u'a' + i % 26)) + u"='" + std::u16string(1, char16_t(u'0' + i % 10)) + u"'";
+  input += u">";
+  const std::string log = Tokenize(input);
+  // 26 distinct names survive, each with the value of its first occurrence.
+  EXPECT_EQ(log.substr(0, 16), "<x aa=0 ab=1 ac=");
+  EXPECT_NE(log.find("az=5>"), std::string::npos);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '='), 26);
+}
+
+TEST(InputStream, UnconsumeRestoresPositionAcrossLineFeed) {
+  const std::u16string text = u"a\nb";
+  InputStream in(text.data(), 3);
+  in.consume();
+  in.consume();
+  EXPECT_EQ(in.position().line, 1u);
+  in.consume();
+  EXPECT_EQ(in.position().line, 2u);
+  EXPECT_EQ(in.position().column, 1u);
+  in.unconsume();
+  EXPECT_EQ(in.current(), u'\n');
+  EXPECT_EQ(in.position().line, 1u);
+  EXPECT_EQ(in.position().column, 2u);
+  EXPECT_EQ(in.consume(), u'b');
+  EXPECT_EQ(in.position().line, 2u);
+}
+
+TEST(InputStream, UnconsumeDoesNothingAtStartOrEnd) {
+  const std::u16string text = u"a";
+  InputStream in(text.data(), 1);
+  in.unconsume();
+  EXPECT_EQ(in.remaining(), 1u);
+  in.consume();
+  in.consume();
+  EXPECT_TRUE(in.atEnd());
+  in.unconsume();
+  EXPECT_TRUE(in.atEnd());
+}
+
+}  // namespace
+}  // namespace Parsers

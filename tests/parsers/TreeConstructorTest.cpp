@@ -1,0 +1,123 @@
+// TreeConstructorTest.cpp - the trees that XML markup builds: nesting, end-tag matching,
+// text, comments, attributes and what the implied html/body elements leave behind.
+#include "parsers/TreeConstructor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TreeDump.h"
+
+namespace Parsers {
+namespace {
+
+using namespace std::literals;
+using test::Dump;
+
+struct TreeCase {
+  const char* name;
+  std::u16string_view input;
+  const char* tree;
+};
+
+constexpr TreeCase kCases[] = {
+    {"DeclarationAndPrefixedRoot", u"<?xml version=\"1.0\"?><w:document><w:body/></w:document>",
+     "w:document(w:body)"},
+    {"ParagraphWithCamelCaseChildren", u"<w:p><w:pPr><w:jc/></w:pPr><w:r><w:t>Hi</w:t></w:r></w:p>",
+     "w:p(w:pPr(w:jc) w:r(w:t(\"Hi\")))"},
+    {"SelfClosingMakesSibling", u"<a><b/><c/></a>", "a(b c)"},
+    {"WhitespaceBeforeRootDropped", u"  \n<a> <b/> </a>\n", "a(\" \" b \" \") \"\n\""},
+    {"TextBeforeRoot", u"x<a/>", "\"x\" a"},
+    {"CommentsAroundRoot", u"<!--1--><a/><!--2-->", "{1} a {2}"},
+    {"CommentInsideElement", u"<a>x<!--c-->y</a>", "a(\"x\" {c} \"y\")"},
+    {"UpperNameClosedByLowerEndTag", u"<P>x</p>y", "P(\"x\") \"y\""},
+    {"LowerNameNotClosedByUpperEndTag", u"<p>x</P>y", "p(\"xy\")"},
+    {"PrefixesPlayNoPart", u"<a:p>x</b:p>y", "a:p(\"x\") \"y\""},
+    {"StrayEndTagIgnored", u"<w:p><w:r></w:foo>x</w:r></w:p>", "w:p(w:r(\"x\"))"},
+    {"MisnestedEndTagClosesOuter", u"<w:p><w:r>x</w:p>y", "w:p(w:r(\"x\")) \"y\""},
+    {"MisnestedCamelCaseEndTag", u"<w:rPr><w:b></w:rPr>x", "w:rPr(w:b) \"x\""},
+    {"OutsideNamesNeverMatchEachOther", u"<Xa><Yb></Xa>z", "Xa(Yb) \"z\""},
+    {"NulBecomesReplacement", u"<a>a\0b</a>"sv, "a(\"a\\uFFFDb\")"},
+    {"XmlSpaceFiledUnderLocalName", u"<r><w:t xml:space=\"preserve\">x</w:t></r>", "r(w:t[space=preserve](\"x\"))"},
+    {"XmlLangReplacesLang", u"<r><x lang=\"a\" xml:lang=\"b\"/></r>", "r(x[lang=b])"},
+    {"XlinkDeclarationFiledUnderLocalName", u"<r><x xmlns:xlink=\"u\" xmlns=\"d\"/></r>", "r(x[xlink=u xmlns=d])"},
+    {"RootAttributesAreNotAdjusted", u"<w:t xml:space=\"preserve\"/>", "w:t[xml:space=preserve]"},
+    {"DuplicateAttributeFirstWins", u"<x a=\"1\" a=\"2\"/>", "x[a=1]"},
+    {"UnclosedElementsStay", u"<a><b>x", "a(b(\"x\"))"},
+    {"OnlyWhitespaceAndComments", u" <!--a--> \n<!--b-->", "{a} {b}"},
+    {"CdataMergesWithText", u"<a>x<![CDATA[<&>]]>y</a>", "a(\"x<&>y\")"},
+    {"CdataUnterminated", u"<a><![CDATA[ab", "a(\"ab\")"},
+    {"CdataBeforeRootDropped", u"<![CDATA[x]]><a/>", "a"},
+    {"TextAfterClosingRoot", u"<a/>tail", "a \"tail\""},
+    {"StrayBodyEndTagClosesImpliedBody", u"<a/></body><b/>", "a"},
+    {"TextAfterStrayHtmlEndTag", u"<a/></body></html>x<y/>z", "a"},
+    {"DoctypeAfterRootDropped", u"<a><!DOCTYPE x></a>", "a"},
+    {"ImpliedEndTagsPopParagraphs", u"<div><p>x</div>y", "div(p(\"x\")) \"y\""},
+};
+
+class TreeCases : public ::testing::TestWithParam<TreeCase> {};
+
+TEST_P(TreeCases, Builds) {
+  const TreeCase& c = GetParam();
+  EXPECT_EQ(Dump(std::u16string(c.input)), c.tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TreeCases, ::testing::ValuesIn(kCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Counts the parse errors by code.
+class ErrorCounter : public ParseErrorListener {
+public:
+  void onError(std::uint32_t code, char16_t, const Position*) override { note(code); }
+  void onError(std::uint32_t code, const std::u16string&, const Position*) override { note(code); }
+  void onError(std::uint32_t code, const Position*) override { note(code); }
+  void onError(std::uint32_t code, const char16_t*, std::uint32_t, const Position*) override { note(code); }
+  std::string codes;
+
+private:
+  void note(std::uint32_t code) { codes += (codes.empty() ? "" : ",") + std::to_string(code); }
+};
+
+std::string ErrorsOf(const std::u16string& text) {
+  std::u16string copy = text;
+  Parser* parser = Parser::create();
+  auto counter = std::make_shared<ErrorCounter>();
+  parser->listeners().push_back(counter);
+  parser->parse(copy.data(), std::uint32_t(copy.size() * 2), 0, true);
+  Parser::destroy(parser);
+  return counter->codes;
+}
+
+TEST(TreeConstructorErrors, WellFormedXmlReportsNothing) {
+  EXPECT_EQ(ErrorsOf(u"<w:rPr><w:b/></w:rPr><X></X>"), "");
+}
+
+TEST(TreeConstructorErrors, UnmatchedOutsideNamesReport151) {
+  EXPECT_EQ(ErrorsOf(u"<Xa><Yb></Xa>"), "151");
+}
+
+TEST(TreeConstructorErrors, StrayEndTagBeforeSpecialReports150) {
+  EXPECT_EQ(ErrorsOf(u"<p><Q></Z></p>"), "150");
+}
+
+TEST(TreeConstructor, DeepNestingBuildsAndTearsDownWithoutRecursion) {
+  constexpr int kDepth = 200000;
+  std::u16string text;
+  for (int i = 0; i < kDepth; ++i) text += u"<w:p>";
+  text += u"x";
+  for (int i = 0; i < kDepth; ++i) text += u"</w:p>";
+  test::ParsedText parsed(text);
+  int depth = 0;
+  const Node* n = parsed.document().firstChild();
+  while (n != nullptr && n->nodeType() == NodeType::Element) {
+    ++depth;
+    EXPECT_EQ(n->nextSibling(), nullptr);
+    n = n->firstChild();
+  }
+  EXPECT_EQ(depth, kDepth);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->nodeType(), NodeType::Text);
+}
+
+}  // namespace
+}  // namespace Parsers
