@@ -1,0 +1,163 @@
+// CStory.h - the story under construction on import: the UTF-16 text of one body, note,
+// header, footer, comment or text-frame story with everything anchored in it, kept in the
+// host's record forms. The importer appends to it, edits it, runs the end-of-story passes
+// and has it written as text blocks; long stories are cut through chunk stories.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostdoc/Atoms.h"
+#include "hostdoc/CRangePermission.h"
+#include "hostdoc/DataItem.h"
+#include "hostdoc/RangeRecord.h"
+#include "hostdoc/RecordLists.h"
+#include "hostdoc/StoryRecords.h"
+#include "hostdoc/TBlock.h"
+
+namespace ql {
+
+class CFIShape;
+class CObject;
+class CStory;
+class CTable;
+class CWpxImporter;
+
+// The tables of a story: the one being read and the records the table reader keeps.
+struct TableContext {
+  CWpxImporter* importer = nullptr;
+  CStory* story = nullptr;
+  CTable* current = nullptr;     // the innermost table being read
+  std::shared_ptr<CTable> root;  // the outermost table being read
+  std::uint64_t cleared = 0;
+  std::vector<TableRecord> tables;
+  std::vector<CellRecord> cells;  // row by row, rows x columns per table
+  std::vector<Record80> tableProps;
+};
+
+class CStory {
+public:
+  // Positions move only within a block's u16 range: a story is cut or capped at this many
+  // characters so the terminator still has a u16 position.
+  static constexpr std::uint32_t kMaxBlockCut = 65534;
+  static constexpr std::uint32_t kBlockChars = 20000;
+
+  explicit CStory(CWpxImporter* importer, const CStory* parent = nullptr);
+  CStory(const CStory&) = delete;
+  CStory& operator=(const CStory&) = delete;
+  ~CStory();
+
+  // Appending.
+  void AppendParagraph(ParagraphRun run, const StoryParaFormat& format);
+  bool AppendCharRun(CharacterRun run);
+  bool AppendTerminator();
+
+  // The format-usage map and compaction.
+  std::vector<std::uint32_t>& ClearFormatMap(std::uint32_t count);
+  void ReleaseFormatMap() noexcept;
+  void RemoveParagraphFormat(std::uint16_t index);
+  void RemoveCharFormat(std::uint16_t index);
+  void CompactParagraphFormats(bool changed);
+  void CompactCharFormats(bool changed);
+  void CompactTablePropertyRecords();
+
+  // Tables in the block.
+  std::size_t WriteTableRecords(std::span<std::uint8_t> out, std::size_t at) const;
+  bool InternCellStrings(Atoms& blockStrings);
+
+  // Editing.
+  void DeleteRange(std::uint32_t first, std::uint32_t last, std::uint8_t options, std::uint32_t fieldId);
+  std::uint32_t FindFieldRunRange(std::uint32_t fieldId, std::uint32_t* lastRun, std::uint32_t* start,
+                                  std::uint32_t* end) const;
+  bool RemoveFieldFromRuns(std::uint32_t fieldId, bool dropEmpty);
+  void RemoveMark(std::uint32_t fieldId);
+  std::uint32_t RenumberFields();
+  void SetRunColourInRange(std::uint32_t first, std::uint32_t last);
+  void ClearRunFieldsInRange(std::uint32_t first, std::uint32_t last);
+  void Truncate();
+
+  // Moving a story's leading chunk, characters 1..P, into a chunk story.
+  void MoveParagraphRunsToChunk(CStory& chunk, std::uint32_t p, bool lineBreakCut);
+  bool MoveCharRunsToChunk(CStory& chunk, std::uint32_t p, bool lineBreakCut, std::uint32_t* firstField,
+                           std::uint32_t* lastField);
+  void MoveSectionRangesToChunk(CStory& chunk, std::uint32_t p, bool storyRunsGone, bool lineBreakCut);
+  void MoveTablesToChunk(CStory& chunk, std::uint32_t p);
+  void MoveObjectsToChunk(CStory& chunk, std::uint32_t p, bool storyRunsGone);
+  void MovePermissionRangesToChunk(CStory& chunk, std::uint32_t p);
+  void MoveRevisionRangesToChunk(CStory& chunk, std::uint32_t p);
+  void MoveTocFieldRecordsToChunk(CStory& chunk, std::uint32_t p);
+  void MoveCommentRangesToChunk(CStory& chunk, std::uint32_t p);
+  void MoveNoteReferencesToChunk(CStory& chunk, std::uint32_t p);
+
+  // Range records and the end-of-story passes.
+  NamedRange* FindNamedRange(std::uint32_t id);
+  bool InsertRangeRecord(const RangeRecord& record);
+  void ConvertBookmarks();
+  bool RenameNamedRange(std::uint32_t name, std::uint32_t newName);
+  void ResolveNameRefs();
+  void BeginPermissionRange(std::uint32_t id, std::int32_t editor, std::int32_t firstColumn, std::uint32_t lastColumn);
+  void FinishPermissionRanges();
+  void AddRevisionRange(const RevisionRange& range);
+  std::uint32_t FinishRevisionRanges(std::uint32_t first, std::uint32_t last, std::uint32_t valueA,
+                                     std::uint32_t valueB, std::uint32_t startIndex);
+  void MergeRevisionRanges();
+  void InsertCommentRange(std::size_t index, const CommentRange& range);
+  void RemoveCommentRange(std::size_t index);
+  bool ResolveCommentParent(CommentRange& range);
+  void ResolveCommentNesting();
+
+  // Writing blocks.
+  void WriteBlock(std::vector<std::shared_ptr<TBlock>>* blocks);
+  void WriteBlocks(std::vector<std::shared_ptr<TBlock>>* blocks);
+
+  std::uint32_t TextLength() const noexcept { return static_cast<std::uint32_t>(m_text.size()); }
+
+  CWpxImporter* m_importer = nullptr;
+  std::uint32_t m_kind = 0;
+  std::uint32_t m_paragraphEnd = 0;
+  std::uint32_t m_runEnd = 0;
+  std::uint32_t m_sectionEnd = 0;
+  std::uint32_t m_rangeEnd = 0;
+  std::uint32_t m_mapUseCount = 0;
+  std::uint32_t m_blockCount = 0;
+  std::uint32_t m_writtenChars = 0;
+  std::uint32_t m_anchorCount = 0;
+  std::u16string m_text;
+  std::vector<ParagraphRun> m_paraRuns;
+  std::vector<StoryParaFormat> m_paraFormats;
+  std::vector<CharacterRun> m_charRuns;
+  std::vector<StoryCharFormat> m_charFormats;
+  DataItemList m_fieldData;
+  std::vector<StorySectionRange> m_sectionRanges;
+  std::vector<std::shared_ptr<CObject>> m_objects;
+  std::vector<std::shared_ptr<CFIShape>> m_frames;
+  std::vector<NamedRange> m_namedRanges;
+  std::shared_ptr<Atoms> m_bookmarkNames;
+  std::shared_ptr<Atoms> m_texts;
+  std::vector<RangeRecord> m_rangeRecords;
+  std::vector<std::uint32_t> m_formatMap;
+  TableContext m_tables;
+  std::vector<std::shared_ptr<CRangePermission>> m_permissions;
+  std::vector<RevisionRange> m_revisions;
+  std::vector<TocFieldRecord> m_tocFields;
+  std::vector<NameRefPair> m_nameRefs;
+  std::vector<CommentRange> m_comments;
+  std::size_t m_commentWindowFirst = 0;  // the part of m_comments the comment passes search
+  std::size_t m_commentWindowEnd = 0;
+  std::vector<NoteReference> m_noteRefs;
+  bool m_hasRevisions = false;
+  bool m_importerFlag = false;
+  bool m_noteDataInline = false;
+  bool m_cutting = false;
+
+private:
+  void ResetCommentWindow() noexcept;
+  void ShrinkIfCutting();
+};
+
+// An anchor character: U+FDD0 to U+FDEF, U+FFFE or U+FFFF.
+constexpr bool IsAnchorChar(char16_t c) noexcept { return (c >= 0xFDD0 && c <= 0xFDEF) || c >= 0xFFFE; }
+
+}  // namespace ql

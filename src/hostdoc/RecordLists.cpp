@@ -1,0 +1,29 @@
+// RecordLists.cpp - the 80-byte record list and the high-word ordered list.
+#include "hostdoc/RecordLists.h"
+
+#include <algorithm>
+
+namespace ql {
+
+std::uint32_t FindOrAddRecord80(std::vector<Record80>* v, const Record80& record) {
+  const auto it = std::find(v->begin(), v->end(), record);
+  if (it != v->end()) return static_cast<std::uint32_t>(it - v->begin()) + 1;
+  v->push_back(record);
+  return static_cast<std::uint32_t>(v->size());
+}
+
+std::uint32_t InsertSortedByHighWord(std::vector<std::uint32_t>* v, std::uint32_t entry) {
+  const auto same = std::find(v->begin(), v->end(), entry);
+  if (same != v->end()) return static_cast<std::uint32_t>(same - v->begin()) + 1;
+  const std::uint32_t high = entry >> 16;
+  const auto it = std::find_if(v->begin(), v->end(), [high](std::uint32_t e) { return (e >> 16) >= high; });
+  const auto pos = static_cast<std::uint32_t>(it - v->begin()) + 1;
+  if (it != v->end() && (*it >> 16) == high) {
+    *it = entry;
+  } else {
+    v->insert(it, entry);
+  }
+  return pos;
+}
+
+}  // namespace ql

@@ -1,0 +1,21 @@
+// RecordLists.h - two small keyed lists: 80-byte records kept once each (the table import's
+// table-properties entries) and u32 entries ordered by their high 16 bits (tab stops).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace ql {
+
+using Record80 = std::array<std::uint8_t, 80>;
+
+// The 1-based index of the first record equal to record byte for byte, appending a copy
+// when there is none.
+std::uint32_t FindOrAddRecord80(std::vector<Record80>* v, const Record80& record);
+// Keeps v ordered by high words: an equal entry gives its position, an entry with an equal
+// high word is replaced, otherwise the entry goes before the first larger high word or at
+// the end. Returns the entry's 1-based position.
+std::uint32_t InsertSortedByHighWord(std::vector<std::uint32_t>* v, std::uint32_t entry);
+
+}  // namespace ql

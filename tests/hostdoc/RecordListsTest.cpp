@@ -1,0 +1,35 @@
+// RecordListsTest.cpp - the 80-byte record list and the high-word ordered list.
+#include "hostdoc/RecordLists.h"
+
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FindOrAddRecord80Test, EqualRecordsShareAnIndex) {
+  std::vector<ql::Record80> v;
+  ql::Record80 a{}, b{};
+  b[79] = 1;
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, a), 1u);
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, b), 2u);
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, a), 1u);
+  EXPECT_EQ(v.size(), 2u);
+}
+
+TEST(InsertSortedByHighWordTest, KeepsHighWordOrder) {
+  std::vector<std::uint32_t> v{100u << 16 | 1, 300u << 16 | 1};
+  EXPECT_EQ(ql::InsertSortedByHighWord(&v, 200u << 16 | 5), 2u);
+  EXPECT_EQ(v, (std::vector<std::uint32_t>{100u << 16 | 1, 200u << 16 | 5, 300u << 16 | 1}));
+  EXPECT_EQ(ql::InsertSortedByHighWord(&v, 300u << 16 | 9), 3u);
+  EXPECT_EQ(v.back(), 300u << 16 | 9) << "an equal high word is replaced";
+  EXPECT_EQ(ql::InsertSortedByHighWord(&v, 200u << 16 | 5), 2u) << "an equal entry is found";
+  EXPECT_EQ(ql::InsertSortedByHighWord(&v, 400u << 16), 4u);
+  EXPECT_EQ(ql::InsertSortedByHighWord(&v, 50u << 16), 1u);
+  EXPECT_EQ(v.size(), 5u);
+  std::vector<std::uint32_t> empty;
+  EXPECT_EQ(ql::InsertSortedByHighWord(&empty, 7), 1u);
+}
+
+}  // namespace
