@@ -1,0 +1,58 @@
+// Part.h - one entry of a ZIP archive: its header images, its stored bytes and its name.
+// An entry read from an archive points into the archive's bytes and owns nothing; an
+// entry made by Compress owns a global-memory block with its compressed bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "package/ZipError.h"
+#include "platform/Types.h"
+
+class Part {
+public:
+  static constexpr std::size_t kCentralSize = 46;
+  static constexpr std::size_t kLocalSize = 30;
+
+  Part() noexcept;
+  // A copy of an owning entry gets its own copy of the block; throws bad_alloc.
+  Part(const Part& other);
+  Part& operator=(const Part& other);
+  virtual ~Part();
+
+  // Fills a new entry from an archive's records. `central` runs from the central header
+  // and `local` from the local header, each to the end of the input, so that nothing
+  // outside the input is ever read.
+  ZipError ReadHeaders(std::span<const std::uint8_t> central, std::span<const std::uint8_t> local);
+  // The uncompressed bytes in a new fixed, zero-filled block the caller owns; out is
+  // null on every failure.
+  ZipError ExtractToGlobal(QM_HGLOBAL& out) const;
+  ZipError Compress(const void* data, std::uint32_t length);
+  bool SetName(std::string name);
+
+  const std::string& Name() const noexcept { return m_name; }
+  const std::uint8_t* CentralHeader() const noexcept { return m_central; }
+  const std::uint8_t* LocalHeader() const noexcept { return m_local; }
+  std::uint32_t CompressedSize() const noexcept;
+  std::uint32_t UncompressedSize() const noexcept;
+  std::uint32_t Crc() const noexcept;
+  std::uint16_t Method() const noexcept;
+  // The stored bytes as they go into an archive (the central compressed size of them).
+  std::span<const std::uint8_t> StoredBytes() const noexcept;
+  bool OwnsData() const noexcept { return m_ownsData; }
+
+private:
+  void FreeData() noexcept;
+
+  std::uint8_t m_central[kCentralSize];
+  std::uint8_t m_local[kLocalSize];
+  const std::uint8_t* m_data = nullptr;
+  std::uint64_t m_available = 0;  // bytes that may be read at m_data
+  std::uint32_t m_descriptorCrc = 0;
+  std::uint32_t m_descriptorCompressed = 0;
+  std::uint32_t m_descriptorUncompressed = 0;
+  std::string m_name;
+  bool m_ownsData = false;
+};

@@ -1,0 +1,45 @@
+// ZipPackage.h - the ZIP archive of a package: read over the caller's bytes, entries
+// inflated only when asked for; or filled with compressed entries and written in name order.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "package/Part.h"
+#include "platform/Types.h"
+
+class ZipPackage {
+public:
+  ZipPackage() noexcept;
+  ZipPackage(const ZipPackage&) = delete;
+  ZipPackage& operator=(const ZipPackage&) = delete;
+  virtual ~ZipPackage();
+
+  // Attaches the archive's bytes, which must outlive every entry taken from it, and reads
+  // its directory. False when no valid end record is found.
+  bool Open(const std::uint8_t* data, std::uint32_t size);
+  // The entry of that name (one leading '/' ignored), copied into out.
+  bool GetPart(const std::string& name, Part& out) const;
+  // Stores a copy of the entry under its name; false when the name is taken.
+  bool AddPart(Part part);
+
+  std::uint32_t ComputeSize() const;
+  // The whole archive in a new movable, zero-filled, unlocked block; 0 and null for an
+  // archive without entries or on failure.
+  std::uint32_t SaveToGlobal(QM_HGLOBAL& out) const;
+  // Writes the archive into out, which holds at least ComputeSize() bytes.
+  void WriteTo(std::uint8_t* out) const;
+
+  const std::map<std::string, Part>& Parts() const noexcept { return m_parts; }
+
+private:
+  bool IsEndRecord(std::uint32_t off, std::uint64_t& budget) const;
+  bool ReadCentralDirectory();
+
+  std::uint8_t m_end[22];
+  // std::string orders its bytes as unsigned values, a proper prefix first.
+  std::map<std::string, Part> m_parts;
+  const std::uint8_t* m_input = nullptr;
+  std::uint32_t m_inputSize = 0;
+};

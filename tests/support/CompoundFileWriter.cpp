@@ -1,0 +1,86 @@
+// CompoundFileWriter.cpp - compound-file fixtures through libgsf.
+#include "support/CompoundFileWriter.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output.h>
+
+namespace test {
+namespace {
+
+constexpr std::size_t kSector = 512;
+
+std::uint32_t Get32(const Bytes& b, std::size_t at) {
+  if (at + 4 > b.size()) throw std::out_of_range("compound file too short");
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
+}
+void Set32(Bytes& b, std::size_t at, std::uint32_t v) {
+  if (at + 4 > b.size()) throw std::out_of_range("compound file too short");
+  for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
+}
+std::size_t SectorOffset(std::uint32_t sector) { return (std::size_t(sector) + 1) * kSector; }
+
+std::size_t EntryOffset(const Bytes& file, const std::string& name) {
+  const std::size_t directory = SectorOffset(Get32(file, 0x30));
+  for (std::size_t e = 0; e < kSector / 128; ++e) {
+    const std::size_t at = directory + e * 128;
+    std::string entryName;
+    for (std::size_t i = 0; i < 32 && at + 2 * i + 1 < file.size() && file[at + 2 * i]; ++i)
+      entryName.push_back(char(file[at + 2 * i]));
+    if (entryName == name) return at;
+  }
+  throw std::runtime_error("no directory entry " + name);
+}
+
+void Write(GsfOutput* out, const Bytes& data) {
+  if (!data.empty() && !gsf_output_write(out, data.size(), data.data())) throw std::runtime_error("gsf write");
+}
+
+}  // namespace
+
+const std::uint8_t kPackageClassId[16] = {0x9B, 0x4C, 0x75, 0xF4, 0xF5, 0x64, 0x40, 0x4B,
+                                          0x8A, 0xF4, 0x67, 0x97, 0x32, 0xAC, 0x06, 0x07};
+
+Bytes CompoundFile(const std::uint8_t (&rootClass)[16], const std::vector<CompoundChild>& children) {
+  GsfOutput* memory = gsf_output_memory_new();
+  GsfOutfile* root = gsf_outfile_msole_new(memory);
+  gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(root), rootClass);
+  for (const CompoundChild& child : children) {
+    GsfOutput* out = gsf_outfile_new_child(root, child.name.c_str(), child.storage);
+    if (child.storage) {
+      GsfOutput* inner = gsf_outfile_new_child(GSF_OUTFILE(out), "inner", FALSE);
+      Write(inner, child.data);
+      gsf_output_close(inner);
+      g_object_unref(inner);
+    } else {
+      Write(out, child.data);
+    }
+    gsf_output_close(out);
+    g_object_unref(out);
+  }
+  gsf_output_close(GSF_OUTPUT(root));
+  g_object_unref(root);
+  const auto* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory));
+  Bytes file(bytes, bytes + gsf_output_size(memory));
+  g_object_unref(memory);
+  return file;
+}
+
+void SetStreamSize(Bytes& file, const std::string& name, std::uint32_t size) {
+  Set32(file, EntryOffset(file, name) + 0x78, size);
+}
+
+std::uint32_t StartSector(const Bytes& file, const std::string& name) {
+  return Get32(file, EntryOffset(file, name) + 0x74);
+}
+
+void SetFatLink(Bytes& file, std::uint32_t sector, std::uint32_t next) {
+  const std::size_t fat = SectorOffset(Get32(file, 0x4C));  // the first FAT sector
+  Set32(file, fat + 4 * std::size_t(sector), next);
+}
+
+}  // namespace test
