@@ -46,8 +46,8 @@ struct CharsetName {
   std::uint8_t charset;      // 0: the name is known but gives no charset
 };
 
-// Every encoding name (and loose form) that leads to a charset, sorted. The loose forms
-// of the listed names are among them, so one table serves both lookups.
+// The encoding names that lead to a code page, sorted; both the folded name and its loose
+// form are looked up here. Names of 1252 are known but give no charset.
 constexpr CharsetName kCharsetNames[] = {
     {u"big5", 136},
     {u"gb2312", 134},
@@ -204,37 +204,44 @@ bool Utf16ToUtf8(const char16_t* text, std::size_t length, std::string* out) noe
       if (n < 0) return false;
       length = static_cast<std::size_t>(n);
     }
-    out->reserve(length);
+    // At most three bytes per unit (a pair of units gives four); written in place and
+    // cut to what was written on every exit.
+    out->resize(length * 3);
+    char* const begin = out->data();
+    char* w = begin;
+    bool ok = true;
     for (std::size_t i = 0; i < length; ++i) {
       const char16_t c = text[i];
-      if (c == 0) return true;
+      if (c == 0) break;
       if (c < 0x80) {
-        out->push_back(static_cast<char>(c));
+        *w++ = static_cast<char>(c);
       } else if (c < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *w++ = static_cast<char>(0xC0 | (c >> 6));
+        *w++ = static_cast<char>(0x80 | (c & 0x3F));
       } else if (!IsHighSurrogate(c) && !IsLowSurrogate(c)) {
-        out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *w++ = static_cast<char>(0xE0 | (c >> 12));
+        *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (c & 0x3F));
       } else if (IsHighSurrogate(c) && i + 1 < length && IsLowSurrogate(text[i + 1])) {
         const std::uint32_t cp = 0x10000 + ((std::uint32_t(c) - 0xD800) << 10) + (std::uint32_t(text[i + 1]) - 0xDC00);
-        out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *w++ = static_cast<char>(0xF0 | (cp >> 18));
+        *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (cp & 0x3F));
         ++i;
-      } else {
+      } else if (i + 1 < length) {
         // A lone surrogate is dropped, unless what follows it cannot start a character.
-        if (i + 1 < length) {
-          const char16_t next = text[i + 1];
-          if (IsLowSurrogate(next)) return false;
-          if (IsHighSurrogate(next) && !(i + 2 < length && IsLowSurrogate(text[i + 2]))) return false;
+        const char16_t next = text[i + 1];
+        if (IsLowSurrogate(next) || (IsHighSurrogate(next) && !(i + 2 < length && IsLowSurrogate(text[i + 2])))) {
+          ok = false;
+          break;
         }
       }
     }
-    return true;
+    out->resize(static_cast<std::size_t>(w - begin));
+    return ok;
   } catch (...) {
+    out->clear();
     return false;
   }
 }

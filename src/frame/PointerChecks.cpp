@@ -31,6 +31,24 @@ std::uint32_t CheckRange(const void* p, std::size_t n, std::uint32_t forbidden) 
 }  // namespace
 
 std::uint32_t IsReadable(const void* p, std::size_t n) noexcept { return CheckRange(p, n, kNoRead); }
+
+std::size_t ReadableExtent(const void* p, std::size_t max) noexcept {
+  if (!p) return 0;
+  auto at = reinterpret_cast<std::uintptr_t>(p);
+  std::size_t found = 0;
+  while (found < max) {
+    platform::MemoryRegion region;
+    if (!platform::QueryMemoryRegion(reinterpret_cast<const void*>(at), region)) break;
+    if (at < region.base || at - region.base >= region.size) break;
+    if (region.state != platform::kMEM_COMMIT || (region.protect & kNoRead) != 0) break;
+    const std::size_t inRegion = region.size - (at - region.base);
+    if (inRegion >= max - found) return max;
+    found += inRegion;
+    at += inRegion;
+    if (at == 0) break;
+  }
+  return found;
+}
 std::uint32_t IsWritable(void* p, std::size_t n) noexcept { return CheckRange(p, n, kNoWrite); }
 
 }  // namespace ql

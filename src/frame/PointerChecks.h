@@ -10,4 +10,8 @@ namespace ql {
 std::uint32_t IsReadable(const void* p, std::size_t n) noexcept;
 std::uint32_t IsWritable(void* p, std::size_t n) noexcept;
 
+// How many bytes from p on, at most max, can be read: a whole region per query, so a
+// scan of host memory checks each region once instead of each page.
+std::size_t ReadableExtent(const void* p, std::size_t max) noexcept;
+
 }  // namespace ql

@@ -1,6 +1,7 @@
 // TextServices.cpp - host string lengths, ASCII case and trimming.
 #include "frame/TextServices.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/PointerChecks.h"
@@ -8,13 +9,13 @@
 namespace ql {
 namespace {
 
-// The smallest page any supported system uses: a readable chunk never straddles a
-// boundary between pages of different protection.
-constexpr std::uintptr_t kPage = 4096;
+// Each step of a scan asks for this many bytes at most, so a string at the start of a
+// huge mapping does not make the check walk the whole address space.
+constexpr std::size_t kScanStep = std::size_t(1) << 20;
 
-// Counts units of type T before the NUL, at most max, checking each page before
+// Counts units of type T before the NUL, at most max, checking the memory before
 // touching it (units are read bytewise, so an odd host pointer is read as well). -1 when
-// a page is unreadable before the NUL (or max) is met.
+// unreadable memory comes before the NUL (or max).
 template <class T>
 std::int64_t CheckedLength(const T* s, std::uint64_t max) noexcept {
   if (!s) return -1;
@@ -22,15 +23,11 @@ std::int64_t CheckedLength(const T* s, std::uint64_t max) noexcept {
   std::uintptr_t checkedEnd = at;  // bytes below this address are known readable
   for (std::uint64_t n = 0; n < max; ++n, at += sizeof(T)) {
     if (at > UINTPTR_MAX - sizeof(T)) return -1;
-    while (at + sizeof(T) > checkedEnd) {
-      const std::uintptr_t pageEnd = (checkedEnd / kPage + 1) * kPage;
-      const std::uintptr_t chunk = pageEnd == 0 ? 0 - checkedEnd : pageEnd - checkedEnd;
-      if (IsReadable(reinterpret_cast<const void*>(checkedEnd), chunk) != 0) return -1;
-      if (pageEnd == 0) {
-        checkedEnd = UINTPTR_MAX;
-        break;
-      }
-      checkedEnd = pageEnd;
+    if (at + sizeof(T) > checkedEnd) {
+      const std::size_t want = std::min<std::uintptr_t>(kScanStep, UINTPTR_MAX - checkedEnd);
+      const std::size_t readable = ReadableExtent(reinterpret_cast<const void*>(checkedEnd), want);
+      checkedEnd += readable;
+      if (at + sizeof(T) > checkedEnd) return -1;
     }
     T unit;
     std::memcpy(&unit, reinterpret_cast<const void*>(at), sizeof(T));

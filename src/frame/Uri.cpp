@@ -398,36 +398,42 @@ std::uint32_t ResolveUri(std::u16string& reference, const std::u16string& base, 
 }
 
 void PercentDecode(std::u16string& text) {
-  std::size_t w = 0, i = 0;
   const std::size_t n = text.size();
-  std::uint8_t run[64];
+  auto escapeAt = [&](std::size_t j, std::uint8_t& b) {
+    if (j >= n || n - j < 3 || text[j] != u'%') return false;
+    const int high = HexDigitValue(text[j + 1]), low = HexDigitValue(text[j + 2]);
+    if (high < 0 || low < 0) return false;
+    b = static_cast<std::uint8_t>(high << 4 | low);
+    return true;
+  };
+  // Written in place: every escape read is at or after the write position, and all the
+  // escapes of a sequence are read before its units are written.
+  std::size_t w = 0, i = 0;
   while (i < n) {
-    if (text[i] != u'%' || n - i < 3 || HexDigitValue(text[i + 1]) < 0 || HexDigitValue(text[i + 2]) < 0) {
+    std::uint8_t b;
+    if (!escapeAt(i, b)) {
       text[w++] = text[i++];
       continue;
     }
-    // A run of escapes (in pieces of at most 64 bytes, cut only between sequences).
-    std::size_t count = 0;
-    while (i < n && count < sizeof run && text[i] == u'%' && n - i >= 3 && HexDigitValue(text[i + 1]) >= 0 &&
-           HexDigitValue(text[i + 2]) >= 0) {
-      run[count++] = static_cast<std::uint8_t>(HexDigitValue(text[i + 1]) << 4 | HexDigitValue(text[i + 2]));
-      i += 3;
-    }
-    std::size_t k = 0;
-    while (k < count) {
-      std::size_t used = 1;
-      const std::int32_t cp = run[k] >= 0x80 ? DecodeUtf8(run, count, k, used) : -1;
-      if (cp < 0) {
-        text[w++] = run[k];
-        used = 1;
-      } else if (cp > 0xFFFF) {
-        text[w++] = static_cast<char16_t>(((cp - 0x10000) >> 10) + 0xD800);
-        text[w++] = static_cast<char16_t>((cp & 0x3FF) + 0xDC00);
-      } else {
-        text[w++] = static_cast<char16_t>(cp);
+    if (b >= 0x80) {
+      std::uint8_t seq[4] = {b};
+      std::size_t k = 1;
+      while (k < 4 && escapeAt(i + 3 * k, seq[k])) ++k;
+      std::size_t used = 0;
+      const std::int32_t cp = DecodeUtf8(seq, k, 0, used);
+      if (cp >= 0) {
+        if (cp > 0xFFFF) {
+          text[w++] = static_cast<char16_t>(((cp - 0x10000) >> 10) + 0xD800);
+          text[w++] = static_cast<char16_t>((cp & 0x3FF) + 0xDC00);
+        } else {
+          text[w++] = static_cast<char16_t>(cp);
+        }
+        i += 3 * used;
+        continue;
       }
-      k += used;
     }
+    text[w++] = b;
+    i += 3;
   }
   text.resize(w);
 }

@@ -1,7 +1,8 @@
 // Base64Test.cpp - encoding, the lenient decoder and round trips.
 #include "frame/Base64.h"
 
-#include <cstring>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // conversions.
 #include "frame/CodePages.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "support/Pages.h"

@@ -79,3 +79,18 @@ TEST(PointerChecksTest, RangeWrappingTheAddressSpaceIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadableExtentTest, StopsAtTheFirstUnreadableRegion) {
+  test::Pages pages(4);
+  pages.Protect(1, test::Access::kRead);
+  pages.Protect(2, test::Access::kNone);
+  EXPECT_EQ(ql::ReadableExtent(pages.Page(0) + 10, 10 * kPage), 2 * kPage - 10);
+  EXPECT_EQ(ql::ReadableExtent(pages.Page(0), 100), 100u);
+  EXPECT_EQ(ql::ReadableExtent(pages.Page(2), kPage), 0u);
+  EXPECT_EQ(ql::ReadableExtent(nullptr, 8), 0u);
+  EXPECT_EQ(ql::ReadableExtent(pages.Page(3), 0), 0u);
+}
+
+}  // namespace

@@ -278,8 +278,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, PercentDecodeTest, ::testing::ValuesIn(kDecodeCas
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST(PercentDecodeTest, LongRunOfEscapes) {
-  std::u16string s;
-  std::u16string expected;
+  std::u16string s = u"%41";
+  std::u16string expected = u"A";
   for (int i = 0; i < 100; ++i) {
     s += u"%C3%A9";
     expected += u"\u00E9";
