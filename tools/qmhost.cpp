@@ -1,15 +1,21 @@
 // qmhost.cpp - a small command-line host: loads the filter library through its public
 // header, as a word processor would, and calls its exports.
 //   qmhost [--lib PATH] info
+//   qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory]
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "qm34_wpx.h"
 
 #if !defined(_WIN32)
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -74,8 +80,232 @@ int Info(Library& lib) {
   return U32(record) == 56 && U32(record + 4) == QM_HOST_VERSION ? 0 : 1;
 }
 
+// Global memory as this platform's host has it: the Windows heap functions, or the ones
+// the library exports elsewhere.
+struct GlobalMemory {
+#if defined(_WIN32)
+  explicit GlobalMemory(Library&) {}
+  bool Ready() const { return true; }
+  QM_HGLOBAL Alloc(uint32_t flags, size_t n) { return ::GlobalAlloc(flags, n); }
+  void* Lock(QM_HGLOBAL h) { return ::GlobalLock(h); }
+  void Unlock(QM_HGLOBAL h) { ::GlobalUnlock(h); }
+  size_t Size(QM_HGLOBAL h) { return ::GlobalSize(h); }
+  void Free(QM_HGLOBAL h) { ::GlobalFree(h); }
+#else
+  explicit GlobalMemory(Library& lib)
+      : alloc(reinterpret_cast<decltype(alloc)>(lib.Symbol("qm_GlobalAlloc"))),
+        lock(reinterpret_cast<decltype(lock)>(lib.Symbol("qm_GlobalLock"))),
+        unlock(reinterpret_cast<decltype(unlock)>(lib.Symbol("qm_GlobalUnlock"))),
+        size(reinterpret_cast<decltype(size)>(lib.Symbol("qm_GlobalSize"))),
+        release(reinterpret_cast<decltype(release)>(lib.Symbol("qm_GlobalFree"))) {}
+  bool Ready() const { return alloc && lock && unlock && size && release; }
+  QM_HGLOBAL Alloc(uint32_t flags, size_t n) { return alloc(flags, n); }
+  void* Lock(QM_HGLOBAL h) { return lock(h); }
+  void Unlock(QM_HGLOBAL h) { unlock(h); }
+  size_t Size(QM_HGLOBAL h) { return size(h); }
+  void Free(QM_HGLOBAL h) { release(h); }
+  decltype(&qm_GlobalAlloc) alloc;
+  decltype(&qm_GlobalLock) lock;
+  decltype(&qm_GlobalUnlock) unlock;
+  decltype(&qm_GlobalSize) size;
+  decltype(&qm_GlobalFree) release;
+#endif
+};
+
+GlobalMemory* g_memory = nullptr;
+
+#if defined(_WIN32)
+constexpr uint32_t kMoveable = GMEM_MOVEABLE;
+using HostRect = RECT;
+#else
+constexpr uint32_t kMoveable = QM_GMEM_MOVEABLE;
+using HostRect = QM_Rect;
+#endif
+
+// Exit codes: 0 success, 1 the filter failed, 2 usage, 3 the host could not do its part.
+constexpr int kUsage = 2, kHostFailure = 3;
+
+// The host's layout model for the measuring message: every paragraph takes whole lines of
+// a fixed height, each character a fixed width. Reads the one-block stream it is handed
+// with every offset checked against the block.
+constexpr uint32_t kMeasureMessage = 0x0514;
+constexpr int32_t kCharWidth = 110;   // twips
+constexpr int32_t kLineHeight = 276;  // twips
+
+intptr_t Measure(uintptr_t wParam, intptr_t lParam) {
+  auto* rect = reinterpret_cast<HostRect*>(lParam);
+  QM_HGLOBAL block = reinterpret_cast<QM_HGLOBAL>(wParam);
+  if (!rect || !block || !g_memory) return 0;
+  const size_t size = g_memory->Size(block);
+  const auto* p = static_cast<const unsigned char*>(g_memory->Lock(block));
+  if (!p) return 0;
+  intptr_t answer = 0;
+  if (size >= 14) {
+    const uint32_t first = U32(p + 4);
+    if (first <= size && size - first >= 4) {
+      const uint32_t head = U32(p + first);
+      const uint32_t n = head & 0xffff, width = (head >> 16) == 2 ? 2 : 1;
+      if (n <= (size - first - 4) / width) {
+        const int32_t perLine = rect->right > kCharWidth ? rect->right / kCharWidth : 1;
+        int32_t lines = 0, inPara = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+          const unsigned c = width == 2 ? unsigned(p[first + 4 + 2 * i] | p[first + 5 + 2 * i] << 8)
+                                        : p[first + 4 + i];
+          if (c == 0x0D) {
+            lines += inPara / perLine + 1;
+            inPara = 0;
+          } else {
+            ++inPara;
+          }
+        }
+        if (inPara) lines += inPara / perLine + 1;
+        rect->bottom = rect->top + lines * kLineHeight;
+        answer = 1;
+      }
+    }
+  }
+  g_memory->Unlock(block);
+  return answer;
+}
+
+#if defined(_WIN32)
+LRESULT CALLBACK HostWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kMeasureMessage) return Measure(wParam, lParam);
+  return ::DefWindowProcW(window, msg, wParam, lParam);
+}
+
+struct HostWindow {
+  HostWindow() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = HostWindowProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QmHostWindow";
+    ::RegisterClassW(&wc);
+    handle = ::CreateWindowExW(0, wc.lpszClassName, L"qmhost", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr,
+                               nullptr, wc.hInstance, nullptr);
+  }
+  ~HostWindow() {
+    if (handle) ::DestroyWindow(handle);
+  }
+  QM_HWND Handle() const { return handle; }
+  HWND handle = nullptr;
+};
+#else
+struct HostWindow {
+  HostWindow() {
+    table.size = sizeof table;
+    table.send = [](void*, uint32_t msg, uintptr_t wParam, intptr_t lParam) -> intptr_t {
+      return msg == kMeasureMessage ? Measure(wParam, lParam) : 0;
+    };
+    table.getWindowRect = [](void*, QM_Rect* r) {
+      *r = {0, 0, 800, 600};
+      return 1;
+    };
+    table.getClientRect = table.getWindowRect;
+    table.setWindowPos = [](void*, int32_t, int32_t, int32_t, int32_t, uint32_t) { return 1; };
+    table.getDpi = [](void*) -> uint32_t { return 96; };
+  }
+  QM_HWND Handle() { return &table; }
+  QM_HostWindow table{};
+};
+#endif
+
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+void PutU32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void PutU64(unsigned char* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+using ImportFn = uint16_t(QM_CALL*)(QM_HGLOBAL, QM_HANDLE, const void*, uint64_t*, void*, uint64_t);
+
+int Import(Library& lib, int argc, char** argv, int i) {
+  if (i >= argc) return kUsage;
+  const std::string input = argv[i++];
+  std::string output, via = "file";
+  for (; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "-o") == 0) output = argv[i + 1];
+    else if (std::strcmp(argv[i], "--via") == 0) via = argv[i + 1];
+    else return kUsage;
+  }
+  if (i != argc || (via != "file" && via != "block" && via != "memory")) return kUsage;
+  auto import = reinterpret_cast<ImportFn>(lib.Symbol("QM_Import"));
+  GlobalMemory memory(lib);
+  if (!import || !memory.Ready()) {
+    std::fprintf(stderr, "qmhost: the library lacks QM_Import or global memory\n");
+    return kHostFailure;
+  }
+  g_memory = &memory;
+  std::vector<unsigned char> bytes;
+  if (!ReadWholeFile(input, bytes)) {
+    std::fprintf(stderr, "qmhost: cannot read %s\n", input.c_str());
+    return kHostFailure;
+  }
+
+  HostWindow window;
+  std::vector<unsigned char> params(512, 0);
+  PutU64(&params[260], reinterpret_cast<uintptr_t>(window.Handle()));
+
+  QM_HGLOBAL block = nullptr;
+  QM_HANDLE file = QM_INVALID_HANDLE_VALUE;
+  const void* memoryBytes = nullptr;
+  if (via == "block") {
+    block = memory.Alloc(kMoveable, bytes.size());
+    if (!block) return kHostFailure;
+    std::memcpy(memory.Lock(block), bytes.data(), bytes.size());
+    memory.Unlock(block);
+  } else if (via == "memory") {
+    memoryBytes = bytes.data();
+    PutU32(&params[234], static_cast<uint32_t>(bytes.size()));  // the bytes end where the file does
+  } else {
+#if defined(_WIN32)
+    file = ::CreateFileA(input.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+#else
+    file = reinterpret_cast<QM_HANDLE>(static_cast<intptr_t>(::open(input.c_str(), O_RDONLY | O_CLOEXEC)));
+#endif
+  }
+
+  uint64_t slot = QM_HOST_VERSION;
+  const uint16_t code = import(block, file, memoryBytes, &slot, params.data(), 0);
+  if (block) memory.Free(block);
+  if (via == "file") {
+#if defined(_WIN32)
+    ::CloseHandle(file);
+#else
+    ::close(static_cast<int>(reinterpret_cast<intptr_t>(file)));
+#endif
+  }
+  std::printf("result %u\n", code);
+  QM_HGLOBAL stream = reinterpret_cast<QM_HGLOBAL>(static_cast<uintptr_t>(slot));
+  if (code != 0 || !stream) return code ? 1 : 0;
+  const size_t size = memory.Size(stream);
+  std::printf("stream %zu bytes\n", size);
+  int rc = 0;
+  if (!output.empty()) {
+    std::ofstream out(output, std::ios::binary);
+    out.write(static_cast<const char*>(memory.Lock(stream)), static_cast<std::streamsize>(size));
+    memory.Unlock(stream);
+    if (!out) {
+      std::fprintf(stderr, "qmhost: cannot write %s\n", output.c_str());
+      rc = kHostFailure;
+    }
+  }
+  memory.Free(stream);
+  return rc;
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: qmhost [--lib PATH] info\n");
+  std::fprintf(stderr,
+               "usage: qmhost [--lib PATH] info\n"
+               "       qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory]\n");
   return 2;
 }
 
@@ -96,5 +326,9 @@ int main(int argc, char** argv) {
   }
   const std::string command = argv[i];
   if (command == "info") return Info(lib);
+  if (command == "import") {
+    const int rc = Import(lib, argc, argv, i + 1);
+    return rc == kUsage ? Usage() : rc;
+  }
   return Usage();
 }
