@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# check-generated.sh - runs every table generator again and fails when its output differs
+# from what is committed, so a list file and its generated code cannot drift apart.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# generator, input, committed output (a file or a folder)
+rows=(
+  "gen_code_pages.py tools/tables/code_pages.txt src/platform/generated/SingleByteCodePages.h"
+  "gen_element_names.py tools/tables/element_names.txt src/parsers/generated"
+  "gen_char_refs.py tools/tables/char_refs.txt src/parsers/generated/NamedCharacterReferences.cpp"
+  "gen_encoding_labels.py tools/tables/encoding_labels.txt src/parsers/generated/EncodingLabels.cpp"
+  "gen_ooxml_names.py tools/tables src/ooxml/generated"
+  "gen_package_tables.py tools/tables src/package/generated"
+)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+n=0
+for row in "${rows[@]}"; do
+  read -r generator input output <<<"$row"
+  n=$((n + 1))
+  out=$work/$n/$(basename "$output")
+  mkdir -p "$work/$n"
+  if [[ -d $output ]]; then
+    mkdir -p "$out"
+    python3 "tools/$generator" "$input" "$out" >/dev/null
+    for f in "$out"/*; do
+      if ! cmp -s "$f" "$output/$(basename "$f")"; then
+        echo "check-generated: $output/$(basename "$f") differs from what tools/$generator makes" >&2
+        status=1
+      fi
+    done
+  else
+    python3 "tools/$generator" "$input" "$out" >/dev/null
+    if ! cmp -s "$out" "$output"; then
+      echo "check-generated: $output differs from what tools/$generator makes" >&2
+      status=1
+    fi
+  fi
+done
+[[ $status -eq 0 ]] && echo "check-generated: every generated table matches its list"
+exit $status
