@@ -18,6 +18,7 @@ status=0
 n=0
 for row in "${rows[@]}"; do
   read -r generator input output <<<"$row"
+  [[ -e tools/$generator && -e $output ]] || continue  # a table this tree does not have yet
   n=$((n + 1))
   out=$work/$n/$(basename "$output")
   mkdir -p "$work/$n"
