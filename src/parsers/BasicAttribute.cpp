@@ -23,23 +23,21 @@ struct Key {
   }
   explicit Key(std::u16string_view whole) { part[0] = whole; }
 
-  std::size_t size() const noexcept { return part[0].size() + part[1].size() + part[2].size(); }
-  char16_t at(std::size_t i) const noexcept {
-    for (const auto& p : part) {
-      if (i < p.size()) return p[i];
-      i -= p.size();
-    }
-    return 0;
-  }
 };
 
+// Compares the keys as the concatenations of their pieces, a run of units at a time.
 int compare(const Key& a, const Key& b) noexcept {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const char16_t x = a.at(i), y = b.at(i);
-    if (x != y) return x < y ? -1 : 1;
+  std::size_t i = 0, j = 0;  // current pieces
+  std::u16string_view x = a.part[0], y = b.part[0];
+  for (;;) {
+    while (x.empty() && i < 2) x = a.part[++i];
+    while (y.empty() && j < 2) y = b.part[++j];
+    if (x.empty() || y.empty()) return x.empty() == y.empty() ? 0 : (x.empty() ? -1 : 1);
+    const std::size_t n = std::min(x.size(), y.size());
+    if (const int c = x.substr(0, n).compare(y.substr(0, n)); c != 0) return c < 0 ? -1 : 1;
+    x.remove_prefix(n);
+    y.remove_prefix(n);
   }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 }  // namespace

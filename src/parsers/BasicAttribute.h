@@ -1,6 +1,6 @@
 // BasicAttribute.h - an attribute of an element, and the ordered list an element keeps them in.
-// Attributes live by value in their element's list (moved in from the start-tag token), so a
-// parsed attribute costs one object and no separate allocation.
+// Attributes live by value in one block per element (moved in from the start-tag token), so a
+// parsed attribute needs no allocation of its own.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,7 @@ class Element;
 
 inline constexpr std::uint32_t kOoxmlIndexNotComputed = 0x80000000;
 
-class BasicAttribute : public BinarySerializable {
+class BasicAttribute final : public BinarySerializable {
 public:
   BasicAttribute() = default;
   // Names are set whole: build them elsewhere and set them once complete, since every

@@ -15,6 +15,7 @@ public:
 
 protected:
   CharacterData(NodeType type, std::u16string data) noexcept : Node(type), m_data(std::move(data)) {}
+  ~CharacterData() = default;
 
 private:
   std::u16string m_data;
@@ -22,16 +23,14 @@ private:
 
 class TextNode final : public CharacterData {
 public:
+  // Written escaped, unless it is raw text outside an XML document.
   explicit TextNode(std::u16string data) noexcept : CharacterData(NodeType::Text, std::move(data)) {}
-  // The data, escaped unless it is raw text outside an XML document.
-  void serialize(std::u16string& out) const override;
 };
 
 class Comment final : public CharacterData {
 public:
+  // Written "<!--", the data unchanged, "-->".
   explicit Comment(std::u16string data) noexcept : CharacterData(NodeType::Comment, std::move(data)) {}
-  // "<!--", the data unchanged, "-->".
-  void serialize(std::u16string& out) const override;
 };
 
 }  // namespace Parsers

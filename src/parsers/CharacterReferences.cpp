@@ -71,12 +71,12 @@ std::size_t numericReferenceValue(std::uint32_t number, char16_t out[2]) {
 
 void Tokenizer::consumeCharacterReference(std::u16string& out) {
   out.clear();
-  const char16_t next = m_input.remaining() != 0 ? m_input.cursor()[0] : char16_t(0);
+  const char16_t next = m_input.available(1) != 0 ? m_input.cursor()[0] : char16_t(0);
   if (next == m_additionalAllowed) {
     m_additionalAllowed = 0;
     return;
   }
-  if (m_input.remaining() == 0) return;
+  if (m_input.available(1) == 0) return;
   switch (next) {
     case u'\t':
     case u'\n':
@@ -88,7 +88,7 @@ void Tokenizer::consumeCharacterReference(std::u16string& out) {
     case u'#': {
       m_input.consume();
       bool hex = false;
-      if (m_input.remaining() != 0 && (m_input.cursor()[0] == u'x' || m_input.cursor()[0] == u'X')) {
+      if (m_input.available(1) != 0 && (m_input.cursor()[0] == u'x' || m_input.cursor()[0] == u'X')) {
         m_input.consume();
         hex = true;
       }
@@ -98,7 +98,7 @@ void Tokenizer::consumeCharacterReference(std::u16string& out) {
         m_input.unconsume();
         return;
       }
-      if (m_input.remaining() != 0 && m_input.cursor()[0] == u';') m_input.consume();
+      if (m_input.available(1) != 0 && m_input.cursor()[0] == u';') m_input.consume();
       char16_t value[2];
       out.assign(value, numericReferenceValue(std::uint32_t(number), value));
       return;
@@ -110,12 +110,12 @@ void Tokenizer::consumeCharacterReference(std::u16string& out) {
 }
 
 std::int32_t Tokenizer::consumeNumericReference(bool hex) {
-  if (m_input.remaining() == 0 || digitValue(m_input.cursor()[0], hex) < 0) return -1;
+  if (m_input.available(1) == 0 || digitValue(m_input.cursor()[0], hex) < 0) return -1;
   const std::int32_t base = hex ? 16 : 10;
   // Past U+10FFFF the value only has to stay out of range, however many digits follow.
   constexpr std::int32_t kOutOfRange = 0x110000;
   std::int32_t number = 0;
-  while (m_input.remaining() != 0) {
+  while (m_input.available(1) != 0) {
     const std::int32_t d = digitValue(m_input.cursor()[0], hex);
     if (d < 0) break;
     m_input.consume();
@@ -125,10 +125,11 @@ std::int32_t Tokenizer::consumeNumericReference(bool hex) {
 }
 
 void Tokenizer::consumeNamedReference(std::u16string& out) {
-  const NamedReference* r = findLongestNamedReference({m_input.cursor(), m_input.remaining()});
+  const std::size_t ahead = m_input.available(kMaxReferenceNameLength + 1);
+  const NamedReference* r = findLongestNamedReference({m_input.cursor(), ahead});
   if (r == nullptr) return;
   if (m_state == TokenizerState::CharacterReferenceInAttributeValue && r->name[r->nameLength - 1] != u';' &&
-      r->nameLength < m_input.remaining()) {
+      r->nameLength < ahead) {
     // A legacy name inside a value followed by more name-like text is not a reference (a=1&copy=2).
     const char16_t after = m_input.cursor()[r->nameLength];
     if (after == u'=' || (after >= u'0' && after <= u'9') || (after >= u'a' && after <= u'z') ||

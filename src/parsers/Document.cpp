@@ -1,8 +1,6 @@
 // Document.cpp - the document node and its factories.
 #include "parsers/Document.h"
 
-#include "parsers/Serializer.h"
-
 namespace Parsers {
 namespace {
 
@@ -37,7 +35,5 @@ std::shared_ptr<Node> Document::bodyElement() const {
   const std::shared_ptr<Node> html = htmlElement();
   return html ? firstChildElement(*html, kElementBody) : std::shared_ptr<Node>();
 }
-
-void Document::serialize(std::u16string& out) const { serializeTree(*this, out); }
 
 }  // namespace Parsers

@@ -41,9 +41,6 @@ public:
   // The first child element with the id of body of htmlElement(), else null.
   std::shared_ptr<Node> bodyElement() const;
 
-  // Every child that is not hidden, in order.
-  void serialize(std::u16string& out) const override;
-
 private:
   ParseMode m_parseMode;
 };

@@ -13,10 +13,8 @@ public:
   DocumentType(std::u16string_view name, std::u16string publicId, std::u16string systemId);
 
   const std::u16string& publicId() const noexcept { return m_publicId; }
+  // Written "<!DOCTYPE", a space, the name unescaped, ">"; the identifiers are not written.
   const std::u16string& systemId() const noexcept { return m_systemId; }
-
-  // "<!DOCTYPE", a space, the name unescaped, ">"; the identifiers are not written.
-  void serialize(std::u16string& out) const override;
 
 private:
   std::u16string m_publicId;

@@ -1,8 +1,6 @@
 // Element.cpp - element names, ids, attributes and namespace lookup.
 #include "parsers/Element.h"
 
-#include "parsers/Serializer.h"
-
 namespace Parsers {
 namespace {
 
@@ -31,13 +29,6 @@ Element::Element(std::u16string_view name, std::u16string_view prefix, Attribute
   m_selfClosing = selfClosing;
   m_attributes.shrinkToFit();
   m_attributes.setOwner(this);
-}
-
-void Element::serialize(std::u16string& out) const { serializeTree(*this, out); }
-
-const std::u16string& Element::getName() const {
-  if (m_name.isNull() && m_elementId >= 0) m_name = InternedName(tagName(static_cast<ElementId>(m_elementId)));
-  return m_name.str();
 }
 
 ElementId Element::elementId() const noexcept {

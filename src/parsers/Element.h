@@ -23,9 +23,6 @@ public:
   // An element made from a start tag: takes the token's names, attributes and flag.
   Element(std::u16string_view name, std::u16string_view prefix, AttributeList&& attributes, bool selfClosing);
 
-  void serialize(std::u16string& out) const override;
-  const std::u16string& getName() const override;
-
   // The element id, looked up from the name once and kept (with the category).
   ElementId elementId() const noexcept;
   ElementCategory category() const noexcept;
@@ -46,7 +43,7 @@ public:
 
   // In ascending code-unit order of their keys (the qualified names, so mc:... before xmlns:...).
   const AttributeList& attributes() const noexcept { return m_attributes; }
-  // Changing attributes through this list keeps their owner right only for set operations below.
+  // Attributes added straight to the list get no owner; the set operations below set it.
   AttributeList& attributes() noexcept { return m_attributes; }
 
   // The attribute with that local name and prefix (a walk in key order), or null.

@@ -83,6 +83,16 @@ void GetAttributeValue(ByteStream& s, bool& done, std::string* value) {
     return;
   }
   const std::uint8_t first = s.Peek();
+  if ((first == '"' || first == '\'') && value == nullptr) {
+    // A value that is only skipped: straight to its closing quote.
+    s.NextByte();
+    if (!s.SkipTo(first)) {
+      done = true;
+      return;
+    }
+    s.NextByte();
+    return;
+  }
   if (first == '"' || first == '\'') {
     s.NextByte();
     for (;;) {

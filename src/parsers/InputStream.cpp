@@ -1,7 +1,8 @@
-// InputStream.cpp - stepping back and peeking over the tokenizer's text.
+// InputStream.cpp - stepping back, keyword tests and block refills of the tokenizer's text.
 #include "parsers/InputStream.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Parsers {
 
@@ -9,45 +10,65 @@ namespace {
 
 char16_t AsciiLower(char16_t c) { return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c; }
 
+// Units kept before the cursor across a refill: the tokenizer steps back over two at most,
+// and current() must stay readable before them.
+constexpr std::size_t kKeptBehind = 4;
+constexpr std::size_t kMaxBlockUnits = 64 * 1024;
+// Room for the longest look-ahead (a reference name and the unit after it) besides the units kept.
+constexpr std::size_t kMinBlockUnits = 64;
+
 }  // namespace
 
+InputStream::InputStream(std::unique_ptr<TextSource> source, std::size_t sizeHint)
+    : m_cursor(nullptr), m_remaining(0), m_source(std::move(source)) {
+  m_blockUnits = std::clamp(sizeHint + kKeptBehind + 1, kMinBlockUnits, kMaxBlockUnits);
+  m_block.reset(new char16_t[m_blockUnits]);
+  // Only these are ever moved before anything was read into them.
+  std::fill_n(m_block.get(), kKeptBehind, u'\0');
+  m_cursor = m_block.get() + kKeptBehind;
+}
+
+bool InputStream::refill(std::size_t wanted) {
+  if (!m_source) return false;
+  char16_t* const block = m_block.get();
+  // Move what is kept to the front, then fill the rest.
+  const std::size_t behind = std::size_t(m_cursor - block) < kKeptBehind ? std::size_t(m_cursor - block) : kKeptBehind;
+  const char16_t* from = m_cursor - behind;
+  std::memmove(block + kKeptBehind - behind, from, (behind + m_remaining) * sizeof(char16_t));
+  m_cursor = block + kKeptBehind;
+  bool any = false;
+  while (m_remaining < wanted) {
+    const std::size_t room = m_blockUnits - kKeptBehind - m_remaining;
+    const std::size_t n = m_source->read(block + kKeptBehind + m_remaining, room);
+    if (n == 0) {
+      m_source.reset();
+      break;
+    }
+    m_remaining += n;
+    any = true;
+  }
+  return any;
+}
+
 void InputStream::unconsume() {
-  if (m_remaining == m_total || atEnd()) return;
+  if (m_consumed == 0 || atEnd()) return;
   --m_cursor;
   ++m_remaining;
-  m_current = m_cursor == m_start ? char16_t(0) : m_cursor[-1];
-  if (m_current == u'\n' && !m_lineLengths.empty()) {
+  --m_consumed;
+  m_current = m_consumed == 0 ? char16_t(0) : m_cursor[-1];
+  if (m_current == u'\n' && m_linesKept != 0) {
     --m_position.line;
-    m_position.column = m_lineLengths.back();
-    m_lineLengths.pop_back();
+    --m_linesKept;
+    m_position.column = m_lineLengths[--m_lineIndex % kLinesKept];
   } else {
     --m_position.column;
   }
 }
 
-std::u16string InputStream::peek(std::uint32_t n) const {
-  return std::u16string(m_cursor, std::min(n, m_remaining));
-}
-
-std::u16string InputStream::peekFromCurrent(std::uint32_t n) const {
-  if (n == 0) return {};
-  std::u16string s(1, m_current);
-  s.append(m_cursor, std::min(n - 1, m_remaining));
-  return s;
-}
-
-std::u16string InputStream::consumeString(std::uint32_t n) {
-  std::u16string s;
-  const std::uint32_t count = std::min(n, m_remaining);
-  s.reserve(count);
-  for (std::uint32_t i = 0; i < count; ++i) s.push_back(consume());
-  return s;
-}
-
-bool InputStream::nextIs(const char* keyword, bool ignoreAsciiCase) const noexcept {
-  std::uint32_t i = 0;
-  for (; keyword[i] != '\0'; ++i) {
-    if (i >= m_remaining) return false;
+bool InputStream::nextIs(const char* keyword, bool ignoreAsciiCase) {
+  const std::size_t length = std::strlen(keyword);
+  if (available(length) < length) return false;
+  for (std::size_t i = 0; i < length; ++i) {
     const char16_t c = ignoreAsciiCase ? AsciiLower(m_cursor[i]) : m_cursor[i];
     if (c != char16_t(static_cast<unsigned char>(keyword[i]))) return false;
   }

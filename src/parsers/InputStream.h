@@ -1,27 +1,41 @@
 // InputStream.h - the tokenizer's cursor over the UTF-16 text of one parse.
-// Every unit is read once; the tokenizer steps back over at most a reference name.
+// The text is either all in memory or decoded block by block from a TextSource, so that
+// byte input never needs a UTF-16 copy of the whole part. Every unit is read once; the
+// tokenizer steps back over at most two units and looks ahead at most 33.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <memory>
 
 #include "parsers/Token.h"
 
 namespace Parsers {
 
+// Hands out the text of a parse in blocks.
+class TextSource {
+public:
+  virtual ~TextSource() = default;
+  // Writes up to capacity units (capacity is at least 4) and returns how many; 0 only at the end.
+  virtual std::size_t read(char16_t* out, std::size_t capacity) = 0;
+};
+
 class InputStream {
 public:
   InputStream(const char16_t* text, std::uint32_t length) noexcept
-      : m_cursor(text), m_start(text), m_remaining(length), m_total(length) {}
+      : m_cursor(text), m_remaining(length) {}
+  // sizeHint: the most units the source can yield, so a small part gets a small block.
+  InputStream(std::unique_ptr<TextSource> source, std::size_t sizeHint);
 
   // Reads the next unit; at the end of the text sets current to 0 and changes nothing else.
   char16_t consume() {
-    if (m_remaining == 0) {
+    if (m_remaining == 0 && !refill(1)) {
       m_current = 0;
       return 0;
     }
     --m_remaining;
+    ++m_consumed;
     if (m_current == u'\n')
       newLine();
     else
@@ -31,46 +45,69 @@ public:
   }
   void newLine() {
     ++m_position.line;
-    m_lineLengths.push_back(m_position.column);
+    m_lineLengths[m_lineIndex++ % kLinesKept] = m_position.column;
+    if (m_linesKept < kLinesKept) ++m_linesKept;
     m_position.column = 1;
   }
-  // Consumes units while stop(next unit) is false; returns how many. The units are the
-  // count units before cursor() afterwards.
+  // Consumes units while stop(next unit) is false, within the units at hand; returns how
+  // many. They are the count units before cursor() afterwards (a run may end early at the
+  // end of a block; the caller carries on with the next unit as usual).
   template <class Stop>
   std::uint32_t consumeUntil(Stop stop) {
-    std::uint32_t n = 0;
-    while (m_remaining != 0 && !stop(*m_cursor)) {
-      consume();
-      ++n;
+    const char16_t* p = m_cursor;
+    const char16_t* const end = m_cursor + m_remaining;
+    while (p != end && !stop(*p)) ++p;
+    // The positions advance as consume() would move them, unit by unit.
+    for (const char16_t* q = m_cursor; q != p; ++q) {
+      if (m_current == u'\n')
+        newLine();
+      else
+        ++m_position.column;
+      m_current = *q;
     }
+    const auto n = std::uint32_t(p - m_cursor);
+    m_cursor = p;
+    m_remaining -= n;
+    m_consumed += n;
     return n;
   }
   // Steps back over the last unit read; nothing when nothing was read or the end was reached.
   void unconsume();
 
-  std::u16string peek(std::uint32_t n) const;
-  std::u16string peekFromCurrent(std::uint32_t n) const;
-  std::u16string consumeString(std::uint32_t n);
-
-  bool atEnd() const noexcept { return m_remaining == 0 && m_current == 0; }
+  bool atEnd() noexcept { return m_current == 0 && m_remaining == 0 && !refill(1); }
   char16_t current() const noexcept { return m_current; }
-  std::uint32_t remaining() const noexcept { return m_remaining; }
-  std::uint32_t total() const noexcept { return m_total; }
-  // The units not read yet (remaining() of them).
+  // Makes up to n units after current() readable at cursor(); returns how many there are
+  // (fewer only at the end of the text).
+  std::size_t available(std::size_t n) {
+    if (m_remaining < n) refill(n);
+    return m_remaining < n ? m_remaining : n;
+  }
+  // The units not read yet that are at hand (see available()).
   const char16_t* cursor() const noexcept { return m_cursor; }
   const Position& position() const noexcept { return m_position; }
 
   // True when the next units equal the ASCII keyword, compared case-blind when asked.
-  bool nextIs(const char* keyword, bool ignoreAsciiCase) const noexcept;
+  bool nextIs(const char* keyword, bool ignoreAsciiCase);
 
 private:
+  // Keeps the last units read (for stepping back) and those at hand, and reads more behind
+  // them; false when nothing more could be read.
+  bool refill(std::size_t wanted);
+
   const char16_t* m_cursor;
-  const char16_t* m_start;
-  std::uint32_t m_remaining;
-  std::uint32_t m_total;
+  std::size_t m_remaining;
+  std::uint64_t m_consumed = 0;
   char16_t m_current = 0;
   Position m_position{0, 1};
-  std::vector<std::uint32_t> m_lineLengths;
+  // The columns reached on the last finished lines: stepping back crosses two units at most,
+  // so a few are enough, however many lines the text has.
+  static constexpr std::uint32_t kLinesKept = 4;
+  std::array<std::uint32_t, kLinesKept> m_lineLengths{};
+  std::uint32_t m_lineIndex = 0;
+  std::uint32_t m_linesKept = 0;
+  std::unique_ptr<TextSource> m_source;
+  std::unique_ptr<char16_t[]> m_block;
+  std::size_t m_blockUnits = 0;
 };
 
 }  // namespace Parsers

@@ -1,8 +1,7 @@
 // InternedName.h - an 8-byte handle on a name string, shared process-wide when short.
-// Element and attribute names, prefixes and namespace URIs repeat all through a part, so a
-// tree keeps each of them once. The pool is bounded (hostile input with millions of distinct
-// names gets private copies instead) and, like the serializer's escape buffer, not locked:
-// trees are built by one conversion call at a time.
+// Names, prefixes and namespace URIs repeat all through a part, so a tree keeps each once. The
+// pool is bounded (millions of distinct hostile names get private copies) and, like the escape
+// buffer, not locked: trees are built by one conversion call at a time.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,11 @@
 #include "parsers/Node.h"
 
 #include "parsers/CharacterData.h"
+#include "parsers/Document.h"
+#include "parsers/DocumentType.h"
 #include "parsers/Element.h"
+#include "parsers/Serializer.h"
+#include "parsers/XmlDeclaration.h"
 
 namespace Parsers {
 namespace {
@@ -23,28 +27,44 @@ std::u16string_view namespaceName(std::uint32_t id) noexcept {
   return id < std::size(kNames) ? kNames[id] : std::u16string_view();
 }
 
+void NodeDeleter::operator()(Node* node) const noexcept {
+  if (node == nullptr) return;
+  switch (node->nodeType()) {
+    case NodeType::Element: delete static_cast<Element*>(node); return;
+    case NodeType::Text: delete static_cast<TextNode*>(node); return;
+    case NodeType::Comment: delete static_cast<Comment*>(node); return;
+    case NodeType::Document: delete static_cast<Document*>(node); return;
+    case NodeType::DocumentType: delete static_cast<DocumentType*>(node); return;
+    case NodeType::XmlDeclaration: delete static_cast<XmlDeclaration*>(node); return;
+  }
+}
+
 Node::~Node() { releaseChildren(); }
 
 // Frees the subtree in a loop: a child that dies here hands its own children to the loop
 // first (spliced in front of its next sibling), so no destructor ever meets a child.
 void Node::releaseChildren() noexcept {
   std::shared_ptr<Node> chain = std::move(m_firstChild);
-  m_lastChild = nullptr;
   while (chain) {
     Node* n = chain.get();
     n->m_parent = nullptr;
     n->m_previous = nullptr;
     std::shared_ptr<Node> rest = std::move(n->m_next);
     if (chain.use_count() == 1 && n->m_firstChild) {
-      n->m_lastChild->m_next = std::move(rest);
+      n->m_firstChild->m_previous->m_next = std::move(rest);
       rest = std::move(n->m_firstChild);
-      n->m_lastChild = nullptr;
     }
     chain = std::move(rest);
   }
 }
 
-const std::u16string& Node::getName() const { return m_name.str(); }
+void Node::serialize(std::u16string& out) const { serializeTree(*this, out); }
+
+const std::u16string& Node::getName() const {
+  if (m_name.isNull() && m_type == static_cast<std::uint8_t>(NodeType::Element) && m_elementId >= 0)
+    m_name = InternedName(tagName(static_cast<ElementId>(m_elementId)));
+  return m_name.str();
+}
 
 Element* Node::parentElement() const noexcept {
   return m_parent != nullptr && m_parent->nodeType() == NodeType::Element ? static_cast<Element*>(m_parent) : nullptr;
@@ -58,7 +78,8 @@ std::size_t Node::childCount() const noexcept {
 
 std::shared_ptr<Node> Node::sharedFromParent() const {
   if (m_parent == nullptr) return {};
-  return m_previous != nullptr ? m_previous->m_next : m_parent->m_firstChild;
+  const Node* previous = previousSibling();
+  return previous != nullptr ? previous->m_next : m_parent->m_firstChild;
 }
 
 std::vector<void*>& Node::userSlots() {
@@ -66,26 +87,28 @@ std::vector<void*>& Node::userSlots() {
   return *m_userSlots;
 }
 
-std::shared_ptr<Node>* Node::owningLink() noexcept {
-  if (m_parent == nullptr) return nullptr;
-  return m_previous != nullptr ? &m_previous->m_next : &m_parent->m_firstChild;
-}
-
 void Node::link(std::shared_ptr<Node> child, Node* previous) {
   Node* c = child.get();
+  Node* first = m_firstChild.get();
   c->m_parent = this;
+  if (previous == nullptr) {
+    c->m_previous = first != nullptr ? first->m_previous : c;  // the last child
+    if (first != nullptr) first->m_previous = c;
+    c->m_next = std::move(m_firstChild);
+    m_firstChild = std::move(child);
+    return;
+  }
   c->m_previous = previous;
-  std::shared_ptr<Node>& slot = previous != nullptr ? previous->m_next : m_firstChild;
-  c->m_next = std::move(slot);
+  c->m_next = std::move(previous->m_next);
   if (c->m_next)
     c->m_next->m_previous = c;
   else
-    m_lastChild = c;
-  slot = std::move(child);
+    first->m_previous = c;  // c is the new last child
+  previous->m_next = std::move(child);
 }
 
 void Node::placeChild(std::shared_ptr<Node> child, Node* refChild) {
-  Node* before = refChild != nullptr ? refChild->m_previous : m_lastChild;
+  Node* before = refChild != nullptr ? refChild->previousSibling() : lastChild();
   if (isText(child.get()) && isText(before)) {
     static_cast<CharacterData*>(before)->data() += static_cast<const CharacterData*>(child.get())->data();
     return;
@@ -104,7 +127,7 @@ void Node::appendChild(Node* child) {
   // An attached node, or the root of the tree this node is in, belongs to someone else:
   // wrapping it in a second owner would free it twice.
   if (child == nullptr || child->m_parent != nullptr || isSelfOrAncestor(child, this)) return;
-  attachChild(std::shared_ptr<Node>(child), this);
+  attachChild(std::shared_ptr<Node>(child, NodeDeleter()), this);
 }
 
 void Node::appendNewChild(std::shared_ptr<Node> child) {
@@ -120,11 +143,12 @@ void Node::insertBefore(std::shared_ptr<Node> child, Node* refChild) {
 
 void Node::insertCharacter(char16_t c) {
   if (!canHaveChildren()) return;
-  if (isText(m_lastChild)) {
-    static_cast<CharacterData*>(m_lastChild)->data().push_back(c);
+  Node* last = lastChild();
+  if (isText(last)) {
+    static_cast<CharacterData*>(last)->data().push_back(c);
     return;
   }
-  link(std::make_shared<TextNode>(std::u16string(1, c)), m_lastChild);
+  link(std::make_shared<TextNode>(std::u16string(1, c)), last);
 }
 
 void Node::insertCharacterBefore(char16_t c, const std::shared_ptr<Node>& refChild) {
@@ -134,13 +158,15 @@ void Node::insertCharacterBefore(char16_t c, const std::shared_ptr<Node>& refChi
 
 std::shared_ptr<Node> Node::detachChild(Node* child, Node* parent) {
   if (child == nullptr || parent == nullptr || !parent->canHaveChildren() || child->m_parent != parent) return {};
-  std::shared_ptr<Node>* slot = child->owningLink();
-  std::shared_ptr<Node> owned = std::move(*slot);
-  *slot = std::move(child->m_next);
-  if (*slot)
-    (*slot)->m_previous = child->m_previous;
-  else
-    parent->m_lastChild = child->m_previous;
+  Node* first = parent->m_firstChild.get();
+  Node* previous = child == first ? nullptr : child->m_previous;
+  std::shared_ptr<Node>& slot = previous != nullptr ? previous->m_next : parent->m_firstChild;
+  std::shared_ptr<Node> owned = std::move(slot);
+  slot = std::move(child->m_next);
+  if (slot)
+    slot->m_previous = child->m_previous;  // for a first child that is the last child
+  else if (previous != nullptr)
+    first->m_previous = previous;  // the new last child
   child->m_parent = nullptr;
   child->m_previous = nullptr;
   return owned;

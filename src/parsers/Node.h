@@ -1,7 +1,7 @@
 // Node.h - the base of every DOM node: kind, name, tree links, marks and the tree operations.
-// A parent owns its children through shared pointers (the first child and each next sibling);
-// parent, previous sibling and last child are back references. Destroying a tree, however
-// deep or wide, runs in a loop and never recurses.
+// A parent owns its children through shared pointers (first child, each next sibling); the first
+// child's back link is the last child. Teardown loops, never recurses. No vtable: the node type
+// selects behaviour, and a node dies as its own class (its shared pointer, or NodeDeleter).
 #pragma once
 
 #include <cstdint>
@@ -42,12 +42,12 @@ class Node : public BinarySerializable {
 public:
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
-  ~Node() override;
 
   // Appends this node's XML text (with its subtree) to out.
-  virtual void serialize(std::u16string& out) const = 0;
-  // An element's local name, a document type's name; empty for the other kinds.
-  virtual const std::u16string& getName() const;
+  void serialize(std::u16string& out) const;
+  // An element's local name (filled from the element-name table for an element made from an
+  // id), a document type's name; empty for the other kinds.
+  const std::u16string& getName() const;
 
   NodeType nodeType() const noexcept { return static_cast<NodeType>(m_type); }
   // Elements and documents hold children; every tree change refuses other parents.
@@ -58,10 +58,12 @@ public:
 
   Node* parent() const noexcept { return m_parent; }
   Element* parentElement() const noexcept;
-  Node* previousSibling() const noexcept { return m_previous; }
+  Node* previousSibling() const noexcept {
+    return m_parent == nullptr || m_parent->m_firstChild.get() == this ? nullptr : m_previous;
+  }
   Node* nextSibling() const noexcept { return m_next.get(); }
   Node* firstChild() const noexcept { return m_firstChild.get(); }
-  Node* lastChild() const noexcept { return m_lastChild; }
+  Node* lastChild() const noexcept { return m_firstChild ? m_firstChild->m_previous : nullptr; }
   bool hasChildNodes() const noexcept { return m_firstChild != nullptr; }
   std::size_t childCount() const noexcept;
   // Another reference to the shared pointer that owns this node in its parent; null for a
@@ -120,27 +122,21 @@ public:
 
 protected:
   explicit Node(NodeType type) noexcept : m_type(static_cast<std::uint8_t>(type)) {}
-
-  // The shared pointer that owns this node in its parent (its previous sibling's next link or
-  // the parent's first-child link); null for an unattached node.
-  std::shared_ptr<Node>* owningLink() noexcept;
-  // Links an unattached child between previous and previous's old next (or first when
-  // previous is null); no checks.
-  void link(std::shared_ptr<Node> child, Node* previous);
+  ~Node();
 
   mutable InternedName m_name;  // filled late for elements made from an element id
 
 private:
-  friend class Element;
+  // Links an unattached child after previous (first when previous is null); no checks.
+  void link(std::shared_ptr<Node> child, Node* previous);
   // Tail of every tree change that adds a child: merges text, else links before refChild.
   void placeChild(std::shared_ptr<Node> child, Node* refChild);
   void releaseChildren() noexcept;
 
   Node* m_parent = nullptr;
-  Node* m_previous = nullptr;
+  Node* m_previous = nullptr;  // the last sibling for a first child
   std::shared_ptr<Node> m_next;
   std::shared_ptr<Node> m_firstChild;
-  Node* m_lastChild = nullptr;
   std::unique_ptr<std::vector<void*>> m_userSlots;
   std::uint8_t m_type;
   std::uint8_t m_namespaceId = 0;
@@ -152,6 +148,11 @@ protected:
   mutable std::int16_t m_elementId = -2;  // -2 not looked up yet, -1 not in the table
   mutable std::int8_t m_category = -1;
   std::uint8_t m_selfClosing = 0;
+};
+
+// Deletes a node as the class it was made as (for shared pointers made from a raw Node*).
+struct NodeDeleter {
+  void operator()(Node* node) const noexcept;
 };
 
 }  // namespace Parsers

@@ -23,6 +23,49 @@ void LiftImpliedBody(Document& document) {
   if (const std::shared_ptr<Node> html = document.htmlElement()) Node::detachChild(html.get(), &document);
 }
 
+// UTF-8 bytes as UTF-16 blocks with CR LF and lone CR turned into LF, exactly as decoding and
+// normalising the whole input at once would give.
+class Utf8Text final : public TextSource {
+public:
+  Utf8Text(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+
+  std::size_t read(char16_t* out, std::size_t capacity) override {
+    for (;;) {
+      if (m_pos >= m_size) return 0;
+      // No code point yields more units than bytes; a block ends before a byte that is not a
+      // continuation byte, where no sequence is cut.
+      std::size_t end = m_pos + std::min(capacity, m_size - m_pos);
+      if (end < m_size) {
+        std::size_t e = end;
+        for (int k = 0; k < 4 && e > m_pos && (m_data[e] & 0xC0) == 0x80; ++k) --e;
+        if (e > m_pos && (m_data[e] & 0xC0) != 0x80) end = e;
+      }
+      const std::size_t units = DecodeUtf8({m_data + m_pos, end - m_pos}, out);
+      m_pos = end;
+      const bool endsWithCr = units != 0 && out[units - 1] == u'\r';
+      std::size_t w = 0, i = 0;
+      if (m_lastWasCr && units != 0 && out[0] == u'\n') i = 1;  // the LF of a CR LF cut apart
+      for (; i < units; ++i) {
+        const char16_t c = out[i];
+        if (c == u'\r') {
+          out[w++] = u'\n';
+          if (i + 1 < units && out[i + 1] == u'\n') ++i;
+        } else {
+          out[w++] = c;
+        }
+      }
+      m_lastWasCr = endsWithCr;
+      if (w != 0) return w;
+    }
+  }
+
+private:
+  const std::uint8_t* m_data;
+  std::size_t m_size;
+  std::size_t m_pos = 0;
+  bool m_lastWasCr = false;
+};
+
 }  // namespace
 
 Parser* Parser::create() { return new Parser(); }
@@ -62,12 +105,17 @@ void Parser::decodeInput() {
     } else if (m_byteLength >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF) {
       m_data += 3;
       m_byteLength -= 3;
-      DecodeToUtf16(*this, 65001, 0);
+      streamUtf8();
       m_textReady = 1;
+      return;
     } else {
       PrescanEncoding(*this);
-      if (m_text == nullptr) DecodeToUtf16(*this, 65001, 0);
-      if (m_text == nullptr) throw 9;
+      if (m_text == nullptr) {
+        // UTF-8, the encoding of nearly every part; only empty input yields no text.
+        if (m_byteLength == 0) throw 9;
+        streamUtf8();
+        return;
+      }
     }
   }
   // Text used in place must be readable as char16_t: an odd address gets a copy.
@@ -79,6 +127,11 @@ void Parser::decodeInput() {
     m_text = m_buffer.get();
   }
   normalizeLineBreaks();
+}
+
+void Parser::streamUtf8() {
+  m_streamUtf8 = true;
+  m_codePage = 1200;
 }
 
 void Parser::normalizeLineBreaks() {
@@ -117,7 +170,8 @@ Document* Parser::parse(const void* data, std::uint32_t byteLength, std::uint64_
   }
   decodeInput();
 
-  Tokenizer tokenizer(this, m_text, m_text != nullptr ? m_textLength : 0);
+  Tokenizer tokenizer = m_streamUtf8 ? Tokenizer(this, std::make_unique<Utf8Text>(m_data, m_byteLength), m_byteLength)
+                                     : Tokenizer(this, m_text, m_text != nullptr ? m_textLength : 0);
   auto treeConstructor = std::make_shared<TreeConstructor>(&m_listeners, &tokenizer, m_mode);
   tokenizer.addReceiver(treeConstructor);
   while (!tokenizer.atEnd()) tokenizer.step();

@@ -31,6 +31,9 @@ public:
   std::uint32_t byteLength() const noexcept { return m_byteLength; }
 
   void decodeInput();
+  // The byte input as UTF-8, decoded and line-normalised block by block as the tokenizer
+  // reads it, so that no UTF-16 copy of the whole input is held.
+  void streamUtf8();
   friend void DecodeToUtf16(Parser& parser, std::uint32_t codePage, std::uint32_t secondCodePage);
 
 private:
@@ -47,6 +50,7 @@ private:
   std::uint32_t m_codePage = 0xFFFFFFFF;
   ParseMode m_mode = ParseMode::Html;
   std::vector<std::shared_ptr<Document>> m_documents;
+  bool m_streamUtf8 = false;
 };
 
 // Converts the parser's whole input with a code page (then secondCodePage when that fails);

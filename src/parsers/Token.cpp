@@ -20,12 +20,6 @@ std::shared_ptr<TagToken> TagToken::create(TokenType type, const char16_t* name,
   return tag;
 }
 
-std::shared_ptr<TagToken> TagToken::create(TokenType type, std::int32_t tagNameIndex, const Position& position) {
-  auto tag = std::make_shared<TagToken>(type, position);
-  tag->name = tagName(ElementId(tagNameIndex));
-  return tag;
-}
-
 std::uint32_t TagToken::elementId() {
   if (element == nullptr) element = lookupElement(name);
   return element != nullptr ? element->id : kNoElementId;

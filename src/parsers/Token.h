@@ -53,7 +53,6 @@ struct TagToken : NamedToken {
   }
 
   static std::shared_ptr<TagToken> create(TokenType type, const char16_t* name, const Position& position);
-  static std::shared_ptr<TagToken> create(TokenType type, std::int32_t tagNameIndex, const Position& position);
 
   void appendToName(char16_t c) {
     name.push_back(c);

@@ -18,6 +18,9 @@ char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 3
 Tokenizer::Tokenizer(Parser* parser, const char16_t* text, std::uint32_t length)
     : m_parser(parser), m_input(text, length) {}
 
+Tokenizer::Tokenizer(Parser* parser, std::unique_ptr<TextSource> source, std::size_t sizeHint)
+    : m_parser(parser), m_input(std::move(source), sizeHint) {}
+
 TokenizerState Tokenizer::setState(TokenizerState s) {
   const TokenizerState old = m_state;
   m_returnState = m_state;

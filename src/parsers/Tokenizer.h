@@ -93,14 +93,14 @@ enum class TokenizerState : std::uint32_t {
 class Tokenizer {
 public:
   Tokenizer(Parser* parser, const char16_t* text, std::uint32_t length);
+  Tokenizer(Parser* parser, std::unique_ptr<TextSource> source, std::size_t sizeHint);
 
   // Runs the rule of the current state once; the driver steps until the input is at its end.
   void step();
-  bool atEnd() const noexcept { return m_input.atEnd(); }
+  bool atEnd() noexcept { return m_input.atEnd(); }
 
   TokenizerState setState(TokenizerState s);
   TokenizerState state() const noexcept { return m_state; }
-  TokenizerState returnState() const noexcept { return m_returnState; }
   // The head-section rules set the return state before entering script data.
   void setReturnState(TokenizerState s) noexcept { m_returnState = s; }
 
@@ -120,8 +120,6 @@ public:
   void consumeCharacterReference(std::u16string& out);
   std::int32_t consumeNumericReference(bool hex);
   void consumeNamedReference(std::u16string& out);
-
-  const InputStream& input() const noexcept { return m_input; }
 
 private:
   void stepData();

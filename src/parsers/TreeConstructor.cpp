@@ -70,7 +70,8 @@ void TreeConstructor::processCharacter(char16_t c, const Position* position) {
 void TreeConstructor::processCharacters(const char16_t* s, std::size_t n, const Position* position) {
   if (m_finished) return;
   if (!currentNodeOutsideHtml()) {
-    for (std::size_t i = 0; i < n && !m_finished; ++i) processCharacterInMode(s[i], position);
+    // The insertion mode may change within the run: each character is dispatched anew.
+    for (std::size_t i = 0; i < n; ++i) processCharacter(s[i], position);
     return;
   }
   // The foreign-content rule for each character, for a whole run: it extends the current
@@ -193,19 +194,15 @@ void TreeConstructor::processInBody(const std::shared_ptr<Token>& token) {
 void TreeConstructor::endTagInBody(const TagToken& token) {
   // Names inside the element-name table match by id, names outside it by exact local name;
   // either way that is an exact comparison of local names.
-  for (std::size_t i = m_openElements.size(); i-- > 0;) {
-    Element& node = *m_openElements[i];
-    if (node.getName() == token.name) {
-      generateImpliedEndTags(token.name);
-      if (m_current != nullptr && m_current->getName() != token.name) report(151, token);
-      while (m_openElements.size() > i) popCurrentNode();
-      return;
-    }
-    if (node.category() == ElementCategory::Special) {
-      report(150, token);
-      return;
-    }
+  bool blocked = false;
+  const std::ptrdiff_t target = findInBodyEndTagTarget(token.name, blocked);
+  if (target < 0) {
+    if (blocked) report(150, token);
+    return;
   }
+  generateImpliedEndTags(token.name);
+  if (m_current != nullptr && m_current->getName() != token.name) report(151, token);
+  while (std::ptrdiff_t(m_openElements.size()) > target) popCurrentNode();
 }
 
 }  // namespace Parsers

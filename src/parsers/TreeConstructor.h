@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "parsers/Document.h"
@@ -39,10 +40,8 @@ public:
   void processCharacterInMode(char16_t c, const Position* position);
 
   const std::shared_ptr<Document>& document() const noexcept { return m_document; }
-  Element* currentNode() const noexcept { return m_current; }
   // Whether a CDATA section may open here: some element outside the HTML namespace is current.
   bool currentNodeOutsideHtml() const noexcept;
-  InsertionMode insertionMode() const noexcept { return m_insertionMode; }
 
   // Element insertion, foreign content and the stack of open elements.
   void processForeignContent(const std::shared_ptr<Token>& token);
@@ -76,6 +75,13 @@ private:
   void processAfterHead(const std::shared_ptr<Token>& token);
   void processText(const std::shared_ptr<Token>& token);
   void processCharacterInHeadModes(char16_t c, const Position* position);
+  // Where the end-tag walks would stop; -1 for none. Past a small depth they use the index,
+  // so that stray end tags over a deep stack cost no walk each.
+  std::ptrdiff_t findForeignEndTagTarget(const std::u16string& name);
+  std::ptrdiff_t findInBodyEndTagTarget(const std::u16string& name, bool& blockedBySpecial);
+  void buildOpenElementIndex();
+  void indexPush(Element& element, std::uint32_t position);
+  void indexPop(Element& element);
   std::shared_ptr<Token> syntheticTag(TokenType type, const char16_t* name, const Position& position) const;
   void report(std::uint32_t code, const Token& token) const;
   void report(std::uint32_t code, const Position& position) const;
@@ -91,6 +97,14 @@ private:
   ParseMode m_mode;
   // Set once the implied html element has been popped: nothing later can reach the result.
   bool m_finished = false;
+  // Positions of open elements by local name, by ASCII-lowercased local name, and of the
+  // special ones; made only once a walk would go deep (hostile input), then kept up to date.
+  struct OpenElementIndex {
+    std::unordered_map<std::u16string, std::vector<std::uint32_t>> exact;
+    std::unordered_map<std::u16string, std::vector<std::uint32_t>> lowered;
+    std::vector<std::uint32_t> special;
+  };
+  std::unique_ptr<OpenElementIndex> m_index;
 };
 
 }  // namespace Parsers

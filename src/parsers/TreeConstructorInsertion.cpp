@@ -37,6 +37,9 @@ std::shared_ptr<Element> MakeElementFromToken(TagToken& token) {
   return std::make_shared<Element>(token.name, token.prefix, std::move(token.attributes), token.selfClosing != 0);
 }
 
+// Stacks up to this depth are walked; deeper ones go through the index.
+constexpr std::size_t kLinearWalkDepth = 64;
+
 struct ForeignAttribute {
   const char16_t* qualifiedName;
   const char16_t* localName;
@@ -79,17 +82,90 @@ void TreeConstructor::processForeignContent(const std::shared_ptr<Token>& token)
 
 void TreeConstructor::processForeignEndTag(const std::shared_ptr<Token>& token) {
   const auto& name = static_cast<const TagToken&>(*token).name;
-  for (std::size_t i = m_openElements.size(); i-- > 0;) {
-    Element& x = *m_openElements[i];
-    if (x.namespaceId() == kNamespaceHtml) {
-      processInMode(token);
-      return;
-    }
-    if (LowerCaseEquals(x.getName(), name)) {
-      while (m_openElements.size() > i) popCurrentNode();
-      return;
+  const std::ptrdiff_t target = findForeignEndTagTarget(name);
+  if (target < 0) {
+    processInMode(token);
+    return;
+  }
+  while (std::ptrdiff_t(m_openElements.size()) > target) popCurrentNode();
+}
+
+std::ptrdiff_t TreeConstructor::findForeignEndTagTarget(const std::u16string& name) {
+  // A lower-cased local name never equals a name with an upper-case letter ("pPr"): the walk
+  // would reach the html element and hand the tag to the insertion mode.
+  for (char16_t c : name)
+    if (c >= u'A' && c <= u'Z') return -1;
+  // In XML mode only the implied html element, at the bottom, is in the html namespace.
+  const std::ptrdiff_t floor =
+      !m_openElements.empty() && m_openElements[0]->namespaceId() == kNamespaceHtml ? 0 : -1;
+  const std::size_t size = m_openElements.size();
+  if (size == 0) return -1;
+  if (LowerCaseEquals(m_openElements[size - 1]->getName(), name))
+    return std::ptrdiff_t(size) - 1 > floor ? std::ptrdiff_t(size) - 1 : -1;
+  if (size > kLinearWalkDepth || m_index) {
+    buildOpenElementIndex();
+    const auto it = m_index->lowered.find(name);
+    if (it == m_index->lowered.end() || it->second.empty()) return -1;
+    const std::ptrdiff_t at = it->second.back();
+    return at > floor ? at : -1;
+  }
+  for (std::size_t i = size; i-- > 0;) {
+    if (std::ptrdiff_t(i) == floor) return -1;
+    if (LowerCaseEquals(m_openElements[i]->getName(), name)) return std::ptrdiff_t(i);
+  }
+  return -1;
+}
+
+std::ptrdiff_t TreeConstructor::findInBodyEndTagTarget(const std::u16string& name, bool& blockedBySpecial) {
+  blockedBySpecial = false;
+  const std::size_t size = m_openElements.size();
+  if (size > kLinearWalkDepth && (m_index || m_openElements[size - 1]->getName() != name)) {
+    buildOpenElementIndex();
+    const auto it = m_index->exact.find(name);
+    const std::ptrdiff_t match =
+        it == m_index->exact.end() || it->second.empty() ? -1 : std::ptrdiff_t(it->second.back());
+    const std::ptrdiff_t special = m_index->special.empty() ? -1 : std::ptrdiff_t(m_index->special.back());
+    if (match >= 0 && match >= special) return match;
+    blockedBySpecial = special >= 0;
+    return -1;
+  }
+  for (std::size_t i = size; i-- > 0;) {
+    Element& node = *m_openElements[i];
+    if (node.getName() == name) return std::ptrdiff_t(i);
+    if (node.category() == ElementCategory::Special) {
+      blockedBySpecial = true;
+      return -1;
     }
   }
+  return -1;
+}
+
+void TreeConstructor::buildOpenElementIndex() {
+  if (m_index) return;
+  m_index = std::make_unique<OpenElementIndex>();
+  for (std::size_t i = 0; i < m_openElements.size(); ++i) indexPush(*m_openElements[i], std::uint32_t(i));
+}
+
+void TreeConstructor::indexPush(Element& element, std::uint32_t position) {
+  const std::u16string& name = element.getName();
+  m_index->exact[name].push_back(position);
+  std::u16string lowered = name;
+  for (char16_t& c : lowered) c = AsciiLower(c);
+  m_index->lowered[lowered].push_back(position);
+  if (element.category() == ElementCategory::Special) m_index->special.push_back(position);
+}
+
+void TreeConstructor::indexPop(Element& element) {
+  const std::u16string& name = element.getName();
+  auto& exact = m_index->exact[name];
+  exact.pop_back();
+  if (exact.empty()) m_index->exact.erase(name);
+  std::u16string lowered = name;
+  for (char16_t& c : lowered) c = AsciiLower(c);
+  auto& low = m_index->lowered[lowered];
+  low.pop_back();
+  if (low.empty()) m_index->lowered.erase(lowered);
+  if (element.category() == ElementCategory::Special) m_index->special.pop_back();
 }
 
 void TreeConstructor::processForeignCharacter(char16_t c) { insertCharacterAt(m_current, c == 0 ? u'\uFFFD' : c); }
@@ -129,6 +205,7 @@ void TreeConstructor::insertCharacterAt(Node* node, char16_t c) {
 
 void TreeConstructor::pushOpenElement(std::shared_ptr<Element> element) {
   m_current = element.get();
+  if (m_index) indexPush(*element, std::uint32_t(m_openElements.size()));
   m_openElements.push_back(std::move(element));
 }
 
@@ -136,6 +213,7 @@ std::shared_ptr<Element> TreeConstructor::popCurrentNode() {
   if (m_openElements.empty()) return nullptr;
   std::shared_ptr<Element> top = std::move(m_openElements.back());
   m_openElements.pop_back();
+  if (m_index) indexPop(*top);
   m_current = m_openElements.empty() ? nullptr : m_openElements.back().get();
   if (m_openElements.empty()) m_finished = true;
   return top;
@@ -145,6 +223,8 @@ void TreeConstructor::removeOpenElement(const Element* element) {
   auto it = std::find_if(m_openElements.begin(), m_openElements.end(),
                          [element](const std::shared_ptr<Element>& e) { return e.get() == element; });
   if (it != m_openElements.end()) m_openElements.erase(it);
+  // Positions above the removed entry moved down; the index is made again when needed.
+  m_index.reset();
   m_current = m_openElements.empty() ? nullptr : m_openElements.back().get();
 }
 
@@ -155,23 +235,36 @@ void TreeConstructor::generateImpliedEndTags(const std::u16string& exceptName) {
 }
 
 void TreeConstructor::adjustForeignAttributes(TagToken& token) {
-  // Every row's name begins with "xml" or "xlink": most tags have no such attribute.
-  bool candidate = false;
-  for (const BasicAttribute& a : token.attributes) {
-    const std::u16string& first = a.prefix().empty() ? a.localName() : a.prefix();
-    if (first.size() >= 3 && first[0] == u'x' && (first[1] == u'm' || first[1] == u'l')) {
-      candidate = true;
-      break;
+  // The rows are matched by qualified name; a qualified name is prefix:local, so an attribute
+  // can only match a row with its own prefix and local name.
+  const auto rowOf = [](const BasicAttribute& a) -> const ForeignAttribute* {
+    const std::u16string& prefix = a.prefix();
+    if (prefix.empty() ? a.localName() != u"xmlns" : (prefix.size() < 3 || prefix[0] != u'x')) return nullptr;
+    for (const ForeignAttribute& row : kForeignAttributes) {
+      const std::u16string_view q = row.qualifiedName;
+      if (prefix.empty() ? q == a.localName()
+                         : q.size() == prefix.size() + 1 + a.localName().size() && q.starts_with(prefix) &&
+                               q[prefix.size()] == u':' && q.substr(prefix.size() + 1) == a.localName())
+        return &row;
     }
-  }
-  if (!candidate) return;
-  for (const ForeignAttribute& row : kForeignAttributes) {
-    BasicAttribute* attribute = token.attributes.find(row.qualifiedName);
-    if (attribute == nullptr) continue;
-    attribute->setLocalName(row.localName);
-    attribute->setNamespaceId(std::int32_t(row.namespaceId));
+    return nullptr;
+  };
+  for (;;) {
+    // Re-filing moves attributes in the list, so each pass takes the first one left to do.
+    BasicAttribute* next = nullptr;
+    const ForeignAttribute* row = nullptr;
+    for (BasicAttribute& a : token.attributes) {
+      if (a.filedUnderLocalName()) continue;
+      if ((row = rowOf(a)) != nullptr) {
+        next = &a;
+        break;
+      }
+    }
+    if (next == nullptr) return;
+    next->setLocalName(row->localName);
+    next->setNamespaceId(std::int32_t(row->namespaceId));
     // Filed under its local name now; an attribute already there gives way to it.
-    token.attributes.fileUnderLocalName(attribute);
+    token.attributes.fileUnderLocalName(next);
   }
 }
 

@@ -15,10 +15,8 @@ public:
   const std::u16string& version() const noexcept { return m_version; }
   const std::u16string& encoding() const noexcept { return m_encoding; }
   // Set at creation and never cleared.
+  // Written <?xml version="..." encoding="..." standalone="yes"?>, empty parts left out.
   bool standalone() const noexcept { return m_standalone; }
-
-  // <?xml version="..." encoding="..." standalone="yes"?>, empty parts left out.
-  void serialize(std::u16string& out) const override;
 
 private:
   std::u16string m_version;

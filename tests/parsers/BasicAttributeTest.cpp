@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace Parsers {
 namespace {
@@ -75,6 +76,20 @@ TEST(AttributeListTest, FilingUnderTheLocalNameReplacesAPlainAttribute) {
   EXPECT_EQ(list.find(u"space")->prefix(), u"xml");
 }
 
+TEST(AttributeListTest, KeysCompareAcrossPrefixColonAndLocalName) {
+  AttributeList list;
+  list.insert(BasicAttribute(u"a", u"", u"1"));
+  list.insert(BasicAttribute(u"val", u"w", u"2"));
+  list.insert(BasicAttribute(u"w", u"", u"3"));
+  list.insert(BasicAttribute(u"v", u"w", u"4"));
+  list.insert(BasicAttribute(u"", u"wa", u"5"));
+  list.insert(BasicAttribute(u"b", u"w:a", u"6"));  // the same units as w:a:b split elsewhere
+  EXPECT_EQ(list.insert(BasicAttribute(u"a:b", u"w", u"7")), nullptr);
+  EXPECT_EQ(keys(list), u"a=1,w=3,w:a:b=6,w:v=4,w:val=2,wa:=5");
+  EXPECT_NE(list.find(u"w:a:b"), nullptr);
+  EXPECT_EQ(list.find(u"w:"), nullptr);
+}
+
 TEST(AttributeListTest, EraseRemovesByKey) {
   AttributeList list;
   list.insert(BasicAttribute(u"a", u"", u"1"));
@@ -102,6 +117,15 @@ TEST(InternedNameTest, CopiesAreIndependentWhetherPooledOrNot) {
   EXPECT_EQ(&InternedName(u"same").str(), &InternedName(u"same").str());
   EXPECT_TRUE(InternedName().isNull());
   EXPECT_FALSE(InternedName(u"").isNull());
+}
+
+TEST(InternedNameTest, MoreDistinctNamesThanThePoolHoldsStayExact) {
+  std::vector<InternedName> names;
+  for (int i = 0; i < 40000; ++i) names.emplace_back(u"n" + std::u16string(1, char16_t(0x4E00 + i % 20000)) +
+                                                     std::u16string(1, char16_t(0x4E00 + i / 20000)));
+  for (int i = 0; i < 40000; i += 997)
+    EXPECT_EQ(names[i].str(), u"n" + std::u16string(1, char16_t(0x4E00 + i % 20000)) +
+                                  std::u16string(1, char16_t(0x4E00 + i / 20000)));
 }
 
 }  // namespace

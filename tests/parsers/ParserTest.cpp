@@ -134,6 +134,36 @@ TEST(Parser, ExternalEntityIsNeverFetched) {
   EXPECT_EQ(parsed.dump(), "[!r] \"]>\" r(\"&xxe;\")");
 }
 
+// Byte input is decoded block by block; across block ends the tree must be the one the same
+// text gives when it is handed over whole as UTF-16.
+TEST(Parser, StreamedUtf8MatchesWholeText) {
+  std::u16string unit = u"<a b='&amp;x&#x41;'>\u00E9\u20AC\U0001F600\r\n&notin;&#128512;<![CDATA[]]]]>\r</a>\r\r\n";
+  std::u16string text = u"<r>";
+  std::string bytes = "<r>";
+  for (int i = 0; i < 12000; ++i) {
+    // Shift the alignment of every piece against the block size.
+    const std::u16string pad(std::size_t(i % 7), u'x');
+    text += pad + unit;
+    bytes += std::string(std::size_t(i % 7), 'x') +
+             "<a b='&amp;x&#x41;'>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\n&notin;&#128512;<![CDATA[]]]]>\r</a>\r\r\n";
+  }
+  text += u"</r>";
+  bytes += "</r>";
+  ASSERT_GT(bytes.size(), 3u * 65536);
+  std::u16string normalized;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r') {
+      normalized += u'\n';
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    } else {
+      normalized += text[i];
+    }
+  }
+  ParsedText whole(normalized);
+  ParsedText streamed(bytes);
+  EXPECT_EQ(streamed.dump(), whole.dump());
+}
+
 TEST(Parser, DestroyFreesDocumentAndItsTree) {
   std::u16string text;
   for (int i = 0; i < 100000; ++i) text += u"<a>";

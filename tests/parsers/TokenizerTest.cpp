@@ -84,6 +84,39 @@ TEST(Tokenizer, HugeAttributeCountStaysLinearAndKeepsFirst) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '='), 26);
 }
 
+// Hands out the text one to five units at a time.
+class TrickleSource : public TextSource {
+public:
+  explicit TrickleSource(std::u16string text) : m_text(std::move(text)) {}
+  std::size_t read(char16_t* out, std::size_t capacity) override {
+    const std::size_t n = std::min({capacity, m_text.size() - m_pos, std::size_t(1 + m_calls++ % 5)});
+    std::copy_n(m_text.data() + m_pos, n, out);
+    m_pos += n;
+    return n;
+  }
+
+private:
+  std::u16string m_text;
+  std::size_t m_pos = 0;
+  std::size_t m_calls = 0;
+};
+
+// Text read block by block, with the smallest block and refills after every few units, must
+// tokenize as the same text held whole: look-ahead (keywords, reference names, CDATA ends)
+// and stepping back cross refills.
+TEST(InputStream, RefilledTextTokenizesLikeWholeText) {
+  for (const TokenCase& c : kCases) {
+    std::u16string text(c.input);
+    text += u"<x a='&amp;&notit;&#x41;&ampx'>&CounterClockwiseContourIntegral;&#;<![CDATA[a]]b]]><!DOCTYPE q>"
+            u"<!--a--!>&amp\n\n&#x;</x>";
+    Tokenizer trickled(nullptr, std::make_unique<TrickleSource>(text), 0);
+    auto recorder = std::make_shared<test::Recorder>();
+    trickled.addReceiver(recorder);
+    while (!trickled.atEnd()) trickled.step();
+    EXPECT_EQ(recorder->log(), Tokenize(text)) << c.name;
+  }
+}
+
 TEST(InputStream, UnconsumeRestoresPositionAcrossLineFeed) {
   const std::u16string text = u"a\nb";
   InputStream in(text.data(), 3);
@@ -105,7 +138,7 @@ TEST(InputStream, UnconsumeDoesNothingAtStartOrEnd) {
   const std::u16string text = u"a";
   InputStream in(text.data(), 1);
   in.unconsume();
-  EXPECT_EQ(in.remaining(), 1u);
+  EXPECT_EQ(in.available(1), 1u);
   in.consume();
   in.consume();
   EXPECT_TRUE(in.atEnd());

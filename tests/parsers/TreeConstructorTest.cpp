@@ -119,5 +119,42 @@ TEST(TreeConstructor, DeepNestingBuildsAndTearsDownWithoutRecursion) {
   EXPECT_EQ(n->nodeType(), NodeType::Text);
 }
 
+// Below 64 open elements the end-tag walks go element by element; deeper they use an index.
+// Both must settle every end tag alike.
+TEST(TreeConstructor, DeepStackSettlesEndTagsLikeShallowStack) {
+  const char16_t* snippets[] = {
+      u"<w:p><w:r>x</w:p>y",  u"<Xa><Yb></Xa>z", u"<p>x</P>y",     u"<w:p><w:r></w:foo>x</w:r></w:p>",
+      u"<P>x</p>y",           u"<a><p><b></a>c", u"<Q><p></Q>r",   u"<w:rPr><w:b></w:rPr>x",
+      u"<div><p>x</div>y",    u"<a><a></a>b",
+  };
+  for (const char16_t* snippet : snippets) {
+    const std::string shallow = Dump(std::u16string(u"<d>") + snippet + u"</d>");
+    std::u16string deep, open, close;
+    for (int i = 0; i < 99; ++i) deep += u"<d>";
+    deep += std::u16string(u"<d>") + snippet + u"</d>";
+    for (int i = 0; i < 99; ++i) deep += u"</d>";
+    std::string expected;
+    for (int i = 0; i < 99; ++i) expected += "d(";
+    expected += shallow;
+    for (int i = 0; i < 99; ++i) expected += ")";
+    EXPECT_EQ(Dump(deep), expected) << test::Narrow(snippet);
+  }
+}
+
+TEST(TreeConstructor, StrayEndTagsOverDeepStackKeepTheTree) {
+  constexpr int kDepth = 20000;
+  std::u16string text;
+  for (int i = 0; i < kDepth; ++i) text += u"<a>";
+  for (int i = 0; i < kDepth; ++i) text += u"</zz></Zz>";
+  text += u"x";
+  test::ParsedText parsed(text);
+  int depth = 0;
+  const Node* n = parsed.document().firstChild();
+  for (; n != nullptr && n->nodeType() == NodeType::Element; n = n->firstChild()) ++depth;
+  EXPECT_EQ(depth, kDepth);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->nodeType(), NodeType::Text);
+}
+
 }  // namespace
 }  // namespace Parsers

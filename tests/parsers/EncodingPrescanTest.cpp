@@ -1,0 +1,93 @@
+// EncodingPrescanTest.cpp - which meta elements choose the encoding of byte input.
+#include "parsers/EncodingPrescan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "parsers/Document.h"
+#include "parsers/Parser.h"
+
+namespace Parsers {
+namespace {
+
+struct PrescanCase {
+  const char* name;
+  const char* input;
+  const char16_t* firstText;
+};
+
+// The data of the last text node in document order: the bytes after the markup.
+std::u16string LastText(const Node& root) {
+  std::u16string last;
+  std::vector<const Node*> stack{&root};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n->nodeType() == NodeType::Text) last = static_cast<const TextNode*>(n)->data();
+    for (const Node* c = n->lastChild(); c != nullptr; c = c->previousSibling()) stack.push_back(c);
+  }
+  return last;
+}
+
+constexpr PrescanCase kCases[] = {
+    {"NoMetaIsUtf8", "<?xml version=\"1.0\"?><w:p>\xC3\xA9</w:p>\xC3\xA9", u"\u00E9"},
+    {"CharsetAttribute", "<r><meta charset=\"windows-1251\"/>\xCF", u"\u041F"},
+    {"HttpEquivWithContent", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">\x80", u"\u20AC"},
+    {"QuotedCharsetInContent", "<meta http-equiv=content-type content=\"text/html;charset='windows-1252'\">\x80", u"\u20AC"},
+    {"ContentWithoutPragmaIgnored", "<meta content=\"text/html; charset=windows-1252\">\xC3\xA9", u"\u00E9"},
+    {"MetaInCommentNotSeen", "<!-- <meta charset=\"windows-1252\"> -->\xC3\xA9", u"\u00E9"},
+    {"GreaterThanInQuotedValue", "<x a=\"1>2\"><meta charset=windows-1252>\x80", u"\u20AC"},
+    {"LeadingSpaceInLabelNotTrimmed", "<meta charset=\" windows-1252\">\xC3\xA9", u"\u00E9"},
+    {"UnknownLabelScanGoesOn", "<meta charset=\"bogus\"><meta charset=\"windows-1252\">\x80", u"\u20AC"},
+    {"LabelsAreLowercased", "<META CHARSET=\"Windows-1252\">\x80", u"\u20AC"},
+    {"DeclarationEncodingIgnored", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r/>\xC3\xA9", u"\u00E9"},
+    {"CommentClosedByOwnHyphens", "<!--><meta charset=windows-1252>\x80", u"\u20AC"},
+};
+
+class PrescanCases : public ::testing::TestWithParam<PrescanCase> {};
+
+TEST_P(PrescanCases, ChoosesEncoding) {
+  const PrescanCase& c = GetParam();
+  std::string bytes = c.input;
+  Parser* parser = Parser::create();
+  const Document* document = parser->parse(bytes.data(), std::uint32_t(bytes.size()), 0, false);
+  EXPECT_EQ(LastText(*document), c.firstText);
+  Parser::destroy(parser);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PrescanCases, ::testing::ValuesIn(kCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(EncodingLabels, SortedUniqueAndLookedUpWhole) {
+  EXPECT_TRUE(std::is_sorted(std::begin(kEncodingLabels), std::end(kEncodingLabels),
+                             [](const EncodingLabel& a, const EncodingLabel& b) {
+                               return std::strcmp(a.label, b.label) < 0;
+                             }));
+  EXPECT_EQ(std::adjacent_find(std::begin(kEncodingLabels), std::end(kEncodingLabels),
+                               [](const EncodingLabel& a, const EncodingLabel& b) {
+                                 return std::strcmp(a.label, b.label) == 0;
+                               }),
+            std::end(kEncodingLabels));
+  const EncodingLabel* gb = LookupEncodingLabel("gb18030", 7);
+  ASSERT_NE(gb, nullptr);
+  EXPECT_EQ(gb->codePage, 54936u);
+  EXPECT_EQ(gb->secondCodePage, 936u);
+  EXPECT_EQ(LookupEncodingLabel("utf-8 ", 6), nullptr);
+  EXPECT_EQ(LookupEncodingLabel("u", 1), nullptr);
+}
+
+TEST(ExtractCharsetFromContent, FollowsTheSearchSteps) {
+  EXPECT_EQ(ExtractCharsetFromContent("text/html; charset=utf-8")->codePage, 65001u);
+  EXPECT_EQ(ExtractCharsetFromContent("charsetx charset = \"koi8-r\"")->codePage, 20866u);
+  EXPECT_EQ(ExtractCharsetFromContent("charset='koi8-r"), nullptr);
+  EXPECT_EQ(ExtractCharsetFromContent("charset="), nullptr);
+  EXPECT_EQ(ExtractCharsetFromContent("text/html"), nullptr);
+}
+
+}  // namespace
+}  // namespace Parsers
