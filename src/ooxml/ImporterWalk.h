@@ -7,14 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/CGlobalMem.h"
-#include "frame/Errors.h"
 #include "import/core/CWpxImporter.h"
 #include "ooxml/AttributeCursor.h"
 #include "ooxml/MarkupCompatibility.h"
+#include "ooxml/ParsePart.h"
 #include "ooxml/PartParser.h"
-#include "package/Part.h"
-#include "platform/GlobalMemory.h"
 
 namespace ql {
 
@@ -39,7 +36,7 @@ inline std::uint16_t ReadTableLook(CWpxImporter& importer) { return ReadTableLoo
 inline std::uint32_t ReadCnfStyle(CWpxImporter& importer) { return ReadCnfStyle(Cursor(importer)); }
 inline std::int32_t ReadNumberFormat(CWpxImporter& importer) { return ReadNumberFormat(Cursor(importer)); }
 inline std::int32_t ResolveQNameValue(CWpxImporter& importer, std::u16string& local) {
-  return ResolveQNameValue(Cursor(importer), local);
+  return ResolveQNameValue(WalkState(importer), local);
 }
 
 inline void WalkDocument(CWpxImporter& importer, Parsers::Node* node, std::uint64_t ignored, bool popAtEnd) {
@@ -47,22 +44,9 @@ inline void WalkDocument(CWpxImporter& importer, Parsers::Node* node, std::uint6
 }
 inline void ClearSkipMarks(CWpxImporter&, Parsers::Node& node) { ClearSkipMarks(node); }
 
-// Extracts one ZIP entry and parses and walks it (ParsePartBytes). An empty entry is bad
-// input; extraction that runs out of memory throws 3, any other ZIP failure 4, and an
-// extraction that yields no block 9.
 inline void ParsePart(CWpxImporter& importer, const Part& entry, Parsers::Parser** parserSlot,
                       Parsers::Document** documentSlot, bool release) {
-  const std::uint32_t size = entry.UncompressedSize();
-  if (size == 0) ThrowBadInput();
-  QM_HGLOBAL block = nullptr;
-  const ZipError error = entry.ExtractToGlobal(block);
-  if (error == kZipNoMemory) ThrowOutOfMemory();
-  if (error != kZipOk) ThrowReadError();
-  if (block == nullptr) ThrowInternalError();
-  CGlobalMem bytes;
-  std::uint32_t flags = CGlobalMem::kFixed;
-  bytes.Attach(block, flags);
-  ParsePartBytes(WalkState(importer), bytes, size, parserSlot, documentSlot, release);
+  ParsePart(WalkState(importer), entry, parserSlot, documentSlot, release);
 }
 
 }  // namespace ql

@@ -24,14 +24,34 @@ bool IsMc(Parsers::Element& element, std::int32_t localIndex) {
   return ElementLocalId(element) == localIndex && ElementNamespaceId(element) == kNs_mc;
 }
 
-// The nearest ancestor element whose scope has the map that `has` tests for.
+// The nearest element, from `element` itself upward, whose scope has the map that `has`
+// tests for; every element passed on the way learns the answer too.
 template <class Has>
-Parsers::Element* NearestAncestorWith(const Parsers::Element& element, Has has) {
-  for (Parsers::Element* e = element.parentElement(); e != nullptr; e = e->parentElement()) {
+Parsers::Element* Holder(std::unordered_map<const Parsers::Element*, Parsers::Element*>& known,
+                         Parsers::Element* element, Has has) {
+  std::vector<Parsers::Element*> passed;
+  Parsers::Element* found = nullptr;
+  for (Parsers::Element* e = element; e != nullptr; e = e->parentElement()) {
+    if (const auto it = known.find(e); it != known.end()) {
+      found = it->second;
+      break;
+    }
     const NamespaceScope* scope = ElementScope(*e);
-    if (scope != nullptr && has(*scope)) return e;
+    if (scope != nullptr && has(*scope)) {
+      found = e;
+      break;
+    }
+    passed.push_back(e);
   }
-  return nullptr;
+  for (Parsers::Element* e : passed) known[e] = found;
+  return found;
+}
+
+bool HasBindings(const NamespaceScope& s) { return s.bindings != nullptr; }
+bool HasIgnorable(const NamespaceScope& s) { return s.ignorable != nullptr; }
+
+Parsers::Element* BindingsHolder(PartWalkState& walk, Parsers::Element* element) {
+  return Holder(walk.scopes.bindingsHolder, element, HasBindings);
 }
 
 NamespaceScope& ScopeOf(PartWalkState& walk, Parsers::Element& element) {
@@ -40,15 +60,10 @@ NamespaceScope& ScopeOf(PartWalkState& walk, Parsers::Element& element) {
 }
 
 // The bindings that hold `key`, searched from the element outward along the bindings links.
-const NamespaceBinding* FindBinding(const Parsers::Element* element, const std::u16string& key) {
-  while (element != nullptr) {
-    const NamespaceScope* scope = ElementScope(*element);
-    if (scope != nullptr && scope->bindings) {
-      if (const auto it = scope->bindings->find(key); it != scope->bindings->end()) return &it->second;
-      element = scope->bindingsLink;
-    } else {
-      element = element->parentElement();
-    }
+const NamespaceBinding* FindBinding(PartWalkState& walk, Parsers::Element* element, const std::u16string& key) {
+  for (Parsers::Element* e = BindingsHolder(walk, element); e != nullptr; e = ElementScope(*e)->bindingsLink) {
+    const NamespaceMap& bindings = *ElementScope(*e)->bindings;
+    if (const auto it = bindings.find(key); it != bindings.end()) return &it->second;
   }
   return nullptr;
 }
@@ -114,7 +129,8 @@ void RegisterNamespaceDeclaration(PartWalkState& walk, Parsers::Element& element
   NamespaceScope& scope = ScopeOf(walk, element);
   if (!scope.bindings) {
     scope.bindings = std::make_unique<NamespaceMap>();
-    scope.bindingsLink = NearestAncestorWith(element, [](const NamespaceScope& s) { return s.bindings != nullptr; });
+    scope.bindingsLink = BindingsHolder(walk, element.parentElement());
+    walk.scopes.bindingsHolder[&element] = &element;
   }
   NamespaceBinding& binding = (*scope.bindings)[key];
   binding.uri = uri;
@@ -131,16 +147,12 @@ void RecordPrefixes(PartWalkState& walk, Parsers::Element& element, const std::u
   if (!target) {
     target = std::make_unique<NamespaceMap>();
     if (which == ScopeMap::Ignorable) {
-      scope.ignorableLink = NearestAncestorWith(element, [](const NamespaceScope& s) { return s.ignorable != nullptr; });
+      scope.ignorableLink = Holder(walk.scopes.ignorableHolder, element.parentElement(), HasIgnorable);
+      walk.scopes.ignorableHolder[&element] = &element;
     }
   }
-  const Parsers::Element* e = &element;
-  while (!keys.empty() && e != nullptr) {
+  for (Parsers::Element* e = BindingsHolder(walk, &element); !keys.empty() && e != nullptr;) {
     const NamespaceScope* s = ElementScope(*e);
-    if (s == nullptr || !s->bindings) {
-      e = e->parentElement();
-      continue;
-    }
     std::erase_if(keys, [&](const std::u16string& key) {
       if (target->contains(key)) return false;
       const auto it = s->bindings->find(key);
@@ -244,6 +256,7 @@ Parsers::Node* SelectAlternateContent(PartWalkState& walk, Parsers::Node& parent
   for (Parsers::Element* branch : branches) walk.scopes.built.erase(branch);
   parent.removeChild(&alternate);
   walk.scopes.CutBack(scopeCount);
+  walk.scopes.ForgetHolders();  // the tree has changed shape
   // Measured from the node before: a moved text node may have merged into it.
   return before != nullptr ? before->nextSibling() : parent.firstChild();
 }
@@ -349,6 +362,7 @@ void BeginNamespaceScope(PartWalkState& walk, Parsers::Element* element, std::in
 }
 
 void PreprocessMarkupCompatibility(PartWalkState& walk, Parsers::Node& node) {
+  walk.scopes.ForgetHolders();
   Parsers::Node* parent = &node;
   Parsers::Node* child = node.firstChild();
   for (;;) {
@@ -380,7 +394,8 @@ void PreprocessMarkupCompatibility(PartWalkState& walk, Parsers::Node& node) {
   }
 }
 
-std::int32_t ResolveQNameValue(const AttributeCursor& cursor, std::u16string& local) {
+std::int32_t ResolveQNameValue(PartWalkState& walk, std::u16string& local) {
+  const AttributeCursor& cursor = walk.cursor;
   if (cursor.current == nullptr) {
     local.clear();
     return kNoName;
@@ -393,7 +408,7 @@ std::int32_t ResolveQNameValue(const AttributeCursor& cursor, std::u16string& lo
   }
   local = value.substr(colon + 1);
   const std::u16string key = std::u16string(kXmlnsColon).append(value, 0, colon);
-  const NamespaceBinding* binding = FindBinding(cursor.element, key);
+  const NamespaceBinding* binding = FindBinding(walk, cursor.element, key);
   return binding != nullptr ? binding->namespaceIndex : kNotInTable;
 }
 

@@ -26,9 +26,10 @@ void BeginNamespaceScope(PartWalkState& walk, Parsers::Element* element, std::in
                          std::int32_t namespaceIndex);
 // Rewrites the subtree under node. Works in a loop over the tree, not by recursion.
 void PreprocessMarkupCompatibility(PartWalkState& walk, Parsers::Node& node);
-// Splits the current attribute's value at its first ':': the local part, and the namespace
-// bound to the prefix (-2 without a prefix, -1 when nothing binds it or the URI is unknown).
-std::int32_t ResolveQNameValue(const AttributeCursor& cursor, std::u16string& local);
+// Splits the value of the cursor's current attribute at its first ':': the local part, and
+// the namespace bound to the prefix (-2 without a prefix, -1 when nothing binds it or the
+// URI is unknown).
+std::int32_t ResolveQNameValue(PartWalkState& walk, std::u16string& local);
 // The declarations in scope at the element, the innermost winning.
 void CollectScopeNamespaces(const Parsers::Element& element, NamespaceMap& out);
 // The ignorable prefixes in scope at the element, the innermost winning.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -55,6 +56,17 @@ public:
 
   // Elements whose scope the markup-compatibility pass has built; emptied after each pass.
   std::unordered_set<const Parsers::Element*> built;
+  // For elements already asked about: the nearest element, itself or an ancestor, whose
+  // scope has bindings (or an ignorable map); null when there is none. Scopes are built
+  // ancestors first, so an answer stays right until the tree changes shape; it is
+  // forgotten at each pass, each walk and each rewritten AlternateContent, so that a
+  // search up a deep tree is made once and not once per element.
+  std::unordered_map<const Parsers::Element*, Parsers::Element*> bindingsHolder;
+  std::unordered_map<const Parsers::Element*, Parsers::Element*> ignorableHolder;
+  void ForgetHolders() noexcept {
+    bindingsHolder.clear();
+    ignorableHolder.clear();
+  }
 
 private:
   std::vector<std::unique_ptr<NamespaceScope>> m_scopes;

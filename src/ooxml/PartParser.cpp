@@ -93,9 +93,14 @@ void WalkDocument(PartWalkState& walk, Parsers::Node* node, std::uint64_t, bool 
   walk.currentElement = nullptr;
   walk.rememberedElement = nullptr;
   walk.walkFlags = 0;
+  walk.scopes.ForgetHolders();
   if (node == nullptr) return;
   std::unique_ptr<Parsers::XmlDocumentReader, ReaderDeleter> reader(Parsers::XmlDocumentReader::create(node));
   bool stopped = false;
+  // Children hidden while their parent is being dispatched are already the reader's next
+  // step, so the reader still delivers the first of them: the depth of the outermost
+  // hidden element that is open keeps its text from the callback.
+  std::uint32_t hiddenDepth = 0;
   while (!stopped && reader->advance()) {
     bool isEnd = false;
     Parsers::Node* n = reader->next(&isEnd);
@@ -103,12 +108,19 @@ void WalkDocument(PartWalkState& walk, Parsers::Node* node, std::uint64_t, bool 
     switch (n->nodeType()) {
       case Parsers::NodeType::Element: {
         auto* e = static_cast<Parsers::Element*>(n);
-        stopped = !(isEnd ? PopElementHandler(walk) : DispatchElement(walk, e));
+        if (isEnd) {
+          if (hiddenDepth == walk.depth) hiddenDepth = 0;
+          stopped = !PopElementHandler(walk);
+        } else {
+          const bool opensHidden = hiddenDepth == 0 && e->hidden() && !(e->selfClosing() && !e->hasChildNodes());
+          stopped = !DispatchElement(walk, e);
+          if (opensHidden) hiddenDepth = walk.depth;
+        }
         break;
       }
       case Parsers::NodeType::Text: {
         const std::u16string& text = static_cast<Parsers::CharacterData*>(n)->data();
-        if (!text.empty() && walk.textCallback != nullptr) {
+        if (!text.empty() && walk.textCallback != nullptr && hiddenDepth == 0 && !n->hidden()) {
           walk.textCallback(*walk.importer, text.data(), static_cast<std::uint32_t>(text.size()));
         }
         break;

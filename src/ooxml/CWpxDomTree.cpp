@@ -1,0 +1,314 @@
+// CWpxDomTree.cpp - building, attaching and serializing the export XML tree.
+#include "ooxml/CWpxDomTree.h"
+
+#include <charconv>
+
+#include "frame/CodePages.h"
+#include "frame/Errors.h"
+#include "frame/NumberFormatting.h"
+#include "ooxml/NameTables.h"
+#include "parsers/CharacterData.h"
+#include "parsers/Document.h"
+#include "parsers/Element.h"
+#include "parsers/Serializer.h"
+
+namespace ql {
+namespace {
+
+constexpr std::u16string_view kXmlns = u"xmlns";
+
+std::u16string_view View(const char16_t* text, std::uint32_t length) noexcept {
+  return text != nullptr && length != 0 ? std::u16string_view(text, length) : std::u16string_view();
+}
+
+std::u16string_view NamespaceUri(std::uint32_t index) noexcept {
+  return std::u16string_view(kNamespaces[index].uri, kNamespaces[index].length);
+}
+
+// A line feed and `tabs` TAB characters, as a text node for the element's parent.
+Parsers::TextNode* Indentation(std::uint32_t tabs) {
+  std::u16string text(1, u'\n');
+  text.append(tabs, u'\t');
+  return Parsers::Document::createTextNode(text);
+}
+
+// xmlns:prefix, or xmlns for an unprefixed element; nothing without a URI.
+void DeclareUri(Parsers::Element& element, std::u16string_view prefix, std::u16string_view uri) {
+  if (uri.empty()) return;
+  if (!prefix.empty())
+    element.setPrefixedAttribute(prefix, kXmlns, uri);
+  else
+    element.setAttribute(kXmlns, uri);
+}
+
+bool IsXmlCharacter(char16_t c) noexcept {
+  if (c < 0x20) return c == u'\t' || c == u'\n' || c == u'\r';
+  return c != 0xFFFE && c != 0xFFFF;
+}
+
+void AppendEscape(std::u16string& out, char16_t c) {
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  out.append(u"_x");
+  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(c >> shift) & 0xF]);
+  out.push_back(u'_');
+}
+
+}  // namespace
+
+CWpxDomNode::~CWpxDomNode() { Release(); }
+
+CWpxDomNode* CWpxDomNode::AppendNode(std::unique_ptr<Parsers::Element> element, std::uint32_t elementIndex) {
+  CWpxDomNode* node = new CWpxDomNode(m_owner, m_document, m_depth + 1, elementIndex);
+  node->m_element = element.release();
+  node->m_parent = this;
+  node->m_previous = m_lastChild;
+  if (m_lastChild != nullptr)
+    m_lastChild->m_next = node;
+  else
+    m_firstChild = node;
+  m_lastChild = node;
+  return node;
+}
+
+CWpxDomNode* CWpxDomNode::AddChild(std::uint32_t elementIndex, std::uint32_t namespaceIndex, bool declareNamespace) {
+  const std::u16string prefix = NamespacePrefix(namespaceIndex);
+  std::unique_ptr<Parsers::Element> element(
+      Parsers::Document::createPrefixedElement(ElementName(elementIndex), prefix));
+  if (declareNamespace && !prefix.empty()) element->setPrefixedAttribute(prefix, kXmlns, NamespaceUri(namespaceIndex));
+  return AppendNode(std::move(element), elementIndex);
+}
+
+CWpxDomNode* CWpxDomNode::AddChildQualified(std::uint32_t elementIndex, const char16_t* prefix,
+                                            std::uint32_t prefixLength, const char16_t* uri, std::uint32_t uriLength) {
+  const std::u16string_view prefixText = View(prefix, prefixLength);
+  const std::u16string_view uriText = View(uri, uriLength);
+  std::unique_ptr<Parsers::Element> element(
+      Parsers::Document::createPrefixedElement(ElementName(elementIndex), prefixText));
+  DeclareUri(*element, prefixText, uriText);
+  return AppendNode(std::move(element), elementIndex);
+}
+
+void CWpxDomNode::Attach(bool isLast) {
+  // Children before their parent, in creation order, walking the links: host data (nested
+  // tables) decides how deep a tree gets, so nothing here recurses.
+  const auto enterable = [](const CWpxDomNode* n) { return !n->m_attached && n->m_element != nullptr; };
+  const auto firstEnterable = [&](CWpxDomNode* n) {
+    while (n != nullptr && !enterable(n)) n = n->m_next;
+    return n;
+  };
+  const auto deepestFirst = [&](CWpxDomNode* n) {
+    for (CWpxDomNode* c = firstEnterable(n->m_firstChild); c != nullptr; c = firstEnterable(n->m_firstChild)) n = c;
+    return n;
+  };
+  if (!enterable(this)) return;
+  for (CWpxDomNode* node = deepestFirst(this);;) {
+    node->AttachOne(node == this ? isLast : node->m_next == nullptr);
+    if (node == this) return;
+    CWpxDomNode* next = firstEnterable(node->m_next);
+    node = next != nullptr ? deepestFirst(next) : node->m_parent;
+  }
+}
+
+void CWpxDomNode::AttachOne(bool isLast) {
+  if (m_parent != nullptr) {
+    // A parent without an element has nowhere to take this one: it stays owned here.
+    Parsers::Element* parent = m_parent->m_element;
+    if (parent == nullptr) return;
+    parent->appendChild(Indentation(m_depth));
+    parent->appendChild(m_element);
+    if (isLast) parent->appendChild(Indentation(m_depth - 1));
+  } else {
+    m_document->appendChild(m_element);
+  }
+  m_attached = true;
+}
+
+void CWpxDomNode::Release() noexcept {
+  if (!m_attached) delete m_element;
+  m_element = nullptr;
+  // Leaves first, so that no node deletes a subtree of its own: no recursion however deep.
+  for (CWpxDomNode* n = m_firstChild; n != nullptr;) {
+    while (n->m_firstChild != nullptr) n = n->m_firstChild;
+    CWpxDomNode* parent = n->m_parent;
+    delete n;  // unlinks itself from its parent
+    n = parent == this ? m_firstChild : parent;
+  }
+  if (m_parent != nullptr) {
+    if (m_parent->m_firstChild == this) m_parent->m_firstChild = m_next;
+    if (m_parent->m_lastChild == this) m_parent->m_lastChild = m_previous;
+  }
+  if (m_previous != nullptr) m_previous->m_next = m_next;
+  if (m_next != nullptr) m_next->m_previous = m_previous;
+  m_parent = m_previous = m_next = nullptr;
+}
+
+CWpxDomNode* CWpxDomNode::FindLastParagraph() noexcept {
+  // Depth-first from the last child backwards, walking the links instead of recursing.
+  CWpxDomNode* node = this;
+  while (node != nullptr) {
+    if (node->m_elementIndex == static_cast<std::uint32_t>(kEl_p)) return node;
+    if (node->m_lastChild != nullptr) {
+      node = node->m_lastChild;
+      continue;
+    }
+    // Back up to the nearest previous sibling on the way to this node.
+    while (node != this && node->m_previous == nullptr) node = node->m_parent;
+    if (node == this) return nullptr;
+    node = node->m_previous;
+  }
+  return nullptr;
+}
+
+void CWpxDomNode::SetOpacityAttribute(std::uint32_t transparency) {
+  if (transparency == 0 || m_element == nullptr) return;
+  std::u16string text;
+  if (transparency >= 255)
+    text = u"0";
+  else
+    FormatDouble(&text, static_cast<double>(255 - transparency) / 255.0);
+  SetAttribute(*m_element, kAttr_opacity, text);
+}
+
+void CWpxDomNode::AppendIntText(std::int32_t value) {
+  if (m_element == nullptr) return;
+  std::u16string text;
+  FormatInt(&text, value);
+  m_element->appendChild(Parsers::Document::createTextNode(text));
+}
+
+void CWpxDomNode::SetElement(Parsers::Element* element) noexcept {
+  if (!m_attached) delete m_element;
+  m_element = element;
+  m_attached = false;
+}
+
+CWpxDomTree::CWpxDomTree(void* owner) : CWpxDomTree(owner, Parsers::Document::create()) {}
+
+CWpxDomTree::CWpxDomTree(void* owner, Parsers::Document* document)
+    : CWpxDomNode(owner, document, 0, kRootIndex), m_documentHolder(document, [](Parsers::Document* d) { delete d; }) {
+  AddXmlDeclaration(*document);
+}
+
+std::shared_ptr<CWpxDomTree> CWpxDomTree::Create(void* owner) { return std::make_shared<CWpxDomTree>(owner); }
+
+CWpxDomTree::~CWpxDomTree() {
+  m_documentHolder.reset();
+  Release();
+}
+
+bool EscapeXmlInvalidCharacters(std::u16string& text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  // Most parts have nothing to escape: find the first unit that needs it before copying.
+  for (; i < n; ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    if (!IsXmlCharacter(c) || (c >= 0xD800 && c <= 0xDFFF)) break;
+  }
+  if (i == n) return false;
+  std::u16string out(text, 0, i);
+  out.reserve(n + 16);
+  for (; i < n; ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      out.push_back(c);
+      out.push_back(text[++i]);
+    } else if (!IsXmlCharacter(c) || (c >= 0xD800 && c <= 0xDFFF)) {
+      AppendEscape(out, c);
+    } else {
+      out.push_back(c);
+    }
+  }
+  text.swap(out);
+  return true;
+}
+
+void SerializeToUtf8(const CWpxDomTree& tree, std::string& out) {
+  out.clear();
+  std::u16string text;
+  tree.Document()->serialize(text);
+  // Element and attribute names come from the tables and never hold such characters, so
+  // escaping the whole text escapes exactly the text and attribute values.
+  EscapeXmlInvalidCharacters(text);
+  if (!Utf16ToUtf8(text.data(), text.size(), &out) && !text.empty()) ThrowInternalError();
+}
+
+void AddXmlDeclaration(Parsers::Document& document) {
+  document.appendChild(Parsers::Document::createXmlDeclaration(u"UTF-8", u"yes", u"1.0"));
+}
+
+Parsers::Element* CreateRootElement(std::uint32_t elementIndex, const char16_t* prefix, std::uint32_t prefixLength,
+                                    const char16_t* uri, std::uint32_t uriLength,
+                                    std::span<const std::uint32_t> extraNamespaces, const char16_t* ignorable,
+                                    std::uint32_t ignorableLength) {
+  const std::u16string_view uriText = View(uri, uriLength);
+  const std::u16string_view prefixText = uriText.empty() ? std::u16string_view() : View(prefix, prefixLength);
+  std::unique_ptr<Parsers::Element> element(
+      Parsers::Document::createPrefixedElement(ElementName(elementIndex), prefixText));
+  DeclareUri(*element, prefixText, uriText);
+  AddNamespaceDeclarations(element.get(), extraNamespaces, ignorable, ignorableLength);
+  return element.release();
+}
+
+Parsers::Element* AppendElement(Parsers::Node& parent, std::uint32_t elementIndex, const char16_t* prefix,
+                                std::uint32_t prefixLength) {
+  Parsers::Element* element =
+      Parsers::Document::createPrefixedElement(ElementName(elementIndex), View(prefix, prefixLength));
+  parent.appendChild(element);
+  return element;
+}
+
+void AddNamespaceDeclarations(Parsers::Element* element, std::span<const std::uint32_t> extraNamespaces,
+                              const char16_t* ignorable, std::uint32_t ignorableLength) {
+  if (element == nullptr) return;
+  for (const std::uint32_t row : extraNamespaces) {
+    const PrefixRecord* prefix = kNamespaces[row].prefix;
+    if (prefix == nullptr || prefix->length == 0) continue;
+    element->setPrefixedAttribute(std::u16string_view(prefix->text, prefix->length), kXmlns, NamespaceUri(row));
+  }
+  const std::u16string_view list = View(ignorable, ignorableLength);
+  if (!list.empty()) element->setPrefixedAttribute(AttributeName(kAttr_Ignorable), NamespacePrefix(kNs_mc), list);
+}
+
+void SetAttribute(Parsers::Element& element, std::uint32_t attributeIndex, std::u16string_view value,
+                  const char16_t* prefix, std::uint32_t prefixLength) {
+  element.setPrefixedAttribute(AttributeName(attributeIndex), View(prefix, prefixLength), value);
+}
+
+void SetAttributeText(Parsers::Element& element, std::uint32_t attributeIndex, const char16_t* value,
+                      const char16_t* prefix, std::uint32_t prefixLength) {
+  if (value == nullptr) return;
+  SetAttribute(element, attributeIndex, std::u16string_view(value), prefix, prefixLength);
+}
+
+void SetAttributeBool(Parsers::Element& element, std::uint32_t attributeIndex, bool value, const char16_t* prefix,
+                      std::uint32_t prefixLength) {
+  SetAttribute(element, attributeIndex, value ? u"1" : u"0", prefix, prefixLength);
+}
+
+void SetAttributeInt(Parsers::Element& element, std::uint32_t attributeIndex, std::int32_t value,
+                     const char16_t* prefix, std::uint32_t prefixLength) {
+  std::u16string text;
+  FormatInt(&text, value);
+  SetAttribute(element, attributeIndex, text, prefix, prefixLength);
+}
+
+void SetAttributeUInt(Parsers::Element& element, std::uint32_t attributeIndex, std::uint32_t value,
+                      const char16_t* prefix, std::uint32_t prefixLength) {
+  std::u16string text;
+  FormatUInt(&text, value, 0, ' ', std::ios_base::fmtflags{});
+  SetAttribute(element, attributeIndex, text, prefix, prefixLength);
+}
+
+void SetAttributeInt64(Parsers::Element& element, std::uint32_t attributeIndex, std::int64_t value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  if (result.ec != std::errc() || result.ptr == digits) ThrowInternalError();
+  const std::u16string text(digits, result.ptr);
+  SetAttribute(element, attributeIndex, text);
+}
+
+}  // namespace ql

@@ -1,0 +1,280 @@
+// CWpxDomTreeTest.cpp - the export XML tree: layout of the attached output, names from the
+// tables, attribute setters, and the escape of characters XML cannot carry.
+#include "ooxml/CWpxDomTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "ooxml/NameTables.h"
+#include "parsers/Document.h"
+#include "parsers/Element.h"
+
+namespace ql {
+namespace {
+
+constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+
+std::string Utf8(const CWpxDomTree& tree) {
+  std::string out;
+  SerializeToUtf8(tree, out);
+  return out;
+}
+
+// The serialized text after the declaration.
+std::string Body(const CWpxDomTree& tree) {
+  const std::string all = Utf8(tree);
+  EXPECT_EQ(all.rfind(kDeclaration, 0), 0u) << all;
+  return all.substr(sizeof kDeclaration - 1);
+}
+
+std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+std::string Serialized(const Parsers::Node& node) {
+  std::u16string out;
+  node.serialize(out);
+  return Narrow(out);
+}
+
+std::shared_ptr<CWpxDomTree> TreeWithRoot(std::uint32_t element = kEl_body) {
+  auto tree = CWpxDomTree::Create(nullptr);
+  tree->SetElement(CreateRootElement(element, nullptr, 0, nullptr, 0, {}, nullptr, 0));
+  return tree;
+}
+
+TEST(CWpxDomTreeTest, NewTreeHoldsOnlyTheDeclaration) {
+  int owner = 0;
+  auto tree = CWpxDomTree::Create(&owner);
+  EXPECT_EQ(Utf8(*tree), kDeclaration);
+  EXPECT_EQ(tree->ElementIndex(), CWpxDomNode::kRootIndex);
+  EXPECT_EQ(tree->Depth(), 0u);
+  EXPECT_EQ(tree->Owner(), &owner);
+  EXPECT_EQ(tree->AddChild(kEl_p, kNs_w, false)->Owner(), &owner);
+}
+
+TEST(CWpxDomTreeTest, AttachIndentsOneTabPerLevelAndLinesUpClosingTags) {
+  auto tree = TreeWithRoot(kEl_document);
+  tree->AddChild(kEl_p, kNs_w, false);
+  CWpxDomNode* second = tree->AddChild(kEl_tbl, kNs_w, false);
+  second->AddChild(kEl_tr, kNs_w, false);
+  tree->Attach(false);
+  EXPECT_EQ(Body(*tree),
+            "<document>\n\t<w:p></w:p>\n\t<w:tbl>\n\t\t<w:tr></w:tr>\n\t</w:tbl>\n</document>");
+}
+
+TEST(CWpxDomTreeTest, ElementWithoutChildrenGetsNoLineFeed) {
+  auto tree = TreeWithRoot();
+  tree->Attach(false);
+  EXPECT_EQ(Body(*tree), "<body></body>");
+}
+
+TEST(CWpxDomTreeTest, AttachingTwiceAddsNothing) {
+  auto tree = TreeWithRoot();
+  CWpxDomNode* child = tree->AddChild(kEl_p, kNs_w, false);
+  child->AddChild(kEl_r, kNs_w, false);
+  child->Attach(true);
+  child->Attach(true);
+  tree->Attach(false);
+  tree->Attach(false);
+  EXPECT_EQ(Body(*tree), "<body>\n\t<w:p>\n\t\t<w:r></w:r>\n\t</w:p>\n</body>");
+}
+
+TEST(CWpxDomTreeTest, AppendedElementsAndTextStandBeforeLaterAttachedNodes) {
+  auto tree = TreeWithRoot();
+  CWpxDomNode* p = tree->AddChild(kEl_p, kNs_w, false);
+  AppendElement(*p->Element(), kEl_r, u"w", 1);
+  p->AppendIntText(-42);
+  p->AddChild(kEl_t, kNs_w, false);
+  tree->Attach(false);
+  EXPECT_EQ(Body(*tree), "<body>\n\t<w:p><w:r></w:r>-42\n\t\t<w:t></w:t>\n\t</w:p>\n</body>");
+}
+
+TEST(CWpxDomTreeTest, ReleasedChildRecordsLeaveTheAttachedDocumentWhole) {
+  auto tree = TreeWithRoot();
+  tree->AddChild(kEl_p, kNs_w, false)->AddChild(kEl_r, kNs_w, false);
+  tree->AddChild(kEl_p, kNs_w, false);
+  tree->Attach(false);
+  while (CWpxDomNode* child = tree->FirstChild()) delete child;
+  EXPECT_EQ(tree->LastChild(), nullptr);
+  EXPECT_EQ(Body(*tree), "<body>\n\t<w:p>\n\t\t<w:r></w:r>\n\t</w:p>\n\t<w:p></w:p>\n</body>");
+}
+
+TEST(CWpxDomTreeTest, UnattachedNodesFreeTheirElements) {
+  // Run under the sanitizers this proves the elements of a tree never attached, and of
+  // a child added after attaching, are freed exactly once.
+  auto tree = TreeWithRoot();
+  tree->AddChild(kEl_p, kNs_w, true)->AddChild(kEl_r, kNs_w, false);
+  auto attached = TreeWithRoot();
+  attached->Attach(false);
+  attached->AddChild(kEl_p, kNs_w, false);
+  EXPECT_EQ(Body(*attached), "<body></body>");
+}
+
+TEST(CWpxDomTreeTest, DeepTreesAreFreedAndSearchedWithoutRecursion) {
+  auto tree = TreeWithRoot();
+  CWpxDomNode* node = tree.get();
+  for (int i = 0; i < 300000; ++i) node = node->AddChild(kEl_tbl, kNs_w, false);
+  CWpxDomNode* p = node->AddChild(kEl_p, kNs_w, false);
+  EXPECT_EQ(tree->FindLastParagraph(), p);
+  tree.reset();
+}
+
+TEST(CWpxDomTreeTest, AttachSkipsNodesWithoutElementAndTheirChildren) {
+  auto tree = TreeWithRoot();
+  CWpxDomNode* first = tree->AddChild(kEl_p, kNs_w, false);
+  first->SetElement(nullptr);
+  first->AddChild(kEl_r, kNs_w, false);
+  tree->AddChild(kEl_tbl, kNs_w, false)->AddChild(kEl_tr, kNs_w, false);
+  tree->Attach(false);
+  EXPECT_FALSE(first->Attached());
+  EXPECT_FALSE(first->FirstChild()->Attached());
+  EXPECT_EQ(Body(*tree), "<body>\n\t<w:tbl>\n\t\t<w:tr></w:tr>\n\t</w:tbl>\n</body>");
+}
+
+TEST(CWpxDomTreeTest, AddChildDeclaresOnlyPrefixedNamespaces) {
+  auto tree = TreeWithRoot();
+  CWpxDomNode* mc = tree->AddChild(kEl_AlternateContent, kNs_mc, true);
+  EXPECT_EQ(Serialized(*mc->Element()),
+            "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+            "</mc:AlternateContent>");
+  EXPECT_EQ(Serialized(*tree->AddChild(kEl_p, kNs_w, false)->Element()), "<w:p></w:p>");
+  ASSERT_EQ(NamespacePrefix(kNs_contentTypes), u"");
+  EXPECT_EQ(Serialized(*tree->AddChild(kEl_Default, kNs_contentTypes, true)->Element()), "<Default></Default>");
+}
+
+TEST(CWpxDomTreeTest, AddChildQualifiedDeclaresTheGivenUri) {
+  auto tree = TreeWithRoot();
+  const std::u16string uri = u"urn:x";
+  EXPECT_EQ(Serialized(*tree->AddChildQualified(kEl_p, u"x", 1, uri.data(), 5)->Element()),
+            "<x:p xmlns:x=\"urn:x\"></x:p>");
+  EXPECT_EQ(Serialized(*tree->AddChildQualified(kEl_p, nullptr, 0, uri.data(), 5)->Element()),
+            "<p xmlns=\"urn:x\"></p>");
+  EXPECT_EQ(Serialized(*tree->AddChildQualified(kEl_p, u"x", 1, nullptr, 0)->Element()), "<x:p></x:p>");
+}
+
+TEST(CWpxDomTreeTest, CreateRootElementNeedsAUriForItsPrefix) {
+  std::unique_ptr<Parsers::Element> plain(CreateRootElement(kEl_document, u"w", 1, nullptr, 0, {}, nullptr, 0));
+  EXPECT_EQ(Serialized(*plain), "<document></document>");
+  const std::u16string uri = u"urn:w";
+  const std::uint32_t extra[] = {static_cast<std::uint32_t>(kNs_r), static_cast<std::uint32_t>(kNs_contentTypes)};
+  std::unique_ptr<Parsers::Element> root(CreateRootElement(kEl_document, u"w", 1, uri.data(), 5, extra, u"w14", 3));
+  EXPECT_EQ(root->prefix(), u"w");
+  ASSERT_NE(root->findAttribute(u"w", u"xmlns"), nullptr);
+  EXPECT_EQ(Narrow(root->findAttribute(u"w", u"xmlns")->value()), "urn:w");
+  ASSERT_NE(root->findAttribute(u"r", u"xmlns"), nullptr);
+  EXPECT_EQ(Narrow(root->findAttribute(u"r", u"xmlns")->value()),
+            "http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+  ASSERT_NE(root->findAttribute(u"Ignorable", u"mc"), nullptr);
+  EXPECT_EQ(Narrow(root->findAttribute(u"Ignorable", u"mc")->value()), "w14");
+  EXPECT_EQ(root->attributes().size(), 3u);  // the prefixless row declares nothing
+}
+
+TEST(CWpxDomTreeTest, AttributeSetters) {
+  std::unique_ptr<Parsers::Element> e(Parsers::Document::createElement(u"e"));
+  SetAttributeText(*e, kAttr_Id, nullptr);
+  EXPECT_TRUE(e->attributes().empty());
+  SetAttribute(*e, kAttr_Id, u"first");
+  SetAttribute(*e, kAttr_Id, u"second");
+  SetAttribute(*e, kAttr_Id, u"prefixed", u"r", 1);
+  SetAttributeBool(*e, kAttr_Type, true);
+  SetAttributeInt(*e, kAttr_Target, -7, u"w", 1);
+  SetAttributeUInt(*e, kAttr_TargetMode, 4294967295u);
+  SetAttributeInt64(*e, kAttr_PartName, -9223372036854775807LL - 1);
+  EXPECT_EQ(Serialized(*e),
+            "<e Id=\"second\" PartName=\"-9223372036854775808\" TargetMode=\"4294967295\" Type=\"1\" "
+            "r:Id=\"prefixed\" w:Target=\"-7\"></e>");
+}
+
+struct OpacityCase {
+  const char* name;
+  std::uint32_t transparency;
+  const char* expected;  // null: no attribute
+};
+
+constexpr OpacityCase kOpacityCases[] = {
+    {"Opaque", 0, nullptr},
+    {"Half", 128, "0.4980392157"},
+    {"Full", 255, "0"},
+    {"BeyondFull", 1000, "0"},
+    {"One", 1, "0.9960784314"},
+};
+
+class OpacityTest : public ::testing::TestWithParam<OpacityCase> {};
+
+TEST_P(OpacityTest, WritesTenSignificantDigits) {
+  const OpacityCase& c = GetParam();
+  auto tree = TreeWithRoot();
+  CWpxDomNode* node = tree->AddChild(kEl_p, kNs_w, false);
+  node->SetOpacityAttribute(c.transparency);
+  const char16_t* value = node->Element()->getAttribute(u"opacity");
+  if (c.expected == nullptr)
+    EXPECT_TRUE(node->Element()->attributes().empty());
+  else
+    EXPECT_EQ(Narrow(value), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OpacityTest, ::testing::ValuesIn(kOpacityCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(CWpxDomTreeTest, FindLastParagraphLooksIntoTheLastTable) {
+  auto tree = TreeWithRoot();
+  CWpxDomNode* body = tree->AddChild(kEl_body, kNs_w, false);
+  body->AddChild(kEl_p, kNs_w, false);
+  CWpxDomNode* row = body->AddChild(kEl_tbl, kNs_w, false)->AddChild(kEl_tr, kNs_w, false);
+  row->AddChild(kEl_tc, kNs_w, false)->AddChild(kEl_p, kNs_w, false);
+  CWpxDomNode* lastCell = row->AddChild(kEl_tc, kNs_w, false);
+  lastCell->AddChild(kEl_p, kNs_w, false);
+  CWpxDomNode* last = lastCell->AddChild(kEl_p, kNs_w, false);
+  last->AddChild(kEl_p, kNs_w, false);  // not looked into
+  row->AddChild(kEl_tc, kNs_w, false);  // an empty last cell is passed over
+  EXPECT_EQ(tree->FindLastParagraph(), last);
+  EXPECT_EQ(last->FindLastParagraph(), last);
+  EXPECT_EQ(row->LastChild()->FindLastParagraph(), nullptr);
+}
+
+struct TreeEscapeCase {
+  const char* name;
+  std::u16string text;
+  std::string expected;
+};
+
+const TreeEscapeCase kTreeEscapeCases[] = {
+    {"Nul", std::u16string(u"a\0b", 3), "a_x0000_b"},
+    {"C0Controls", u"\u0001\u0008\u000B\u000C\u001F", "_x0001__x0008__x000b__x000c__x001f_"},
+    {"TabLfCrKept", u"\t\n\r", "\t\n\r"},
+    {"NonCharacters", u"\uFFFE\uFFFF\uFFFD", "_xfffe__xffff_\xEF\xBF\xBD"},
+    {"LoneHighSurrogate", u"x\xD800y", "x_xd800_y"},
+    {"LoneLowSurrogate", u"\xDC00", "_xdc00_"},
+    {"HighSurrogateAtEnd", u"x\xDBFF", "x_xdbff_"},
+    {"PairKept", u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+    {"ReversedPair", u"\xDE00\xD83D", "_xde00__xd83d_"},
+    {"Markup", u"<&>", "&lt;&amp;&gt;"},
+};
+
+class TreeEscapeTest : public ::testing::TestWithParam<TreeEscapeCase> {};
+
+TEST_P(TreeEscapeTest, TextAndAttributeValuesCarryOnlyXmlCharacters) {
+  const TreeEscapeCase& c = GetParam();
+  auto tree = TreeWithRoot();
+  CWpxDomNode* node = tree->AddChild(kEl_t, kNs_w, false);
+  SetAttribute(*node->Element(), kAttr_Id, c.text);
+  node->Element()->appendChild(Parsers::Document::createTextNode(c.text));
+  tree->Attach(false);
+  EXPECT_EQ(Body(*tree), "<body>\n\t<w:t Id=\"" + c.expected + "\">" + c.expected + "</w:t>\n</body>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TreeEscapeTest, ::testing::ValuesIn(kTreeEscapeCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(EscapeXmlInvalidCharactersTest, ReportsWhetherAnythingChanged) {
+  std::u16string clean = u"plain text \xD83D\xDE00";
+  EXPECT_FALSE(EscapeXmlInvalidCharacters(clean));
+  EXPECT_EQ(clean, u"plain text \xD83D\xDE00");
+  std::u16string dirty = u"\u0002";
+  EXPECT_TRUE(EscapeXmlInvalidCharacters(dirty));
+  EXPECT_EQ(dirty, u"_x0002_");
+}
+
+}  // namespace
+}  // namespace ql

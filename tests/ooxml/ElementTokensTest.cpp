@@ -1,0 +1,82 @@
+// ElementTokensTest.cpp - element and attribute indexes of parsed trees, and their caches.
+#include "ooxml/ElementTokens.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "WalkFixture.h"
+#include "ooxml/NameTables.h"
+
+namespace ql {
+namespace {
+
+using test::Child;
+using test::ParsedXml;
+
+std::string Doc(std::string_view uri, std::string_view body) {
+  return "<w:document xmlns:w=\"" + std::string(uri) + "\">" + std::string(body) + "</w:document>";
+}
+
+TEST(ElementTokensTest, StrictAndTransitionalValShareTheLocalIndex) {
+  ParsedXml transitional(Doc(test::kW, "<w:jc w:val=\"left\"/>"));
+  ParsedXml strict(Doc(test::kWStrict, "<w:jc w:val=\"left\"/>"));
+  Parsers::BasicAttribute& t = Child(transitional.Root()).attributes()[0];
+  Parsers::BasicAttribute& s = Child(strict.Root()).attributes()[0];
+  EXPECT_EQ(AttributeLocalId(t), kAttr_val);
+  EXPECT_EQ(AttributeLocalId(s), kAttr_val);
+  EXPECT_EQ(AttributeNamespaceId(t), kNs_w);
+  EXPECT_EQ(AttributeNamespaceId(s), kNs_wStrict);
+  EXPECT_EQ(StrictToTransitionalNamespace(AttributeNamespaceId(s)), std::uint32_t(kNs_w));
+}
+
+TEST(ElementTokensTest, ChoiceInTheWordNamespaceIsNotMarkupCompatibility) {
+  ParsedXml xml("<w:document xmlns:w=\"" + std::string(test::kW) + "\" xmlns:mc=\"" + std::string(test::kMc) +
+                "\"><w:Choice/><mc:Choice/></w:document>");
+  Parsers::Element& wChoice = Child(xml.Root(), 0);
+  Parsers::Element& mcChoice = Child(xml.Root(), 1);
+  EXPECT_EQ(ElementLocalId(wChoice), kEl_Choice);
+  EXPECT_EQ(ElementLocalId(mcChoice), kEl_Choice);
+  EXPECT_EQ(ElementNamespaceId(wChoice), kNs_w);
+  EXPECT_EQ(ElementNamespaceId(mcChoice), kNs_mc);
+}
+
+TEST(ElementTokensTest, UnboundAndMissingNamespacesGiveMinusTwo) {
+  ParsedXml xml("<root><x:a/><b val=\"1\"/></root>");
+  EXPECT_EQ(ElementNamespaceId(Child(xml.Root(), 0)), kNoName);
+  Parsers::Element& b = Child(xml.Root(), 1);
+  EXPECT_EQ(ElementLocalId(b), kEl_b);
+  EXPECT_EQ(ElementNamespaceId(b), kNoName);
+  EXPECT_EQ(AttributeNamespaceId(b.attributes()[0]), kNoName);
+  EXPECT_EQ(ElementLocalId(xml.Root()), kNotInTable);
+}
+
+TEST(ElementTokensTest, UnprefixedAttributeTakesItsElementsNamespace) {
+  ParsedXml xml(Doc(test::kW, "<w:jc val=\"left\"/>"));
+  EXPECT_EQ(AttributeNamespaceId(Child(xml.Root()).attributes()[0]), kNs_w);
+}
+
+TEST(ElementTokensTest, DeclarationAndXmlAttributesAreBoundByNothing) {
+  ParsedXml xml(Doc(test::kW, "<w:t xml:space=\"preserve\"/>"));
+  Parsers::BasicAttribute* declaration = xml.Root().findAttribute(u"w", u"xmlns");
+  ASSERT_NE(declaration, nullptr);
+  EXPECT_EQ(AttributeNamespaceId(*declaration), kNoName);
+  EXPECT_EQ(AttributeNamespaceId(Child(xml.Root()).attributes()[0]), kNoName);
+}
+
+TEST(ElementTokensTest, CachedIndexesOutliveTheDeclarationThatMadeThem) {
+  ParsedXml xml(Doc(test::kW, "<w:p/>"));
+  Parsers::Element& p = Child(xml.Root());
+  ASSERT_EQ(ElementNamespaceId(p), kNs_w);
+  xml.Root().setPrefixedAttribute(u"w", u"xmlns", u"http://example.com/other");
+  EXPECT_EQ(ElementNamespaceId(p), kNs_w);
+  EXPECT_EQ(p.ooxmlNamespaceIndex(), std::uint32_t(kNs_w));
+}
+
+TEST(ElementTokensTest, ElementsOfUnknownNamespacesGiveMinusOne) {
+  ParsedXml xml("<x:a xmlns:x=\"http://example.com/unknown\"/>");
+  EXPECT_EQ(ElementNamespaceId(xml.Root()), kNotInTable);
+}
+
+}  // namespace
+}  // namespace ql
