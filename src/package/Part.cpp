@@ -17,23 +17,12 @@ namespace pf = ql::platform;
 using namespace zip;
 
 constexpr const char* kZlibVersion = "1.2.12";  // zlib compares only the first character
-constexpr std::uint16_t kVersion20 = 20;
 // Deflate cannot expand past about 1032:1 (a 258-byte match in two bits), so a declared
 // size beyond that is a lie that must not be allowed to size an allocation.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 constexpr std::uint32_t kCompressedAttributes = 0x20;
 
 }  // namespace
-
-Part::Part() noexcept {
-  std::memset(m_central, 0, sizeof m_central);
-  std::memset(m_local, 0, sizeof m_local);
-  Store32(m_central + central::kSignature, kCentralSignature);
-  Store16(m_central + central::kVersionMadeBy, kVersion20);
-  Store16(m_central + central::kVersionNeeded, kVersion20);
-  Store32(m_local + local::kSignature, kLocalSignature);
-  Store16(m_local + local::kVersionNeeded, kVersion20);
-}
 
 Part::Part(const Part& other)
     : m_data(other.m_data),
@@ -69,15 +58,6 @@ Part& Part::operator=(const Part& other) {
   m_name = std::move(copy.m_name);
   m_ownsData = std::exchange(copy.m_ownsData, false);
   return *this;
-}
-
-Part::~Part() { FreeData(); }
-
-void Part::FreeData() noexcept {
-  if (m_ownsData) pf::GlobalFree(const_cast<std::uint8_t*>(m_data));  // a fixed block is its handle
-  m_ownsData = false;
-  m_data = nullptr;
-  m_available = 0;
 }
 
 std::uint32_t Part::CompressedSize() const noexcept { return Load32(m_central + central::kCompressed); }

@@ -1,14 +1,19 @@
 // Part.h - one entry of a ZIP archive: its header images, its stored bytes and its name.
 // An entry read from an archive points into the archive's bytes and owns nothing; an
 // entry made by Compress owns a global-memory block with its compressed bytes.
+// Construction and destruction are inline, so that holders of an empty archive (the
+// importer) need not link the container.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 
 #include "package/ZipError.h"
+#include "package/ZipRecords.h"
+#include "platform/GlobalMemory.h"
 #include "platform/Types.h"
 
 class Part {
@@ -16,11 +21,19 @@ public:
   static constexpr std::size_t kCentralSize = 46;
   static constexpr std::size_t kLocalSize = 30;
 
-  Part() noexcept;
+  Part() noexcept {
+    std::memset(m_central, 0, sizeof m_central);
+    std::memset(m_local, 0, sizeof m_local);
+    zip::Store32(m_central + zip::central::kSignature, zip::kCentralSignature);
+    zip::Store16(m_central + zip::central::kVersionMadeBy, 20);
+    zip::Store16(m_central + zip::central::kVersionNeeded, 20);
+    zip::Store32(m_local + zip::local::kSignature, zip::kLocalSignature);
+    zip::Store16(m_local + zip::local::kVersionNeeded, 20);
+  }
   // A copy of an owning entry gets its own copy of the block; throws bad_alloc.
   Part(const Part& other);
   Part& operator=(const Part& other);
-  virtual ~Part();
+  virtual ~Part() { FreeData(); }
 
   // Fills a new entry from an archive's records. `central` runs from the central header
   // and `local` from the local header, each to the end of the input, so that nothing
@@ -44,7 +57,12 @@ public:
   bool OwnsData() const noexcept { return m_ownsData; }
 
 private:
-  void FreeData() noexcept;
+  void FreeData() noexcept {
+    if (m_ownsData) ql::platform::GlobalFree(const_cast<std::uint8_t*>(m_data));  // a fixed block is its handle
+    m_ownsData = false;
+    m_data = nullptr;
+    m_available = 0;
+  }
 
   std::uint8_t m_central[kCentralSize];
   std::uint8_t m_local[kLocalSize];

@@ -20,13 +20,6 @@ std::uint64_t CentralRecordLength(const std::uint8_t* record) {
 
 }  // namespace
 
-ZipPackage::ZipPackage() noexcept {
-  std::memset(m_end, 0, sizeof m_end);
-  Store32(m_end + end::kSignature, kEndSignature);
-}
-
-ZipPackage::~ZipPackage() = default;
-
 bool ZipPackage::Open(const std::uint8_t* data, std::uint32_t size) {
   if (!data) return false;
   m_input = data;

@@ -3,18 +3,23 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 
 #include "package/Part.h"
+#include "package/ZipRecords.h"
 #include "platform/Types.h"
 
 class ZipPackage {
 public:
-  ZipPackage() noexcept;
+  ZipPackage() noexcept {
+    std::memset(m_end, 0, sizeof m_end);
+    zip::Store32(m_end + zip::end::kSignature, zip::kEndSignature);
+  }
   ZipPackage(const ZipPackage&) = delete;
   ZipPackage& operator=(const ZipPackage&) = delete;
-  virtual ~ZipPackage();
+  virtual ~ZipPackage() = default;
 
   // Attaches the archive's bytes, which must outlive every entry taken from it, and reads
   // its directory. False when no valid end record is found.
@@ -37,7 +42,7 @@ private:
   bool IsEndRecord(std::uint32_t off, std::uint64_t& budget) const;
   bool ReadCentralDirectory();
 
-  std::uint8_t m_end[22];
+  std::uint8_t m_end[zip::end::kSize];
   // std::string orders its bytes as unsigned values, a proper prefix first.
   std::map<std::string, Part> m_parts;
   const std::uint8_t* m_input = nullptr;

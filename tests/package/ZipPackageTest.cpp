@@ -120,6 +120,14 @@ const ArchiveCase kArchiveCases[] = {
     {"TrailingGarbage", [](ZipWriter& w) { w.trailing = Bytes(300, 0xEE); }, true, "first"},
     {"FalseEndRecordInTheTrailer", [](ZipWriter& w) { w.trailing = test::EndRecord(1, 0x100, 0x7FFF); }, true,
      "first"},
+    {"FalseEndRecordWalkingTheRealDirectory",
+     [](ZipWriter& w) {
+       // Behind the real end record, one that announces more records than its directory
+       // holds: its walk runs into the real end record and fails there.
+       const Bytes sound = w.Build();
+       w.trailing = test::EndRecord(5, 2 * 47, std::uint32_t(sound.size()) - 22 - 2 * 47);
+     },
+     true, "first"},
     {"FalseEndRecordInsideData",
      [](ZipWriter& w) {
        const Bytes fake = test::EndRecord(1, 10, 2);
