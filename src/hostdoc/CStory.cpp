@@ -219,19 +219,4 @@ void CStory::ResetCommentWindow() noexcept {
   m_commentWindowEnd = m_comments.size();
 }
 
-void CStory::ShrinkIfCutting() {
-  if (!m_cutting) return;
-  m_paraRuns.shrink_to_fit();
-  m_charRuns.shrink_to_fit();
-  m_sectionRanges.shrink_to_fit();
-  m_objects.shrink_to_fit();
-  m_frames.shrink_to_fit();
-  m_namedRanges.shrink_to_fit();
-  m_permissions.shrink_to_fit();
-  m_revisions.shrink_to_fit();
-  m_tocFields.shrink_to_fit();
-  m_comments.shrink_to_fit();
-  m_noteRefs.shrink_to_fit();
-}
-
 }  // namespace ql

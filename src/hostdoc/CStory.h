@@ -90,6 +90,8 @@ public:
   void MoveTocFieldRecordsToChunk(CStory& chunk, std::uint32_t p);
   void MoveCommentRangesToChunk(CStory& chunk, std::uint32_t p);
   void MoveNoteReferencesToChunk(CStory& chunk, std::uint32_t p);
+  // Bookmark range records kept for the story's own blocks.
+  void MoveRangeRecordsToChunk(CStory& chunk, std::uint32_t p);
 
   // Range records and the end-of-story passes.
   NamedRange* FindNamedRange(std::uint32_t id);
@@ -154,8 +156,11 @@ public:
 
 private:
   void ResetCommentWindow() noexcept;
-  void ShrinkIfCutting();
 };
+
+// Resets the 32-byte extension of a paragraph format: kind 1, automatic border colour, no
+// shading.
+void ResetParagraphFormatExt(StoryParaFormat& format);
 
 // An anchor character: U+FDD0 to U+FDEF, U+FFFE or U+FFFF.
 constexpr bool IsAnchorChar(char16_t c) noexcept { return (c >= 0xFDD0 && c <= 0xFDEF) || c >= 0xFFFE; }

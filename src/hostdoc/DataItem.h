@@ -15,7 +15,8 @@ class DataItem {
 public:
   static constexpr std::size_t kHeaderSize = 14;
 
-  explicit DataItem(std::size_t size) : m_bytes(size, 0) {}
+  // Zeroed; never shorter than the header, which the accessors read.
+  explicit DataItem(std::size_t size) : m_bytes(size < kHeaderSize ? kHeaderSize : size, 0) {}
 
   std::uint16_t Key() const noexcept { return static_cast<std::uint16_t>(m_bytes[0] | m_bytes[1] << 8); }
   std::uint8_t Kind() const noexcept { return m_bytes[2]; }

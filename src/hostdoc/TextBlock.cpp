@@ -235,8 +235,8 @@ void ForEachTable(std::span<std::uint8_t> tables, std::uint32_t tableCount, F&& 
 }
 
 void MoveCell(std::span<std::uint8_t> cell, std::uint32_t delta) {
-  le::PutU16(cell, 0, static_cast<std::uint16_t>(le::U16(cell, 0) + delta));
-  le::PutU16(cell, 2, static_cast<std::uint16_t>(le::U16(cell, 2) + delta));
+  le::PutU16(cell, 0, Checked16(le::U16(cell, 0) + std::uint64_t(delta)));
+  le::PutU16(cell, 2, Checked16(le::U16(cell, 2) + std::uint64_t(delta)));
 }
 
 }  // namespace
@@ -252,7 +252,7 @@ void ShiftTableCellsForInsert(std::span<std::uint8_t> tables, std::uint32_t tabl
     std::uint32_t i = 0;
     while (i < n && le::U16(cell(i), 2) < position) ++i;
     if (i == n) return;
-    le::PutU16(cell(i), 2, static_cast<std::uint16_t>(le::U16(cell(i), 2) + 1));
+    le::PutU16(cell(i), 2, Checked16(le::U16(cell(i), 2) + 1u));
     for (++i; i < n; ++i) MoveCell(cell(i), 1);
   });
 }

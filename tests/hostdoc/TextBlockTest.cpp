@@ -351,6 +351,7 @@ TEST(ShiftTableCellsTest, ByDelta) {
   ql::ShiftTableCells(t, 2, 3);
   EXPECT_EQ(CellWords(t), (std::vector<std::uint16_t>{6, 7, 8, 9, 13, 15}));
   EXPECT_EQ(test::CodeOf([&] { ql::ShiftTableCells(t, 3, 1); }), 9u) << "a table count beyond the section";
+  EXPECT_EQ(test::CodeOf([&] { ql::ShiftTableCells(t, 2, 0xFFF0); }), 9u) << "a position beyond its u16";
 }
 
 }  // namespace

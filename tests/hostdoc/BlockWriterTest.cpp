@@ -1,0 +1,370 @@
+// BlockWriterTest.cpp - writing stories as text blocks: every section a story fills, and
+// the cutting of long stories at table rows, paragraph ends and line breaks.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+#include "hostdoc/CStory.h"
+#include "hostdoc/FakeDrawingOperations.h"
+#include "hostdoc/StoryBuilder.h"
+#include "hostdoc/TextBlockFormat.h"
+#include "hostdoc/TextBlockView.h"
+#include "import/core/CWpxImporter.h"
+#include "import/drawing/CFIShape.h"
+#include "import/drawing/CObject.h"
+#include "support/CodeOf.h"
+
+namespace {
+
+using Blocks = std::vector<std::shared_ptr<ql::TBlock>>;
+using ql::BlockSection;
+
+struct Parsed {
+  std::vector<std::uint8_t> bytes;
+  ql::TextBlockView view;
+};
+std::unique_ptr<Parsed> Parse(const ql::TBlock& b) {
+  auto p = std::make_unique<Parsed>();
+  p->bytes.assign(b.m_bytes.Bytes().begin(), b.m_bytes.Bytes().end());
+  p->view.Parse(p->bytes, ql::TextBlockView::kCollectStrings);
+  EXPECT_EQ(p->view.Block().size(), p->bytes.size());  // the size word covers the block exactly
+  return p;
+}
+
+TEST(WriteBlockTest, EverySectionOfTheStoryReadsBack) {
+  test::ResetDrawing();
+  ql::CWpxImporter importer;
+  importer.m_storyKind = 1;
+  const std::uint32_t author = importer.m_authors.Add(u"Ann");
+  const std::uint32_t editor = static_cast<std::uint32_t>(importer.m_permissionEditors.Add(u"Bob"));
+  const std::uint32_t text = importer.m_commentTexts.Add(u"Note this");
+  const std::uint32_t objectName = importer.m_objectNames.Add(u"Picture 1");
+  ql::CStory s(&importer);
+  test::StoryBuilder(s).Run(u"ab").Run(u"c", 2, 1, 1).Para().Run(u"de").Para(5);
+  s.m_fieldData.Add(1, 1, 0, 0, 3, 0, std::vector<std::uint8_t>{1, 2, 3});
+  s.AppendTerminator();
+  s.m_sectionRanges.push_back({1, 1, 7});
+  s.InsertRangeRecord(ql::RangeRecord::Bookmark(0, 2, static_cast<std::uint16_t>(s.m_bookmarkNames->Add(u"mark"))));
+  auto p = ql::NewRangePermission();
+  p->m_start = 1;
+  p->m_end = 3;
+  p->m_editor = static_cast<std::int32_t>(editor);
+  s.m_permissions.push_back(p);
+  ql::RevisionRange r;
+  r.start = 4;
+  r.end = 6;
+  r.author = author;
+  r.kind = ql::RevisionRange::kDeletion;
+  r.date = 0x0102030405060708ull;
+  s.m_revisions.push_back(r);
+  ql::NamedRange point;
+  point.start = 5;
+  point.name = s.m_bookmarkNames->Add(u"here");
+  point.flags2 = ql::NamedRange::kNamedByReference;
+  s.m_namedRanges.push_back(point);
+  ql::CommentRange c;
+  c.start = 0;
+  c.end = 3;
+  c.ordinal = 1;
+  c.authorId = author;
+  c.textId = text;
+  c.parentId = 4;
+  s.m_comments.push_back(c);
+  ql::NoteReference n;
+  n.SetFirst(2);
+  n.SetLast(3);
+  ql::le::PutU32(n.bytes, ql::NoteReference::kNoteId, 12);
+  ql::le::PutU32(n.bytes, 23, 999);
+  s.m_noteRefs.push_back(n);
+  auto object = std::make_shared<ql::CObject>();
+  object->nameAtom = objectName;
+  object->kind = ql::CObject::kSignatureLine;
+  object->charPos = 1;
+  s.m_objects.push_back(object);
+  s.m_frames.push_back(std::make_shared<ql::CFIShape>());
+  s.m_writtenChars = 40;
+  s.m_anchorCount = 2;
+
+  Blocks blocks;
+  s.WriteBlock(&blocks);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0]->m_firstChar, 40u);
+  EXPECT_EQ(blocks[0]->m_lastChar, 47u);
+  EXPECT_EQ(blocks[0]->m_pendingAnchors, 2u);
+  EXPECT_EQ(blocks[0]->m_objects.size(), 1u);
+  EXPECT_EQ(s.m_writtenChars, 47u);
+  EXPECT_TRUE(s.m_text.empty());
+  EXPECT_TRUE(s.m_fieldData.Items().empty());
+
+  auto parsed = Parse(*blocks[0]);
+  const ql::TextBlockView& v = parsed->view;
+  EXPECT_EQ(v.N(), 7u);
+  EXPECT_EQ(v.Text(), u"abc\nde\n");
+  EXPECT_EQ(v.Count(0), 3u);  // runs
+  EXPECT_EQ(v.Count(1), 2u);
+  EXPECT_EQ(v.Count(2), 3u);
+  EXPECT_EQ(v.Count(3), 3u);
+  EXPECT_EQ(v.Count(4), 1u);
+  EXPECT_EQ(v.Count(7), 1u);  // one mark
+  const std::uint16_t expected1 = 0x801D | ql::blk::kSectionRanges | ql::blk::kStrings | ql::blk::kObjectExt |
+                                  ql::blk::kBookmarks | ql::blk::kPermissions | ql::blk::kRevisions;
+  EXPECT_EQ(v.Flags1(), expected1);
+  EXPECT_EQ(v.Flags2(), ql::blk::kParaFormatExt2 | ql::blk::kNamedPositions | ql::blk::kCommentRanges | ql::blk::kNoteData);
+  const auto runs = v.Records(BlockSection::kCharRuns);
+  EXPECT_EQ(ql::le::U16(runs, 20 + 2), 3);   // the field run starts at 3
+  EXPECT_EQ(ql::le::U16(runs, 20 + 12), 1);  // with its field id
+  const auto marks = v.Records(BlockSection::kMarks);
+  EXPECT_EQ(marks.size(), 17u);
+  EXPECT_EQ(v.Strings(), (std::vector<std::u16string>{u"mark", u"Bob", u"Ann", u"here", u"Note this", u"Picture 1"}));
+  const auto bookmark = ql::RangeRecord::Read(v.Records(BlockSection::kBookmarks));
+  EXPECT_EQ(bookmark.nameId, 1);
+  const auto permission = ql::RangeRecord::Read(v.Records(BlockSection::kPermissions));
+  EXPECT_EQ(permission, ql::RangeRecord::Permission(1, 3, 2));
+  const auto revision = v.Records(BlockSection::kRevisions);
+  EXPECT_EQ(ql::le::U32(revision, 8), 0x000A0000u);
+  EXPECT_EQ(ql::le::U16(revision, 17), 3);
+  EXPECT_EQ(ql::le::U32(revision, 19), 0x05060708u);
+  EXPECT_EQ(ql::le::U16(revision, 27), ql::RevisionRange::kDeletion);
+  const auto position = v.Records(BlockSection::kNamedPositions);
+  EXPECT_EQ(ql::le::U32(position, 0), 5u);
+  EXPECT_EQ(ql::le::U16(position, 6), ql::NamedRange::kNamedByReference);
+  EXPECT_EQ(ql::le::U16(position, 14), 4);
+  const auto comment = v.Records(BlockSection::kCommentRanges);
+  EXPECT_EQ(ql::le::U16(comment, 10), 1544);  // a reply
+  EXPECT_EQ(ql::le::U16(comment, 17), 3);
+  EXPECT_EQ(ql::le::U16(comment, 27), 5);
+  const auto note = v.Records(BlockSection::kNoteData);
+  EXPECT_EQ(ql::le::U32(note, 17), 12u);
+  EXPECT_EQ(ql::le::U32(note, 23), 0u);
+  const auto ext = v.Records(BlockSection::kObjectExt);
+  EXPECT_EQ(ql::le::U16(ext, ql::blk::kObjectExtName), 6);
+  EXPECT_EQ(ql::le::U16(ext, ql::blk::kObjectExtSignature), 1);
+  EXPECT_TRUE(object->internFlags & ql::CObject::kStringsInterned);
+  const auto sections = v.SectionRanges();
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(sections[0].last, 7);
+}
+
+// A story of paragraphs of `length` characters each (the last one the mark), terminated.
+void BuildParagraphs(ql::CStory& s, std::size_t count, std::size_t length) {
+  test::StoryBuilder b(s);
+  for (std::size_t i = 0; i < count; ++i) b.Run(std::u16string(length - 1, u'x'), 1 + i % 2).Para();
+  s.AppendTerminator();
+}
+
+std::vector<std::uint32_t> Lengths(const Blocks& blocks) {
+  std::vector<std::uint32_t> n;
+  for (const auto& b : blocks) n.push_back(Parse(*b)->view.N());
+  return n;
+}
+
+TEST(WriteBlocksTest, TwentyThousandCharactersAreOneBlock) {
+  ql::CStory exact(nullptr);
+  test::StoryBuilder(exact).Run(std::u16string(19998, u'x')).Para();
+  exact.AppendTerminator();
+  ASSERT_EQ(exact.TextLength(), 20000u);
+  Blocks blocks;
+  exact.WriteBlocks(&blocks);
+  EXPECT_EQ(Lengths(blocks), std::vector<std::uint32_t>{19999});
+}
+
+TEST(WriteBlocksTest, LongStoriesAreCutAtParagraphEnds) {
+  ql::CStory s(nullptr);
+  BuildParagraphs(s, 50, 1000);
+  Blocks blocks;
+  s.WriteBlocks(&blocks);
+  EXPECT_EQ(Lengths(blocks), (std::vector<std::uint32_t>{20000, 20000, 10000}));
+  EXPECT_EQ(blocks[1]->m_firstChar, 20000u);
+  EXPECT_EQ(blocks[2]->m_lastChar, 50000u);
+}
+
+TEST(WriteBlocksTest, ParagraphEndsInsideAFieldAreNoCut) {
+  ql::CStory s(nullptr);
+  test::StoryBuilder b(s);
+  for (int i = 0; i < 19; ++i) b.Run(std::u16string(999, u'x')).Para();
+  b.Run(std::u16string(999, u'f'), 2, 1, 3).Para().Run(std::u16string(999, u'f'), 2, 1, 3).Para();
+  for (int i = 0; i < 10; ++i) b.Run(std::u16string(999, u'x')).Para();
+  s.AppendTerminator();
+  Blocks blocks;
+  s.WriteBlocks(&blocks);
+  EXPECT_EQ(Lengths(blocks), (std::vector<std::uint32_t>{19000, 12000}));
+}
+
+TEST(WriteBlocksTest, OneLongParagraphBelow64001StaysWhole) {
+  ql::CStory s(nullptr);
+  BuildParagraphs(s, 1, 30000);
+  Blocks blocks;
+  s.WriteBlocks(&blocks);
+  EXPECT_EQ(Lengths(blocks), std::vector<std::uint32_t>{30000});
+}
+
+TEST(WriteBlocksTest, AVeryLongParagraphIsCutAtItsLastLineBreak) {
+  ql::CStory s(nullptr);
+  BuildParagraphs(s, 1, 70000);
+  s.m_text[49999] = ql::blk::kLineBreak;
+  s.m_text[30000] = ql::blk::kLineBreak;  // before character 40,001: not a cut
+  Blocks blocks;
+  s.WriteBlocks(&blocks);
+  ASSERT_EQ(Lengths(blocks), (std::vector<std::uint32_t>{50000, 20000}));
+  auto first = Parse(*blocks[0]);
+  EXPECT_EQ(first->view.Text()[49999], ql::blk::kParagraphEnd);
+  EXPECT_EQ(first->view.Text()[30000], ql::blk::kLineBreak);
+}
+
+TEST(WriteBlocksTest, AVeryLongParagraphWithoutLineBreakGetsOne) {
+  ql::CStory s(nullptr);
+  BuildParagraphs(s, 1, 70000);
+  Blocks blocks;
+  s.WriteBlocks(&blocks);
+  ASSERT_EQ(Lengths(blocks), (std::vector<std::uint32_t>{64001, 6000}));
+  auto first = Parse(*blocks[0]);
+  EXPECT_EQ(first->view.Text().back(), ql::blk::kParagraphEnd);
+  const auto paras = first->view.Records(BlockSection::kParaRuns);
+  EXPECT_EQ(ql::le::U16(paras, 4), 64001);  // the paragraph ends on the added mark
+  const auto runs = first->view.Records(BlockSection::kCharRuns);
+  EXPECT_EQ(ql::le::U16(runs, runs.size() - 20 + 4), 64001);
+}
+
+// A table of one row whose row ends at `rowEnd`, at the front of a 70,000-character story.
+void BuildTableStory(ql::CStory& s, std::uint32_t rowEnd) {
+  BuildParagraphs(s, 70, 1000);
+  s.m_tables.tables.push_back({1, 1, 0, 0, 1, 0});
+  s.m_tables.tableProps.resize(1);
+  ql::CellRecord cell;
+  cell.SetFirst(1);
+  cell.SetLast(rowEnd);
+  cell.SetProps(1);
+  s.m_tables.cells.push_back(cell);
+}
+
+TEST(WriteBlocksTest, ARowEndCutAtTheU16Boundary) {
+  ql::CStory fits(nullptr);
+  BuildTableStory(fits, 65534);
+  Blocks blocks;
+  fits.WriteBlocks(&blocks);
+  ASSERT_EQ(Lengths(blocks), (std::vector<std::uint32_t>{65534, 4466}));
+  auto first = Parse(*blocks[0]);
+  EXPECT_TRUE(first->view.Flags1() & ql::blk::kTables);
+  EXPECT_EQ(first->view.CellCount(), 1u);
+  EXPECT_FALSE(Parse(*blocks[1])->view.Flags1() & ql::blk::kTables);
+
+  ql::CStory over(nullptr);
+  BuildTableStory(over, 65535);
+  Blocks none;
+  EXPECT_EQ(test::CodeOf([&] { over.WriteBlocks(&none); }), 9u);
+}
+
+// A three-row table of one column over characters 1 to 45,000 of a 70,000-character story.
+void BuildRowStory(ql::CStory& s, bool withNestedTable) {
+  BuildParagraphs(s, 70, 1000);
+  s.m_tables.tables.push_back({3, 1, 0, 0, 3, 0});
+  s.m_tables.tableProps.resize(1);
+  for (std::uint32_t row = 0; row < 3; ++row) {
+    ql::CellRecord cell;
+    cell.SetFirst(row * 15000 + 1);
+    cell.SetLast(row * 15000 + 15000);
+    cell.SetProps(1);
+    s.m_tables.cells.push_back(cell);
+  }
+  if (withNestedTable) {
+    s.m_tables.tables.push_back({1, 1, 0, 3, 4, 1});
+    ql::CellRecord cell;
+    cell.SetFirst(100);
+    cell.SetLast(200);
+    cell.SetProps(1);
+    s.m_tables.cells.push_back(cell);
+  }
+}
+
+TEST(WriteBlocksTest, RowEndsAreCuts) {
+  ql::CStory s(nullptr);
+  BuildRowStory(s, false);
+  Blocks blocks;
+  s.WriteBlocks(&blocks);
+  ASSERT_EQ(Lengths(blocks), (std::vector<std::uint32_t>{15000, 15000, 15000, 20000, 5000}));
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto p = Parse(*blocks[i]);
+    ASSERT_EQ(p->view.CellCount(), 1u) << i;
+    const auto tables = p->view.Records(BlockSection::kTables);
+    EXPECT_EQ(ql::le::U16(tables, 12), 1) << i;  // each row begins its block
+    EXPECT_EQ(ql::le::U16(tables, 14), 15000) << i;
+  }
+}
+
+TEST(WriteBlocksTest, ATableHoldingTablesIsCutOnlyAtItsEnd) {
+  ql::CStory s(nullptr);
+  BuildRowStory(s, true);
+  Blocks blocks;
+  s.WriteBlocks(&blocks);
+  ASSERT_EQ(Lengths(blocks), (std::vector<std::uint32_t>{45000, 20000, 5000}));
+  EXPECT_EQ(Parse(*blocks[0])->view.CellCount(), 4u);
+}
+
+// Generated stories: the blocks together hold the story's text, with line-break cuts as the
+// only additions, and every block reads back with its positions inside it.
+TEST(WriteBlocksTest, GeneratedStoriesCutIntoConsistentBlocks) {
+  std::mt19937 random(1234);
+  for (int round = 0; round < 40; ++round) {
+    ql::CStory s(nullptr);
+    test::StoryBuilder b(s);
+    const std::uint32_t target = 5000 + random() % 150000;
+    std::uint16_t field = 0;
+    while (s.TextLength() < target) {
+      const std::uint32_t length = random() % 8 == 0 ? 20000 + random() % 60000 : 1 + random() % 3000;
+      std::u16string text(length, u'x');
+      if (random() % 3 == 0) text[random() % length] = ql::blk::kLineBreak;
+      const bool inField = random() % 5 == 0;
+      b.Run(text, static_cast<std::uint16_t>(1 + random() % 3), inField ? ++field : 0, inField ? 3 : 0);
+      if (random() % 4) b.Para(static_cast<std::uint16_t>(random() % 3));
+    }
+    b.Para();
+    s.AppendTerminator();
+    const std::u16string original = s.m_text.substr(0, s.TextLength() - 1);
+    Blocks blocks;
+    s.WriteBlocks(&blocks);
+
+    std::u16string joined;
+    std::uint32_t expectedFirst = 0;
+    for (const auto& block : blocks) {
+      auto p = Parse(*block);
+      const ql::TextBlockView& v = p->view;
+      ASSERT_LE(v.N(), ql::CStory::kMaxBlockCut);
+      EXPECT_EQ(block->m_firstChar, expectedFirst);
+      EXPECT_EQ(block->m_lastChar, expectedFirst + v.N());
+      expectedFirst = block->m_lastChar;
+      joined += v.Text();
+      std::uint32_t next = 1;
+      const auto runs = v.Records(BlockSection::kCharRuns);
+      for (std::size_t at = 0; at < runs.size(); at += 20) {
+        EXPECT_EQ(ql::le::U16(runs, at + 2), next) << "round " << round;
+        next += ql::le::U16(runs, at + 4);
+        EXPECT_LE(ql::le::U16(runs, at), v.Count(1));
+      }
+      EXPECT_LE(next, v.N() + 2);
+      std::uint32_t paraNext = 1;
+      const auto paras = v.Records(BlockSection::kParaRuns);
+      for (std::size_t at = 0; at < paras.size(); at += 6) {
+        EXPECT_EQ(ql::le::U16(paras, at + 2), paraNext) << "round " << round;
+        paraNext = ql::le::U16(paras, at + 4) + 1u;
+        EXPECT_LE(ql::le::U16(paras, at), v.Count(3));
+      }
+      EXPECT_EQ(paraNext, v.N() + 2) << "round " << round;  // the last paragraph ends on the terminator
+    }
+    // Walk the original against the blocks: the blocks may replace a line break by a
+    // paragraph end or add a paragraph end, nothing else.
+    std::size_t i = 0, j = 0, added = 0;
+    while (i < original.size() && j < joined.size()) {
+      if (original[i] == joined[j] || (original[i] == ql::blk::kLineBreak && joined[j] == ql::blk::kParagraphEnd)) {
+        ++i, ++j;
+      } else {
+        ASSERT_EQ(joined[j], ql::blk::kParagraphEnd) << "round " << round;
+        ++j, ++added;
+      }
+    }
+    EXPECT_EQ(i, original.size());
+    EXPECT_EQ(joined.size(), original.size() + added) << "round " << round;
+  }
+}
+
+}  // namespace
