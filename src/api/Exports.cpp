@@ -4,11 +4,13 @@
 
 #include "frame/CallGuard.h"
 #include "frame/FilterInfo.h"
+#include "import/core/ImportEntry.h"
 
 extern "C" {
 
-QM_API uint16_t QM_CALL QM_Import(QM_HGLOBAL, QM_HANDLE, const void*, uint64_t*, void*, uint64_t) {
-  return ql::RunGuarded([] { ql::ThrowInternalError(); });
+QM_API uint16_t QM_CALL QM_Import(QM_HGLOBAL package, QM_HANDLE file, const void* bytes, uint64_t* result,
+                                  void* parameters, uint64_t reserved) {
+  return ql::ImportPackage(package, file, bytes, result, parameters, reserved);
 }
 
 QM_API uint16_t QM_CALL QM_Export(QM_HGLOBAL, QM_HANDLE, QM_HGLOBAL*, void*, uint32_t*) {

@@ -1,28 +1,43 @@
 // CWpxImporter.h - the importer object of one QM_Import call. Every import handler and the
 // package-input and host-document code that serves the import works on it.
-// Kept header-only while the subsystems below the import use its fields.
+// Its fields are public for the handlers; the constructor and the driver are in CWpxImporter.cpp.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "frame/CByteArray.h"
 #include "frame/CGlobalMem.h"
 #include "frame/CSharedBuffer.h"
+#include "frame/W3cdtf.h"
 #include "hostdoc/Atoms.h"
 #include "hostdoc/CDocData.h"
+#include "hostdoc/CStory.h"
+#include "hostdoc/CustomPropertyBlock.h"
+#include "hostdoc/HeaderFooterLayout.h"
+#include "hostdoc/SectionRecord.h"
+#include "hostdoc/TBlock.h"
+#include "import/core/HostParameters.h"
+#include "import/core/ImportFormats.h"
+#include "import/core/ImportSection.h"
 #include "import/core/NoteRecord.h"
+#include "import/core/Stories.h"
+#include "import/core/StructurePass.h"
 #include "ooxml/PartWalkState.h"
 #include "package/ContentTypeEntry.h"
 #include "package/KnownPart.h"
 #include "package/Relationship.h"
 #include "package/ZipPackage.h"
 #include "platform/Types.h"
+#include "protection/DocumentProtection.h"
 
 namespace ql {
+
+class COleObject;
 
 class CWpxImporter {
 public:
@@ -49,6 +64,11 @@ public:
   std::u16string m_relsExtension = u".rels";
   std::array<KnownPart, KnownPart::kSlots> m_knownParts;
   std::shared_ptr<CDocData> m_docData = std::make_shared<CDocData>();
+  // Relationship lookups: the position of the first relationship of each Id in
+  // m_partRelationships, and the list length the index was made for (a list of another
+  // length has it rebuilt).
+  std::unordered_map<std::u16string, std::size_t> m_partRelationshipIndex;
+  std::size_t m_partRelationshipIndexed = 0;
 
   // Host document model: the host style records, which every nested document record
   // (MakeDocData) shares with the main one.
@@ -75,6 +95,85 @@ public:
   std::uint32_t m_codePageWord = 0;         // of a block's code-page record
   std::vector<NoteRecord> m_notes;
   std::uint32_t m_referencedNotes = 0;
+
+  // Host document stream: the body's blocks and anchored object records, the sections with
+  // their headers and footers, and the host window that measures them (hostdoc/HostStream.h,
+  // SectionRecords.h, HeaderFooterLayout.h). WriteHostStream assembles them into m_output.
+  QM_HWND m_hostWindow = nullptr;      // null: nothing is measured
+  std::uint32_t m_stateFlags = 0;      // bit 19: the document's even-and-odd-headers setting
+  std::vector<std::shared_ptr<TBlock>> m_bodyBlocks;
+  std::vector<CSharedBuffer> m_objectRecords;  // anchored (version-2) records, one each
+  CGlobalMem m_output;
+  bool m_inlineNoteData = false;       // each referenced note's block goes into the body
+  std::vector<std::shared_ptr<COleObject>> m_pendingOleObjects;
+  std::vector<SectionRecord> m_sections;
+  SectionRecord* m_currentSection = nullptr;  // the section whose headers and footers are finished
+  std::uint32_t m_sectionNumber = 0;          // its 0-based number
+  HeaderFooterLayoutState m_headerFooterLayout;
+  // The height in twips of the block laid out by the host at the current section's text
+  // width; 0 when it cannot be measured.
+  std::int32_t MeasureBlockHeight(const TBlock* block);
+
+  // Import road: the host's options and the values derived from the parameter block
+  // (import/core/HostParameters.h), the formats being collected (ImportFormats.h), the
+  // sections as read (ImportSection.h; m_sections holds their host records, same index) and
+  // the structure pass's records (StructurePass.h). m_stateFlags is the importer's state word.
+  CWpxImporter() = default;
+  // The importer of one QM_Import call over the host's six arguments.
+  CWpxImporter(std::uint64_t block, std::uint64_t file, std::uint64_t memory, std::uint64_t resultSlot,
+               std::uint64_t parameters, std::uint64_t sixth);
+  CWpxImporter(const CWpxImporter&) = delete;
+  CWpxImporter& operator=(const CWpxImporter&) = delete;
+  // Reads the package and hands the host its document stream.
+  void Run();
+  CWpxImporter* m_self = nullptr;
+  std::uint64_t m_sixth = 0;  // kept, never read
+  std::uint32_t m_options = 0;
+  std::uint64_t m_hostDc = 0;
+  std::u16string m_documentLocation;
+  std::u16string m_basePathCandidate1;
+  std::u16string m_basePathCandidate3;
+  std::u16string m_hyperlinkBase;  // of the extended properties
+  std::int32_t m_dpiX = 96, m_dpiY = 96;
+  std::int32_t m_twoPixelTwips = 30;
+  std::uint32_t m_defaultTabInterval = 720;
+  HostTabStops m_leftTabStops{};   // left-to-right paragraphs
+  HostTabStops m_rightTabStops{};  // right-to-left paragraphs
+  ParagraphFormat m_paragraphFormat;
+  ParagraphFormat m_defaultParagraphFormat;
+  CharacterFormat m_characterFormat;
+  CharacterFormat m_defaultCharacterFormat;
+  CharacterFormat m_paragraphBaseFormat;
+  CharacterFormat m_paragraphMarkFormat;
+  CharacterFormat m_workCharacterFormat;
+  BorderSet m_borderScratch{kBorderStyleNone};
+  std::array<std::int32_t, 4> m_marginScratch{};
+  ShadingRecord m_backgroundShading = [] {
+    ShadingRecord s;
+    s.pattern = 30;  // "solid"
+    s.color = 0x80000000;
+    return s;
+  }();
+  std::vector<ImportSection> m_importSections;
+  std::size_t m_currentImportSection = 0;
+  std::uint32_t m_pageBorderOptions = 6;
+  FootnoteProperties m_footnoteProperties;  // document-wide, from the settings
+  StructureState m_structure;
+  std::int32_t m_headerFooterSlot = -1;
+  std::unique_ptr<CStory> m_story;  // the story under construction
+  KeptPart m_mainPart;               // the main document, between its two walks
+  StoryParaFormat m_hostParagraph{};  // the host format of the paragraph being ended
+  std::vector<std::u16string> m_fontFaces;
+  // Document properties (the property readers fill them) and the protection record (the
+  // settings reader fills it), which the optional outputs hand to the host.
+  std::uint32_t m_propertyFlags = 0;
+  W3cdtfDate m_createdDate;
+  W3cdtfDate m_modifiedDate;
+  std::array<std::u16string, 6> m_propertyStrings;  // created, modified, creator, subject, application, keywords
+  std::vector<CustomProperty> m_customProperties;
+  DocumentProtection m_protection;
+  std::uint32_t m_protectionFlags = 0x3FF;
+  bool m_noProtection = false;
 
   // Part walk: the element and handler stacks, the attribute cursor, the namespace scopes,
   // the part kind, the walk flags and the current and remembered elements of the walk over

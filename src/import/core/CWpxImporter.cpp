@@ -1,0 +1,67 @@
+// CWpxImporter.cpp - the importer's construction over the host's six arguments and its
+// driver: the parts in their order, the two passes over every story, the host document
+// stream handed to the host.
+#include "import/core/CWpxImporter.h"
+
+#include "frame/Errors.h"
+#include "hostdoc/HostStream.h"
+#include "import/core/OptionalOutputs.h"
+#include "import/parts/DocumentParts.h"
+#include "ooxml/MarkupCompatibility.h"
+#include "package/ContentTypes.h"
+#include "package/PackageInput.h"
+#include "package/Relationships.h"
+
+namespace ql {
+
+CWpxImporter::CWpxImporter(std::uint64_t block, std::uint64_t file, std::uint64_t memory, std::uint64_t resultSlot,
+                           std::uint64_t parameters, std::uint64_t sixth) {
+  // The host's block stays the host's: it is attached, as not owned, when the input is
+  // opened, so an importer that never runs leaves it untouched.
+  m_packageHandle = reinterpret_cast<QM_HGLOBAL>(static_cast<std::uintptr_t>(block));
+  m_file = reinterpret_cast<QM_HANDLE>(static_cast<std::uintptr_t>(file));
+  m_packageBytes = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(memory));
+  m_resultSlot = reinterpret_cast<std::uint64_t*>(static_cast<std::uintptr_t>(resultSlot));
+  m_params = reinterpret_cast<void*>(static_cast<std::uintptr_t>(parameters));
+  m_sixth = sixth;
+  m_stateFlags = 0x60000;  // automatic paragraph spacing is honoured
+  SetDefaultTabStops(*this, 720);
+  m_self = this;
+}
+
+void CWpxImporter::Run() {
+  OpenInput(*this);
+  ReadImportParameters(*this);
+  NewStory(*this);
+  ReadContentTypes(*this);
+  ReadPackageRelationships(*this);
+  ResolveKnownParts(*this);
+  ReadDocumentProperties(*this);
+  ComputeBasePath(*this);
+  ImportFontTablePart(*this);
+  ReadThemePart(*this);
+  ReadSettingsPart(*this);
+  PrescanFootnotes(*this);
+
+  m_storyKind = -2;
+  ImportStoryPass(*this, kPartStoryFirstPass);
+  if (m_partWalk.partKind != kPartIdle) ThrowInternalError();
+  ReadNumberingPart(*this);
+  ReadStylesPart(*this);
+  ImportComments(*this);
+  ImportStoryPass(*this, kPartStorySecondPass);
+  ImportPendingFootnotes(*this);
+  ImportHeadersAndFooters(*this);
+  m_partWalk.scopes.CutBack(0);
+
+  WriteHostStream(this);
+  if (m_params) {
+    WritePageValues(*this);
+    WriteOptionalOutputs(*this);
+  }
+  QM_HGLOBAL stream = nullptr;
+  m_output.Detach(&stream);
+  *m_resultSlot = reinterpret_cast<std::uintptr_t>(stream);
+}
+
+}  // namespace ql

@@ -1,0 +1,318 @@
+// Stories.cpp - the passes over the main document, headers and footers, and the commit.
+#include "import/core/Stories.h"
+
+#include "frame/Errors.h"
+#include "hostdoc/CStory.h"
+#include "hostdoc/SectionRecords.h"
+#include "import/core/CWpxImporter.h"
+#include "import/core/ContentPass.h"
+#include "import/core/WalkHelpers.h"
+#include "package/PackageInput.h"
+#include "package/Relationships.h"
+#include "parsers/Document.h"
+#include "parsers/Element.h"
+#include "parsers/Parser.h"
+
+namespace ql {
+namespace {
+
+constexpr std::uint32_t kWalkRootMet = 0x2;
+constexpr std::uint32_t kWalkBodyMet = 0x4;
+constexpr std::uint32_t kOwnerMain = 0, kOwnerHeaderFooter = 2;
+constexpr std::int32_t kStoryBody = 0, kStoryHeaderFooter = 2, kStoryNone = -2;
+constexpr std::uint32_t kTitlePage = 0x1;
+
+void RequireIdle(CWpxImporter& importer) {
+  if (WalkState(importer).partKind != kPartIdle) ThrowInternalError();
+}
+
+void MainRelationships(CWpxImporter& importer) {
+  const std::u16string& main = importer.m_knownParts[0].partName;
+  if (importer.m_ownerKind != kOwnerMain || importer.m_partName != main)
+    ReadPartRelationships(importer, main, kOwnerMain);
+}
+
+// The walk of a kept tree again, with the root handler pushed at depth 0.
+void WalkAgain(CWpxImporter& importer, Parsers::Node* node, ChildHandler root, bool popAtEnd) {
+  PartWalkState& walk = WalkState(importer);
+  walk.partKind = kPartStorySecondPass;
+  walk.childHandler = root;
+  ClearSkipMarks(importer, *node);
+  WalkDocument(importer, node, 0, popAtEnd);
+}
+
+void BodyHandler(CWpxImporter& importer) {
+  PartWalkState& walk = WalkState(importer);
+  if (!IsW(importer, kEl_body) || (walk.walkFlags & kWalkBodyMet)) return;
+  walk.walkFlags |= kWalkBodyMet;
+  if (walk.partKind == kPartStoryFirstPass) PushHandler(importer, BodyStructureHandler, FinishStoryBody);
+  else PushHandler(importer, BodyContentChildHandler, EndStoryContent);
+}
+
+void StoreBlocks(CWpxImporter& importer, std::vector<std::shared_ptr<TBlock>>& blocks) {
+  switch (importer.m_storyKind) {
+    case kStoryBody:
+      for (auto& b : blocks) importer.m_bodyBlocks.push_back(std::move(b));
+      break;
+    case kStoryHeaderFooter: {
+      auto& slot = importer.m_sections[importer.m_currentImportSection].slotBlocks[importer.m_headerFooterSlot];
+      for (auto& b : blocks) slot.push_back(std::move(b));
+      break;
+    }
+    default: break;  // other stories keep their own blocks
+  }
+}
+
+// Runs of length 0 go, except those a field still needs and a story's last one.
+void RemoveEmptyRuns(CStory& story) {
+  auto& runs = story.m_charRuns;
+  for (std::size_t i = 0; i < runs.size();) {
+    const CharacterRun& r = runs[i];
+    bool keep = r.length != 0;
+    if (!keep && r.FieldId() != 0) {
+      const bool last = i + 1 == runs.size();
+      keep = last ? runs.size() > 1 : runs[i + 1].length != 0;
+      if (i > 0 && runs[i - 1].length == 0 && runs[i - 1].FieldId() != 0) keep = false;
+    }
+    // A block needs a run: the last one stays even when empty (an empty story's only run).
+    if (keep || runs.size() == 1) {
+      ++i;
+      continue;
+    }
+    const std::uint16_t format = r.Format();
+    const std::uint16_t field = r.FieldId();
+    const bool neighbourHasField = field != 0 && ((i > 0 && runs[i - 1].FieldId() == field) ||
+                                                  (i + 1 < runs.size() && runs[i + 1].FieldId() == field));
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i));
+    story.RemoveCharFormat(format);
+    if (field != 0 && !neighbourHasField) story.RemoveMark(field);
+  }
+}
+
+
+// The slot's link word: the 1-based number of the earlier section whose part it reuses.
+std::uint16_t LinkOf(const SectionRecord& host, std::size_t slot) {
+  if (slot == kEvenHeader) return host.evenHeaderSource;
+  if (slot == kEvenFooter) return host.evenFooterSource;
+  return host.HeaderWord(sec::kSourceWordAt[slot]);
+}
+
+void SetLink(SectionRecord& host, std::size_t slot, std::uint16_t link) {
+  if (slot == kEvenHeader) host.evenHeaderSource = link;
+  else if (slot == kEvenFooter) host.evenFooterSource = link;
+  else host.SetHeaderWord(sec::kSourceWordAt[slot], link);
+}
+
+// An earlier section names the same part for the slot: this one inherits it from the
+// nearest or links to a farther one, and imports nothing.
+bool ShareEarlierPart(CWpxImporter& importer, std::size_t si, std::size_t slot) {
+  const auto& sections = importer.m_importSections;
+  SectionRecord& host = importer.m_sections[si];
+  const std::u16string& name = sections[si].partNames[slot];
+  for (std::size_t j = si; j-- > 0;) {
+    if (sections[j].partNames[slot] != name) continue;
+    const SectionRecord& earlier = importer.m_sections[j];
+    const bool nearest = j + 1 == si;
+    if (const std::uint16_t link = LinkOf(earlier, slot)) {
+      SetLink(host, slot, link);
+      return true;
+    }
+    if (nearest && (earlier.Bits() & sec::kInherited[slot])) {
+      host.SetBits(host.Bits() | sec::kInherited[slot]);
+      return true;
+    }
+    if (!(earlier.Flags() & sec::kBlockFlag[slot])) continue;
+    if (nearest) host.SetBits(host.Bits() | sec::kInherited[slot]);
+    else SetLink(host, slot, static_cast<std::uint16_t>(j + 1));
+    return true;
+  }
+  return false;
+}
+
+void ImportHeaderFooterPart(CWpxImporter& importer, std::size_t si, std::size_t slot) {
+  const std::u16string name = importer.m_importSections[si].partNames[slot];
+  ResetParagraphState(importer);
+  ReadPartRelationships(importer, name, kOwnerHeaderFooter);
+  Part entry;
+  if (!LoadPartBytes(importer, name, entry)) return;
+  PartWalkState& walk = WalkState(importer);
+  walk.partKind = kPartStoryFirstPass;
+  walk.childHandler = HeaderFooterRootHandler;
+  // The part's namespace scopes go with its tree.
+  struct ScopesCut {
+    ScopeStore& store;
+    std::size_t size;
+    ~ScopesCut() { store.CutBack(size); }
+  } scopesCut{walk.scopes, walk.scopes.Size()};
+  KeptPart part;
+  part.release = ReleaseKeptPart;
+  ParsePart(importer, entry, &part.parser, &part.document, false);
+  if (!(walk.walkFlags & kWalkRootMet) || !part.document) return;
+  NewStory(importer);
+  ResetHostParagraph(importer);
+  WalkAgain(importer, part.document, HeaderFooterRootHandler, false);
+  SectionRecord& host = importer.m_sections[si];
+  if (EndStory(importer) && !host.slotBlocks[slot].empty()) {
+    host.SetFlags(host.Flags() | sec::kBlockFlag[slot]);
+    host.slotMask |= sec::kBlockFlag[slot];
+  }
+}
+}  // namespace
+
+void ReleaseKeptPart(KeptPart& part) noexcept {
+  if (part.parser) Parsers::Parser::destroy(part.parser);
+  part.parser = nullptr;
+  part.document = nullptr;
+  part.release = nullptr;
+}
+
+void NewStory(CWpxImporter& importer) {
+  importer.m_story = std::make_unique<CStory>(&importer);
+}
+
+void DocumentRootHandler(CWpxImporter& importer) {
+  PartWalkState& walk = WalkState(importer);
+  if (!IsW(importer, kEl_document)) ThrowBadInput();
+  if (walk.walkFlags & kWalkRootMet) return;
+  walk.walkFlags |= kWalkRootMet;
+  PushHandler(importer, BodyHandler, RestoreHandler);
+}
+
+void HeaderFooterRootHandler(CWpxImporter& importer) {
+  PartWalkState& walk = WalkState(importer);
+  if ((walk.walkFlags & kWalkRootMet) || importer.m_storyKind != kStoryHeaderFooter) return;
+  const std::int32_t slot = importer.m_headerFooterSlot;
+  const bool headerSlot = slot == kEvenHeader || slot == kDefaultHeader || slot == kFirstHeader;
+  if (!(IsW(importer, kEl_hdr) && headerSlot) && !(IsW(importer, kEl_ftr) && !headerSlot)) return;
+  walk.walkFlags |= kWalkRootMet;
+  if (walk.partKind == kPartStoryFirstPass) PushHandler(importer, BlockContentChildHandler, FinishStoryBody);
+  else PushHandler(importer, StoryBlockChildHandler, EndStoryContent);
+}
+
+void ImportStoryPass(CWpxImporter& importer, std::uint32_t pass) {
+  RequireIdle(importer);
+  importer.m_storyKind = kStoryBody;
+  MainRelationships(importer);
+  PartWalkState& walk = WalkState(importer);
+  if (pass == kPartStoryFirstPass) {
+    Part entry;
+    if (!LoadPartBytes(importer, importer.m_knownParts[0].partName, entry)) ThrowInternalError();
+    walk.partKind = kPartStoryFirstPass;
+    walk.childHandler = DocumentRootHandler;
+    KeptPart& kept = importer.m_mainPart;
+    kept.release = ReleaseKeptPart;
+    ParsePart(importer, entry, &kept.parser, &kept.document, false);
+    if ((walk.walkFlags & (kWalkRootMet | kWalkBodyMet)) != (kWalkRootMet | kWalkBodyMet)) ThrowBadInput();
+    return;
+  }
+  if (!importer.m_mainPart.document) ThrowInternalError();
+  importer.m_currentImportSection = 0;
+  importer.m_importSections[0].firstPosition = 1;
+  ResetHostParagraph(importer);
+  importer.m_story->m_sectionRanges.push_back({1, 1, 0});
+  WalkAgain(importer, importer.m_mainPart.document, DocumentRootHandler, false);
+  EndStory(importer);
+  importer.m_mainPart.Release();
+}
+
+void EndStoryContent(CWpxImporter& importer) {
+  if (!(importer.m_stateFlags & kStoryEnded)) {
+    ResetHostParagraph(importer);
+    AppendParagraphEnd(importer, true);
+  }
+  if (importer.m_storyKind == kStoryBody && !importer.m_importSections.empty()) {
+    importer.m_stateFlags &= ~0x800u;
+    const std::uint32_t end = importer.m_story->TextLength();
+    importer.m_importSections[importer.m_currentImportSection].endPosition = end;
+    importer.m_story->m_sectionEnd = end;
+    if (!importer.m_story->m_sectionRanges.empty()) importer.m_story->m_sectionRanges.back().last = end;
+  }
+}
+
+bool EndStory(CWpxImporter& importer) {
+  const bool hadText = importer.m_story && importer.m_story->TextLength() != 0;
+  if (hadText) CommitStory(importer);
+  importer.m_stateFlags &= ~(kStoryEnded | 0x7000u);
+  importer.m_fieldState = 0;
+  importer.m_story.reset();
+  return hadText;
+}
+
+void CommitStory(CWpxImporter& importer) {
+  CStory& story = *importer.m_story;
+  story.ResolveNameRefs();
+  story.m_nameRefs.clear();
+  story.ConvertBookmarks();
+  story.FinishPermissionRanges();
+  if (!story.m_revisions.empty()) {
+    story.FinishRevisionRanges(0, 0xFFFFFFFFu, 0, 0, 0);
+    if (story.m_importerFlag) story.MergeRevisionRanges();
+    // Equal dates would make distinct revisions one for the host.
+    auto& revs = story.m_revisions;
+    for (std::size_t i = 0; i < revs.size(); ++i)
+      for (std::size_t j = i + 1; j < revs.size(); ++j)
+        if (revs[j].end <= revs[i].end && revs[j].date == revs[i].date) ++revs[j].date;
+  }
+  story.ResolveCommentNesting();
+  if (importer.m_storyKind == kStoryBody) {
+    if (!story.m_rangeRecords.empty()) importer.m_docData->SetRangeRecords(story.m_rangeRecords, story.m_bookmarkNames->Strings());
+    story.m_rangeRecords.clear();
+  } else if (importer.m_storyKind != 1 && importer.m_storyKind != kStoryHeaderFooter) {
+    story.m_rangeRecords.clear();
+  }
+  if (!(importer.m_stateFlags & kStoryEnded)) {
+    if (story.TextLength() > story.m_paragraphEnd) {
+      story.m_text.push_back(u'\n');
+      RecordParagraph(importer);
+    }
+    FlushRunFormat(importer, 2);
+    story.AppendTerminator();
+  }
+  if (story.m_charRuns.empty() || story.m_charFormats.empty() || story.m_paraRuns.empty() ||
+      story.m_paraFormats.empty())
+    ThrowInternalError();
+  RemoveEmptyRuns(story);
+
+  std::vector<std::shared_ptr<TBlock>> blocks;
+  if (importer.m_storyKind == 1 || importer.m_storyKind == kStoryHeaderFooter) {
+    story.Truncate();
+    story.WriteBlock(&blocks);
+  } else {
+    story.WriteBlocks(&blocks);
+  }
+  StoreBlocks(importer, blocks);
+}
+
+void ResetParagraphState(CWpxImporter& importer) {
+  importer.m_stateFlags &= ~0xE0u;
+  ResetHostParagraph(importer);
+}
+
+void ImportHeadersAndFooters(CWpxImporter& importer) {
+  RequireIdle(importer);
+  importer.m_storyKind = kStoryHeaderFooter;
+  auto& sections = importer.m_importSections;
+  for (std::size_t si = 0; si < sections.size(); ++si) {
+    importer.m_currentImportSection = si;
+    SectionRecord& host = importer.m_sections[si];
+    for (std::int32_t slot = 0; slot < static_cast<std::int32_t>(SectionRecord::kSlots); ++slot) {
+      importer.m_headerFooterSlot = slot;
+      std::u16string& name = sections[si].partNames[slot];
+      if (name.empty()) continue;
+      if ((slot == kFirstHeader || slot == kFirstFooter) && !(sections[si].flags & kTitlePage)) {
+        if (si + 1 < sections.size() && sections[si + 1].partNames[slot].empty())
+          sections[si + 1].partNames[slot] = name;
+        name.clear();
+        continue;
+      }
+      if (si > 0 && ShareEarlierPart(importer, si, static_cast<std::size_t>(slot))) {
+        host.slotMask |= sec::kBlockFlag[slot];
+        continue;
+      }
+      ImportHeaderFooterPart(importer, si, static_cast<std::size_t>(slot));
+    }
+  }
+  importer.m_storyKind = kStoryNone;
+}
+
+}  // namespace ql

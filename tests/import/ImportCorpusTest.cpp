@@ -1,0 +1,69 @@
+// ImportCorpusTest.cpp - every file of the shared corpus imports with a result code; the
+// files marked sound import with 0, and each that does not is printed with its code.
+#include <filesystem>
+#include <iostream>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestPackage.h"
+#include "import/core/ImportEntry.h"
+#include "support/CodeOf.h"
+
+namespace ql {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> ReadStatuses(const fs::path& corpus) {
+  std::map<std::string, std::string> statuses;
+  std::ifstream in(corpus / "manifest.tsv");
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::stringstream row(line);
+    for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
+    if (cells.size() > 3) statuses[cells[1] + "/" + cells[3]] = cells[0];
+  }
+  return statuses;
+}
+
+TEST(ImportCorpus, EveryFileEndsWithACodeAndSoundFilesImport) {
+  const fs::path corpus = QM_CORPUS_DIR;
+  if (!fs::exists(corpus / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
+  const auto statuses = ReadStatuses(corpus);
+  std::size_t files = 0, imported = 0;
+  for (const auto& [relative, status] : statuses) {
+    std::ifstream in(corpus / relative, std::ios::binary);
+    const ::test::Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(bytes.empty()) << relative;
+    ++files;
+    test::HostBlock block(bytes);
+    std::uint64_t slot = 1800;
+    const std::uint16_t code = ImportPackage(block.Get(), QM_INVALID_HANDLE_VALUE, nullptr, &slot, nullptr, 0);
+    const auto stream = test::TakeStream(slot);
+    EXPECT_TRUE(code == 0 || code == 1 || code == 2 || code == 3 || code == 4 || code == 9 || code == 10)
+        << relative << ": " << code;
+    EXPECT_EQ(code == 0, !stream.empty()) << relative;
+    if (status != "ok") std::cout << status << " " << relative << ": " << code << "\n";
+    if (code == 0) {
+      ++imported;
+      auto copy = stream;
+      HostStreamView view;
+      EXPECT_EQ(::test::CodeOf([&] { ReadHostStream(copy, &view); }), 0u) << relative << ": the stream reads back";
+    } else {
+      EXPECT_NE(status, "ok") << relative << " gives " << code;
+    }
+  }
+  EXPECT_GT(files, 0u);
+  std::cout << imported << " of " << files << " corpus files imported\n";
+}
+
+}  // namespace
+}  // namespace ql

@@ -1,0 +1,89 @@
+// TestPackage.h - small DOCX packages for the import tests, the host's global-memory
+// blocks around them and the host document stream an import returns, read back.
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hostdoc/HostStream.h"
+#include "platform/GlobalMemory.h"
+#include "support/ZipWriter.h"
+
+namespace ql::test {
+
+inline constexpr const char* kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+inline constexpr const char* kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr const char* kRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+// A package with [Content_Types].xml, _rels/.rels and word/document.xml around the body,
+// plus further parts of the document with their relationships.
+struct PackageBuilder {
+  std::string body;
+  std::string document;  // when set, the whole of word/document.xml instead of the body
+  struct Extra {
+    std::string name, relType, relId, content, contentType;
+  };
+  std::vector<Extra> parts;
+
+  PackageBuilder& Header(const std::string& id, const std::string& name, const std::string& content) {
+    parts.push_back({name, "header", id, std::string("<w:hdr xmlns:w=\"") + kW + "\">" + content + "</w:hdr>",
+                     "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml"});
+    return *this;
+  }
+  ::test::Bytes Build() const {
+    ::test::ZipWriter zip;
+    std::string types =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>";
+    std::string rels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (const Extra& e : parts) {
+      types += "<Override PartName=\"/word/" + e.name + "\" ContentType=\"" + e.contentType + "\"/>";
+      rels += "<Relationship Id=\"" + e.relId + "\" Type=\"" + kRelBase + e.relType + "\" Target=\"" + e.name + "\"/>";
+    }
+    zip.Add("[Content_Types].xml", types + "</Types>");
+    zip.Add("_rels/.rels",
+            "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
+            "</Relationships>");
+    zip.Add("word/document.xml", !document.empty() ? document : std::string("<?xml version=\"1.0\"?><w:document xmlns:w=\"") + kW + "\" xmlns:r=\"" +
+                                     kR + "\"><w:body>" + body + "</w:body></w:document>");
+    if (!parts.empty()) zip.Add("word/_rels/document.xml.rels", rels + "</Relationships>");
+    for (const Extra& e : parts) zip.Add("word/" + e.name, e.content);
+    return zip.Build();
+  }
+};
+
+// A movable global-memory block holding bytes, freed at the end of the scope.
+class HostBlock {
+public:
+  explicit HostBlock(const ::test::Bytes& bytes) {
+    m_h = platform::GlobalAlloc(platform::kGMEM_MOVEABLE, bytes.size());
+    std::memcpy(platform::GlobalLock(m_h), bytes.data(), bytes.size());
+    platform::GlobalUnlock(m_h);
+  }
+  ~HostBlock() { platform::GlobalFree(m_h); }
+  HostBlock(const HostBlock&) = delete;
+  HostBlock& operator=(const HostBlock&) = delete;
+  QM_HGLOBAL Get() const { return m_h; }
+
+private:
+  QM_HGLOBAL m_h;
+};
+
+// The stream a successful import left in the slot, copied out; the block is freed.
+inline std::vector<std::uint8_t> TakeStream(std::uint64_t slot) {
+  auto h = reinterpret_cast<QM_HGLOBAL>(static_cast<std::uintptr_t>(slot));
+  if (!h) return {};
+  const std::size_t n = platform::GlobalSize(h);
+  std::vector<std::uint8_t> bytes(n);
+  std::memcpy(bytes.data(), platform::GlobalLock(h), n);
+  platform::GlobalUnlock(h);
+  platform::GlobalFree(h);
+  return bytes;
+}
+
+}  // namespace ql::test
