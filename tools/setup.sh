@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libgsf-1-dev nettle-dev
-  python3 libpugixml-dev libxml2-utils
+  python3 libpugixml-dev libxml2-utils unzip
 )
 windows_packages=(
   g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev wine64 binutils-mingw-w64-x86-64
