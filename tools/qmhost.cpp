@@ -2,6 +2,7 @@
 // header, as a word processor would, and calls its exports.
 //   qmhost [--lib PATH] info
 //   qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory]
+//   qmhost [--lib PATH] dump STREAM
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "StreamDump.h"
 #include "qm34_wpx.h"
 
 #if !defined(_WIN32)
@@ -302,10 +304,23 @@ int Import(Library& lib, int argc, char** argv, int i) {
   return rc;
 }
 
+int Dump(int argc, char** argv, int i) {
+  if (i + 1 != argc) return kUsage;
+  std::vector<unsigned char> bytes;
+  if (!ReadWholeFile(argv[i], bytes)) {
+    std::fprintf(stderr, "qmhost: cannot read %s\n", argv[i]);
+    return kHostFailure;
+  }
+  const uint32_t code = qmhost::DumpStream(bytes, stdout);
+  if (code != 0) std::printf("the stream does not read back: code %u\n", code);
+  return code ? 1 : 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: qmhost [--lib PATH] info\n"
-               "       qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory]\n");
+               "       qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory]\n"
+               "       qmhost [--lib PATH] dump STREAM\n");
   return 2;
 }
 
@@ -326,6 +341,10 @@ int main(int argc, char** argv) {
   }
   const std::string command = argv[i];
   if (command == "info") return Info(lib);
+  if (command == "dump") {
+    const int rc = Dump(argc, argv, i + 1);
+    return rc == kUsage ? Usage() : rc;
+  }
   if (command == "import") {
     const int rc = Import(lib, argc, argv, i + 1);
     return rc == kUsage ? Usage() : rc;

@@ -41,4 +41,21 @@ WINEPREFIX=$(mktemp -d)
 export WINEPREFIX WINEDEBUG=-all
 trap 'rm -rf "$WINEPREFIX"' EXIT
 "$wine" "$build/qmhost.exe" info 2>/dev/null
-echo "windows: sample host ran under Wine"
+
+# The same sample imported through the DLL must give the same stream as on Linux.
+if [[ ! -x build/qmhost ]]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build --target qmhost qm34_wpx >/dev/null
+fi
+out=$(mktemp -d)
+trap 'rm -rf "$WINEPREFIX" "$out"' EXIT
+build/qmhost import samples/sample.docx -o "$out/linux.stream" >/dev/null
+build/qmhost dump "$out/linux.stream" >"$out/linux.txt"
+"$wine" "$build/qmhost.exe" import samples/sample.docx -o "$out/windows.stream" 2>/dev/null | tr -d '\r'
+"$wine" "$build/qmhost.exe" dump "$out/windows.stream" 2>/dev/null | tr -d '\r' >"$out/windows.txt"
+if ! cmp -s "$out/linux.stream" "$out/windows.stream"; then
+  echo "windows: the DLL's stream of samples/sample.docx differs from the Linux one" >&2
+  diff "$out/linux.txt" "$out/windows.txt" >&2 || true
+  exit 1
+fi
+echo "windows: sample host ran under Wine; the imported sample matches the Linux stream"

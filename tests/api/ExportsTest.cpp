@@ -67,15 +67,64 @@ TEST_F(Library, GlobalMemoryRoundTrip) {
   EXPECT_EQ(release(h), h);
 }
 
-TEST(SampleHostTest, PrintsTheFilterInformation) {
-  const std::string command = std::string(QM_HOST_PATH) + " --lib " + QM_LIBRARY_PATH + " info";
+// Runs the sample host with `args`; its standard output, and its exit status in *status.
+std::string RunHost(const std::string& args, int* status) {
+  const std::string command = std::string(QM_HOST_PATH) + " --lib " + QM_LIBRARY_PATH + " " + args;
   FILE* out = ::popen(command.c_str(), "r");
-  ASSERT_NE(out, nullptr);
+  if (!out) return {};
   std::string text;
   char buf[256];
   while (std::fgets(buf, sizeof buf, out)) text += buf;
-  EXPECT_EQ(::pclose(out), 0);
+  *status = ::pclose(out);
+  return text;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+TEST(SampleHostTest, PrintsTheFilterInformation) {
+  int status = -1;
+  const std::string text = RunHost("info", &status);
+  EXPECT_EQ(status, 0);
   EXPECT_NE(text.find("format version  1800"), std::string::npos) << text;
+}
+
+TEST(SampleHostTest, ImportsTheSampleTheSameWayOnEveryRoad) {
+  const std::string sample = std::string(QM_SOURCE_DIR) + "/samples/sample.docx";
+  const std::string dir = ::testing::TempDir();
+  std::string first;
+  for (const char* via : {"file", "block", "memory"}) {
+    const std::string stream = dir + "/sample-" + via + ".stream";
+    int status = -1;
+    const std::string text = RunHost("import " + sample + " -o " + stream + " --via " + via, &status);
+    ASSERT_EQ(status, 0) << via << ": " << text;
+    EXPECT_NE(text.find("result 0"), std::string::npos) << text;
+    const std::string bytes = ReadFile(stream);
+    ASSERT_FALSE(bytes.empty()) << via;
+    if (first.empty()) first = bytes;
+    EXPECT_EQ(bytes, first) << "the " << via << " road gives another stream";
+  }
+  int status = -1;
+  const std::string dump = RunHost("dump " + dir + "/sample-file.stream", &status);
+  EXPECT_EQ(status, 0) << dump;
+  EXPECT_NE(dump.find("A sample document<p>This paragraph has three runs of text.<p>"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("section 2: page 15840 x 12240"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("text: Sample header<p>"), std::string::npos) << dump;
+}
+
+TEST(SampleHostTest, RefusesWhatIsNotAPackage) {
+  const std::string notDocx = std::string(QM_SOURCE_DIR) + "/README.md";
+  int status = -1;
+  const std::string text = RunHost("import " + notDocx, &status);
+  EXPECT_NE(text.find("result 1"), std::string::npos) << text;
+  EXPECT_NE(status, 0);
 }
 
 }  // namespace

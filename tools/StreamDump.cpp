@@ -1,0 +1,113 @@
+// StreamDump.cpp - the sample host's dump of a host document stream: header, blocks with
+// their text, paragraph and character runs and character formats, object records and
+// section records.
+#include "StreamDump.h"
+
+#include <span>
+#include <string>
+
+#include "frame/CallGuard.h"
+#include "hostdoc/HostStream.h"
+#include "hostdoc/LittleEndian.h"
+#include "hostdoc/TextBlockFormat.h"
+
+namespace qmhost {
+namespace {
+
+using ql::BlockSection;
+
+// Block text with the characters the host gives meaning to spelled out.
+std::string Readable(std::u16string_view text) {
+  std::string out;
+  for (char16_t c : text) {
+    if (c == 0x0A) {
+      out += "<p>";  // the host's paragraph end
+    } else if (c == 0x09) {
+      out += "<tab>";
+    } else if (c == 0x0B) {
+      out += "<br>";
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[12];
+      std::snprintf(buf, sizeof buf, "<U+%04X>", unsigned(c));
+      out += buf;
+    }
+  }
+  return out;
+}
+
+void DumpBlock(const ql::TextBlockView& v, const char* label, std::FILE* out) {
+  std::fprintf(out, "%s: %u characters, %s text, flags1 0x%04X, flags2 0x%04X\n", label, v.N(),
+               v.Width() == 2 ? "UTF-16" : "8-bit", v.Flags1(), v.Flags2());
+  std::fprintf(out, "  text: %s\n", Readable(v.Text()).c_str());
+  const auto paraRuns = v.Records(BlockSection::kParaRuns);
+  for (std::size_t at = 0; at + ql::blk::kParaRunSize <= paraRuns.size(); at += ql::blk::kParaRunSize) {
+    std::fprintf(out, "  paragraph run: format %u, characters %u-%u\n", ql::le::U16(paraRuns, at),
+                 ql::le::U16(paraRuns, at + 2), ql::le::U16(paraRuns, at + 4));
+  }
+  const auto paraFormats = v.Records(BlockSection::kParaFormats);
+  for (std::size_t at = 0; at + ql::blk::kParaFormatSize <= paraFormats.size(); at += ql::blk::kParaFormatSize) {
+    std::fprintf(out, "  paragraph format %zu: flags 0x%04X, indents %d %d %d, spacing %u %u, line %u\n",
+                 at / ql::blk::kParaFormatSize + 1, ql::le::U16(paraFormats, at),
+                 int(std::int16_t(ql::le::U16(paraFormats, at + 2))), int(std::int16_t(ql::le::U16(paraFormats, at + 4))),
+                 int(std::int16_t(ql::le::U16(paraFormats, at + 6))), ql::le::U16(paraFormats, at + 8),
+                 ql::le::U16(paraFormats, at + 10), ql::le::U16(paraFormats, at + 12));
+  }
+  const auto charRuns = v.Records(BlockSection::kCharRuns);
+  for (std::size_t at = 0; at + ql::blk::kCharRunSize <= charRuns.size(); at += ql::blk::kCharRunSize) {
+    std::fprintf(out, "  character run: format %u, first %u, count %u, colour 0x%08X, field %u\n",
+                 ql::le::U16(charRuns, at), ql::le::U16(charRuns, at + 2), ql::le::U16(charRuns, at + 4),
+                 ql::le::U32(charRuns, at + 8), ql::le::U16(charRuns, at + 12));
+  }
+  const auto charFormats = v.Records(BlockSection::kCharFormats);
+  for (std::size_t at = 0; at + ql::blk::kCharFormatSize <= charFormats.size(); at += ql::blk::kCharFormatSize) {
+    std::string face;
+    for (std::size_t i = 18; i < ql::blk::kCharFormatSize && charFormats[at + i]; ++i) {
+      const auto c = charFormats[at + i];
+      face += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+    }
+    std::fprintf(out, "  character format %zu: height %d, weight %u, italic %u, underline %u, charset %u, face \"%s\"\n",
+                 at / ql::blk::kCharFormatSize + 1, int(std::int16_t(ql::le::U16(charFormats, at))),
+                 ql::le::U16(charFormats, at + 8), charFormats[at + 10], charFormats[at + 11], charFormats[at + 13],
+                 face.c_str());
+  }
+}
+
+}  // namespace
+
+std::uint32_t DumpStream(std::vector<std::uint8_t>& stream, std::FILE* out) {
+  return ql::RunGuarded([&] {
+    ql::HostStreamView view;
+    ql::ReadHostStream(std::span<std::uint8_t>(stream), &view);
+    const auto& h = view.header;
+    std::fprintf(out, "stream: version %u, %u blocks from offset %u, %u object records at offset %u\n", h.version,
+                 h.blockCount, h.firstBlock, h.objectCount, h.objectOffset);
+    for (const auto& block : view.blocks.Views()) {
+      const std::string label = "block " + std::to_string(block->m_number);
+      DumpBlock(*block, label.c_str(), out);
+    }
+    for (std::size_t i = 0; i < view.objects.size(); ++i)
+      std::fprintf(out, "object record %zu: %zu bytes\n", i + 1, view.objects[i].size());
+    std::fprintf(out, "document record: %zu bytes\n", view.docRecord.size());
+    for (std::size_t i = 0; i < view.sections.size(); ++i) {
+      const ql::SectionView& s = view.sections[i];
+      const auto& hd = s.header;
+      std::fprintf(out,
+                   "section %zu: page %u x %u, margins %u %u %u %u, header %u, footer %u, flags 0x%04X, bits 0x%08X\n",
+                   i + 1, ql::le::U32(hd, 22), ql::le::U32(hd, 26), ql::le::U16(hd, 30), ql::le::U16(hd, 32),
+                   ql::le::U16(hd, 34), ql::le::U16(hd, 36), ql::le::U16(hd, 14), ql::le::U16(hd, 18), s.Flags(),
+                   s.Bits());
+      static const char* const kSlotNames[] = {"even header", "header", "even footer", "footer", "first header",
+                                               "first footer"};
+      for (std::size_t slot = 0; slot < s.blocks.size(); ++slot) {
+        if (s.blocks[slot].empty()) continue;
+        const std::string label = "  " + std::string(kSlotNames[slot]);
+        const auto block = ql::MakeTextBlockView(s.blocks[slot]);
+        DumpBlock(*block, label.c_str(), out);
+      }
+    }
+  });
+}
+
+}  // namespace qmhost
