@@ -7,6 +7,7 @@
 
 #include "frame/NumberParsing.h"
 #include "frame/TextServices.h"
+#include "platform/Utf8.h"
 
 namespace ql {
 namespace {
@@ -237,39 +238,13 @@ std::u16string MoveInto(const std::u16string& ref, const UriParts& rp, const std
   return out;
 }
 
-// The code point of a UTF-8 sequence that starts at bytes[i], or -1 when none does;
-// `used` gets its length.
+// The code point of a UTF-8 sequence of escaped bytes that starts at bytes[i], or -1 when
+// none does; `used` gets its length.
 std::int32_t DecodeUtf8(const std::uint8_t* bytes, std::size_t n, std::size_t i, std::size_t& used) {
-  const std::uint8_t b = bytes[i];
-  std::size_t need;
-  std::uint32_t cp;
-  std::uint8_t low = 0x80, high = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) {
-    need = 1;
-    cp = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    need = 2;
-    cp = b & 0x0F;
-    if (b == 0xE0) low = 0xA0;
-    if (b == 0xED) high = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    need = 3;
-    cp = b & 0x07;
-    if (b == 0xF0) low = 0x90;
-    if (b == 0xF4) high = 0x8F;
-  } else {
-    return -1;
-  }
-  if (n - i - 1 < need) return -1;
-  for (std::size_t k = 1; k <= need; ++k) {
-    const std::uint8_t c = bytes[i + k];
-    if (c < low || c > high) return -1;
-    cp = cp << 6 | (c & 0x3F);
-    low = 0x80;
-    high = 0xBF;
-  }
-  used = need + 1;
-  return static_cast<std::int32_t>(cp);
+  if (bytes[i] < 0x80) return -1;
+  const Utf8Step step = DecodeUtf8Step(bytes, n, i);
+  used = step.length;
+  return step.codePoint;
 }
 
 }  // namespace

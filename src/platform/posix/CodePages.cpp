@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "platform/generated/SingleByteCodePages.h"
+#include "platform/Utf8.h"
 
 namespace ql::platform {
 namespace {
@@ -100,48 +101,11 @@ void DecodeSingleByte(const SingleBytePage& page, const std::uint8_t* bytes, std
 
 // Each maximal ill-formed subsequence becomes one U+FFFD, as Windows does.
 void DecodeUtf8(const std::uint8_t* bytes, std::uint32_t n, Sink& sink) {
-  std::uint32_t i = 0;
-  while (i < n && !sink.Overflow()) {
-    const std::uint8_t b = bytes[i];
-    if (b < 0x80) {
-      sink.Put(b);
-      ++i;
-      continue;
-    }
-    std::uint32_t need = 0, cp = 0;
-    std::uint8_t low = 0x80, high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-      cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      cp = b & 0x0F;
-      if (b == 0xE0) low = 0xA0;
-      if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      cp = b & 0x07;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;
-    } else {
-      sink.Put(kReplacement);
-      ++i;
-      continue;
-    }
-    ++i;
-    bool complete = true;
-    for (std::uint32_t k = 0; k < need; ++k) {
-      if (i >= n || bytes[i] < low || bytes[i] > high) {
-        complete = false;
-        break;
-      }
-      cp = (cp << 6) | (bytes[i] & 0x3F);
-      low = 0x80;
-      high = 0xBF;
-      ++i;
-    }
-    if (complete) sink.PutCodePoint(cp);
-    else sink.Put(kReplacement);
+  for (std::uint32_t i = 0; i < n && !sink.Overflow();) {
+    const Utf8Step step = DecodeUtf8Step(bytes, n, i);
+    if (step.codePoint < 0) sink.Put(kReplacement);
+    else sink.PutCodePoint(static_cast<std::uint32_t>(step.codePoint));
+    i += step.length;
   }
 }
 
