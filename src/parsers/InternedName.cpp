@@ -22,15 +22,16 @@ struct ViewEqual {
 };
 using Pool = std::unordered_set<std::u16string, ViewHash, ViewEqual>;
 
-// Deliberately never destroyed: nodes in static storage may outlive any exit-time order.
+// Freed when the library is unloaded (a host that loads and unloads the filter must get its
+// memory back); no node lives in static storage, so none outlives it.
 Pool& pool() {
-  static Pool* const p = new Pool;
-  return *p;
+  static Pool p;
+  return p;
 }
 
 // Names repeat from one element to the next: a small direct-mapped table of recent pool
 // entries answers most lookups with one comparison instead of a hash. Pool entries are never
-// freed, so the table's pointers stay valid.
+// freed while the library is loaded, so the table's pointers stay valid.
 const std::u16string* recent[256];
 
 std::size_t recentSlot(std::u16string_view text) noexcept {
@@ -40,8 +41,8 @@ std::size_t recentSlot(std::u16string_view text) noexcept {
 }  // namespace
 
 const std::u16string& emptyString() noexcept {
-  static const std::u16string* const empty = new std::u16string;
-  return *empty;
+  static const std::u16string empty;
+  return empty;
 }
 
 InternedName::InternedName(std::u16string_view text) {
