@@ -5,8 +5,13 @@
 #include <new>
 #include <utility>
 
+#include "parsers/NodeArena.h"
+
 namespace Parsers {
 namespace {
+
+// Larger blocks (tags with very many attributes) come from the heap, not the arena.
+constexpr std::size_t kMaxArenaBlockBytes = 4096;
 
 // An attribute's key as up to three pieces, compared without building the string.
 struct Key {
@@ -45,6 +50,25 @@ int compare(const Key& a, const Key& b) noexcept {
 BasicAttribute::BasicAttribute(std::u16string_view localName, std::u16string_view prefix, std::u16string value)
     : m_localName(localName), m_prefix(prefix), m_value(std::move(value)) {}
 
+BasicAttribute& BasicAttribute::operator=(const BasicAttribute& other) {
+  if (this != &other) *this = BasicAttribute(other);
+  return *this;
+}
+
+BasicAttribute& BasicAttribute::operator=(BasicAttribute&& other) noexcept {
+  NamespaceLookupCache::invalidate();
+  m_localName = std::move(other.m_localName);
+  m_prefix = std::move(other.m_prefix);
+  m_value = std::move(other.m_value);
+  m_namespaceUri = std::move(other.m_namespaceUri);
+  m_owner = other.m_owner;
+  m_ooxmlNameIndex = other.m_ooxmlNameIndex;
+  m_ooxmlNamespaceIndex = other.m_ooxmlNamespaceIndex;
+  m_namespaceId = other.m_namespaceId;
+  m_filedUnderLocalName = other.m_filedUnderLocalName;
+  return *this;
+}
+
 std::u16string BasicAttribute::qualifiedName() const {
   if (prefix().empty()) return localName();
   std::u16string name;
@@ -57,33 +81,47 @@ std::u16string BasicAttribute::key() const {
   return m_filedUnderLocalName ? localName() : qualifiedName();
 }
 
-AttributeList& AttributeList::operator=(AttributeList&& other) noexcept {
+AttributeList::AttributeList(AttributeList&& other) : m_block(other.m_block) {
+  other.m_block = nullptr;
+  if (m_block != nullptr && m_block->inArena) reallocate(m_block->capacity);
+}
+
+AttributeList& AttributeList::operator=(AttributeList&& other) {
   if (this != &other) {
+    NamespaceLookupCache::invalidate();
     clear();
     m_block = other.m_block;
     other.m_block = nullptr;
+    if (m_block != nullptr && m_block->inArena) reallocate(m_block->capacity);
   }
   return *this;
 }
 
+void AttributeList::freeBlock(Block* block) noexcept {
+  if (block != nullptr && !block->inArena) ::operator delete(block);
+}
+
 void AttributeList::clear() noexcept {
   if (m_block == nullptr) return;
+  NamespaceLookupCache::invalidate();
   for (BasicAttribute& a : *this) a.~BasicAttribute();
-  ::operator delete(m_block);
+  freeBlock(m_block);
   m_block = nullptr;
 }
 
 void AttributeList::reallocate(std::uint32_t capacity) {
+  NamespaceLookupCache::invalidate();
   void* raw = ::operator new(sizeof(Block) + std::size_t(capacity) * sizeof(BasicAttribute));
   auto* block = static_cast<Block*>(raw);
   block->size = static_cast<std::uint32_t>(size());
   block->capacity = capacity;
+  block->inArena = 0;
   BasicAttribute* to = block->items();
   for (BasicAttribute& a : *this) {
     new (to++) BasicAttribute(std::move(a));
     a.~BasicAttribute();
   }
-  ::operator delete(m_block);
+  freeBlock(m_block);
   m_block = block;
 }
 
@@ -96,7 +134,37 @@ void AttributeList::shrinkToFit() {
   reallocate(m_block->size);
 }
 
+void AttributeList::takeExact(AttributeList& from, NodeArena* arena) {
+  if (&from == this) {
+    shrinkToFit();
+    return;
+  }
+  clear();
+  NamespaceLookupCache::invalidate();
+  const std::size_t n = from.size();
+  if (n == 0) return;
+  const std::size_t bytes = sizeof(Block) + n * sizeof(BasicAttribute);
+  const bool inArena = arena != nullptr && bytes <= kMaxArenaBlockBytes;
+  void* raw = inArena ? arena->allocate(bytes, alignof(BasicAttribute)) : ::operator new(bytes);
+  auto* block = static_cast<Block*>(raw);
+  block->size = static_cast<std::uint32_t>(n);
+  block->capacity = static_cast<std::uint32_t>(n);
+  block->inArena = inArena;
+  BasicAttribute* to = block->items();
+  for (BasicAttribute& a : from) new (to++) BasicAttribute(std::move(a));
+  from.removeAll();
+  m_block = block;
+}
+
+void AttributeList::removeAll() noexcept {
+  if (m_block == nullptr) return;
+  NamespaceLookupCache::invalidate();
+  for (BasicAttribute& a : *this) a.~BasicAttribute();
+  m_block->size = 0;
+}
+
 BasicAttribute* AttributeList::insertAt(iterator position, BasicAttribute&& attribute) {
+  NamespaceLookupCache::invalidate();
   const std::size_t index = static_cast<std::size_t>(position - begin());
   const std::size_t n = size();
   if (m_block == nullptr || n == m_block->capacity) {
@@ -116,6 +184,7 @@ BasicAttribute* AttributeList::insertAt(iterator position, BasicAttribute&& attr
 }
 
 void AttributeList::eraseAt(iterator position) noexcept {
+  NamespaceLookupCache::invalidate();
   std::move(position + 1, end(), position);
   end()[-1].~BasicAttribute();
   --m_block->size;

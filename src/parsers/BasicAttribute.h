@@ -10,10 +10,12 @@
 
 #include "parsers/BinarySerializable.h"
 #include "parsers/InternedName.h"
+#include "parsers/NamespaceLookupCache.h"
 
 namespace Parsers {
 
 class Element;
+class NodeArena;
 
 inline constexpr std::uint32_t kOoxmlIndexNotComputed = 0x80000000;
 
@@ -23,11 +25,22 @@ public:
   // Names are set whole: build them elsewhere and set them once complete, since every
   // distinct name may take a place in the shared name pool.
   BasicAttribute(std::u16string_view localName, std::u16string_view prefix, std::u16string value);
+  BasicAttribute(const BasicAttribute&) = default;
+  BasicAttribute(BasicAttribute&&) noexcept = default;
+  // Assigning over an attribute may change a namespace declaration: both forget kept lookups.
+  BasicAttribute& operator=(const BasicAttribute& other);
+  BasicAttribute& operator=(BasicAttribute&& other) noexcept;
 
   const std::u16string& localName() const noexcept { return m_localName.str(); }
-  void setLocalName(std::u16string_view name) { m_localName = InternedName(name); }
+  void setLocalName(std::u16string_view name) {
+    NamespaceLookupCache::invalidate();
+    m_localName = InternedName(name);
+  }
   const std::u16string& prefix() const noexcept { return m_prefix.str(); }
-  void setPrefix(std::u16string_view prefix) { m_prefix = InternedName(prefix); }
+  void setPrefix(std::u16string_view prefix) {
+    NamespaceLookupCache::invalidate();
+    m_prefix = InternedName(prefix);
+  }
   std::u16string& value() noexcept { return m_value; }
   const std::u16string& value() const noexcept { return m_value; }
   void setValue(std::u16string value) { m_value = std::move(value); }
@@ -87,8 +100,9 @@ public:
   using const_iterator = const BasicAttribute*;
 
   AttributeList() noexcept = default;
-  AttributeList(AttributeList&& other) noexcept : m_block(other.m_block) { other.m_block = nullptr; }
-  AttributeList& operator=(AttributeList&& other) noexcept;
+  // A list moved out of a parsed element leaves the arena for the heap.
+  AttributeList(AttributeList&& other);
+  AttributeList& operator=(AttributeList&& other);
   AttributeList(const AttributeList&) = delete;
   AttributeList& operator=(const AttributeList&) = delete;
   ~AttributeList() { clear(); }
@@ -125,14 +139,24 @@ public:
   // Removes the attribute filed under key; false when there is none.
   bool erase(std::u16string_view key);
   void clear() noexcept;
-  // Gives back unused room (the list an element takes over from its token).
+  // Gives back unused room.
   void shrinkToFit();
+  // Moves the attributes of from (replacing these) into a block of exactly their number; from
+  // is left empty but keeps its block, so a token that is reused for tag after tag stops
+  // allocating for its attributes.
+  // With an arena the block is carved from it: only for the list of an element that the
+  // same arena holds.
+  void takeExact(AttributeList& from, NodeArena* arena = nullptr);
+  // Destroys the attributes but keeps the block for the next ones.
+  void removeAll() noexcept;
   void setOwner(Element* owner) noexcept;
 
 private:
   struct Block {
     std::uint32_t size;
-    std::uint32_t capacity;
+    std::uint32_t capacity : 31;
+    // Carved from a parse's node arena, which frees it with the element that holds it.
+    std::uint32_t inArena : 1;
     BasicAttribute* items() noexcept { return reinterpret_cast<BasicAttribute*>(this + 1); }
   };
   static_assert(sizeof(Block) % alignof(BasicAttribute) == 0);
@@ -141,6 +165,7 @@ private:
   iterator lowerBound(std::u16string_view key) noexcept;
   // Makes room for capacity attributes, moving the present ones into a new block.
   void reallocate(std::uint32_t capacity);
+  static void freeBlock(Block* block) noexcept;
   BasicAttribute* insertAt(iterator position, BasicAttribute&& attribute);
   void eraseAt(iterator position) noexcept;
 

@@ -1,6 +1,8 @@
 // Element.cpp - element names, ids, attributes and namespace lookup.
 #include "parsers/Element.h"
 
+#include "parsers/NamespaceLookupCache.h"
+
 namespace Parsers {
 namespace {
 
@@ -24,10 +26,14 @@ Element::Element(ElementId id) : Node(NodeType::Element) {
 }
 
 Element::Element(std::u16string_view name, std::u16string_view prefix, AttributeList&& attributes, bool selfClosing)
-    : Node(NodeType::Element), m_prefix(prefix), m_attributes(std::move(attributes)) {
+    : Element(name, prefix, std::move(attributes), selfClosing, nullptr) {}
+
+Element::Element(std::u16string_view name, std::u16string_view prefix, AttributeList&& attributes, bool selfClosing,
+                 NodeArena* arena)
+    : Node(NodeType::Element), m_prefix(prefix) {
   m_name = InternedName(name);
   m_selfClosing = selfClosing;
-  m_attributes.shrinkToFit();
+  m_attributes.takeExact(attributes, arena);
   m_attributes.setOwner(this);
 }
 
@@ -94,13 +100,33 @@ bool Element::isSameElement(const Element& other) const {
   return true;
 }
 
+// Every element passed on the way up gets the same answer, so resolving every element of a
+// deep tree costs linear time in whatever order the elements are asked.
 const std::u16string& Element::lookupNamespaceURI(std::u16string_view prefix) const {
+  thread_local std::vector<const Element*> passed;
+  passed.clear();
+  const std::u16string* found = &emptyString();
   for (const Node* n = this; n != nullptr; n = n->parent()) {
     if (n->nodeType() != NodeType::Element) continue;
-    for (const auto& a : static_cast<const Element*>(n)->m_attributes)
-      if (declares(a, prefix)) return a.value();
+    const auto* e = static_cast<const Element*>(n);
+    if (const std::u16string* known = NamespaceLookupCache::find(e, prefix)) {
+      found = known;
+      break;
+    }
+    passed.push_back(e);
+    const BasicAttribute* declaration = nullptr;
+    for (const auto& a : e->m_attributes)
+      if (declares(a, prefix)) {
+        declaration = &a;
+        break;
+      }
+    if (declaration != nullptr) {
+      found = &declaration->value();
+      break;
+    }
   }
-  return emptyString();
+  for (const Element* e : passed) NamespaceLookupCache::store(e, prefix, found);
+  return *found;
 }
 
 // An ancestor with the same prefix that has resolved already answers for the rest of the

@@ -22,6 +22,9 @@ public:
   explicit Element(ElementId id);
   // An element made from a start tag: takes the token's names, attributes and flag.
   Element(std::u16string_view name, std::u16string_view prefix, AttributeList&& attributes, bool selfClosing);
+  // The same for the parser, whose element is allocated from arena: the attributes go there too.
+  Element(std::u16string_view name, std::u16string_view prefix, AttributeList&& attributes, bool selfClosing,
+          NodeArena* arena);
 
   // The element id, looked up from the name once and kept (with the category).
   ElementId elementId() const noexcept;

@@ -41,6 +41,8 @@ public:
     return true;
   }
   std::span<const std::uint8_t> Rest() const { return m_bytes.subspan(std::min(m_pos, m_bytes.size())); }
+  std::span<const std::uint8_t> All() const { return m_bytes; }
+  std::size_t Position() const { return m_pos; }
   void Advance(std::size_t n) { m_pos = std::min(m_bytes.size(), m_pos + n); }
 
 private:
@@ -50,7 +52,7 @@ private:
 
 enum class Markup { Comment = 0, Meta = 1, Tag = 2, Other = 3, Nothing = 4 };
 
-// The attribute being read; null sinks when the tag is only skipped.
+// Where the name and value of the attribute being read of a meta element go.
 struct AttributeSink {
   std::string* name;
   std::string* value;
@@ -72,9 +74,7 @@ Markup ClassifyMarkup(ByteStream& s) {
   return Markup::Nothing;
 }
 
-void Append(std::string* out, std::uint8_t b) {
-  if (out != nullptr) out->push_back(char(AsciiToLower(b)));
-}
+void Append(std::string* out, std::uint8_t b) { out->push_back(char(AsciiToLower(b))); }
 
 void GetAttributeValue(ByteStream& s, bool& done, std::string* value) {
   SkipWhitespace(s);
@@ -83,16 +83,6 @@ void GetAttributeValue(ByteStream& s, bool& done, std::string* value) {
     return;
   }
   const std::uint8_t first = s.Peek();
-  if ((first == '"' || first == '\'') && value == nullptr) {
-    // A value that is only skipped: straight to its closing quote.
-    s.NextByte();
-    if (!s.SkipTo(first)) {
-      done = true;
-      return;
-    }
-    s.NextByte();
-    return;
-  }
   if (first == '"' || first == '\'') {
     s.NextByte();
     for (;;) {
@@ -150,14 +140,74 @@ bool GetAttribute(ByteStream& s, bool& done, AttributeSink sink) {
   return true;
 }
 
+// The attributes of a tag that is only skipped: GetAttribute without sinks until it finds
+// none, run over the bytes directly since nearly every tag of a part comes through here.
+void SkipAttributes(ByteStream& s, bool& done) {
+  const std::span<const std::uint8_t> all = s.All();
+  const std::uint8_t* const begin = all.data();
+  const std::uint8_t* const end = begin + all.size();
+  const std::uint8_t* p = begin + std::min(s.Position(), all.size());
+  for (;;) {
+    while (p != end && (IsPrescanSpace(*p) || *p == '/')) ++p;
+    if (p == end) {
+      done = true;
+      break;
+    }
+    if (*p == '>') break;
+    ++p;  // the first byte of the name, whatever it is
+    bool valueFollows = false;
+    while (p != end) {
+      const std::uint8_t b = *p;
+      if (b == '=') {
+        valueFollows = true;
+        break;
+      }
+      if (IsPrescanSpace(b)) {
+        while (p != end && IsPrescanSpace(*p)) ++p;
+        valueFollows = p != end && *p == '=';
+        break;
+      }
+      if (b == '/' || b == '>') break;
+      ++p;
+    }
+    if (p == end) {
+      done = true;
+      break;
+    }
+    if (!valueFollows) continue;
+    ++p;  // the '='
+    while (p != end && IsPrescanSpace(*p)) ++p;
+    if (p == end) {
+      done = true;
+      break;
+    }
+    const std::uint8_t first = *p;
+    if (first == '"' || first == '\'') {
+      const void* close = std::memchr(p + 1, first, std::size_t(end - p - 1));
+      if (close == nullptr) {
+        p = end;
+        done = true;
+        break;
+      }
+      p = static_cast<const std::uint8_t*>(close) + 1;
+      continue;
+    }
+    while (p != end && !IsPrescanSpace(*p) && *p != '>') ++p;
+    if (p == end) {
+      done = true;
+      break;
+    }
+  }
+  s.Advance(std::size_t(p - begin) - std::min(s.Position(), all.size()));
+}
+
 void SkipTag(ByteStream& s, bool& done) {
   while (!s.AtEnd() && !IsPrescanSpace(s.Peek()) && s.Peek() != '>') s.NextByte();
   if (s.AtEnd()) {
     done = true;
     return;
   }
-  while (!done && GetAttribute(s, done, {nullptr, nullptr})) {
-  }
+  SkipAttributes(s, done);
 }
 
 const EncodingLabel* ProcessMetaElement(ByteStream& s, bool& done) {

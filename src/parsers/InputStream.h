@@ -57,15 +57,26 @@ public:
     const char16_t* p = m_cursor;
     const char16_t* const end = m_cursor + m_remaining;
     while (p != end && !stop(*p)) ++p;
-    // The positions advance as consume() would move them, unit by unit.
-    for (const char16_t* q = m_cursor; q != p; ++q) {
+    const auto n = std::uint32_t(p - m_cursor);
+    // The positions advance as consume() would move them: each unit but the last read moves
+    // past the one before it. A run without line feeds only moves the column.
+    if (n != 0) {
       if (m_current == u'\n')
         newLine();
       else
         ++m_position.column;
-      m_current = *q;
+      const char16_t* const last = p - 1;
+      const char16_t* q = m_cursor;
+      while (q != last && *q != u'\n') ++q;
+      m_position.column += std::uint32_t(q - m_cursor);
+      for (; q != last; ++q) {
+        if (*q == u'\n')
+          newLine();
+        else
+          ++m_position.column;
+      }
+      m_current = *last;
     }
-    const auto n = std::uint32_t(p - m_cursor);
     m_cursor = p;
     m_remaining -= n;
     m_consumed += n;

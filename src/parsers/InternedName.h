@@ -22,7 +22,9 @@ public:
   InternedName(InternedName&& other) noexcept : m_bits(other.m_bits) { other.m_bits = 0; }
   InternedName& operator=(const InternedName& other);
   InternedName& operator=(InternedName&& other) noexcept;
-  ~InternedName() { release(); }
+  ~InternedName() {
+    if (m_bits & kOwned) release();
+  }
 
   const std::u16string& str() const noexcept {
     return m_bits == 0 ? emptyString() : *reinterpret_cast<const std::u16string*>(m_bits & ~kOwned);

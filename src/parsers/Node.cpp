@@ -5,6 +5,7 @@
 #include "parsers/Document.h"
 #include "parsers/DocumentType.h"
 #include "parsers/Element.h"
+#include "parsers/NamespaceLookupCache.h"
 #include "parsers/Serializer.h"
 #include "parsers/XmlDeclaration.h"
 
@@ -39,7 +40,10 @@ void NodeDeleter::operator()(Node* node) const noexcept {
   }
 }
 
-Node::~Node() { releaseChildren(); }
+Node::~Node() {
+  NamespaceLookupCache::invalidate();
+  releaseChildren();
+}
 
 // Frees the subtree in a loop: a child that dies here hands its own children to the loop
 // first (spliced in front of its next sibling), so no destructor ever meets a child.
@@ -88,6 +92,7 @@ std::vector<void*>& Node::userSlots() {
 }
 
 void Node::link(std::shared_ptr<Node> child, Node* previous) {
+  NamespaceLookupCache::invalidate();
   Node* c = child.get();
   Node* first = m_firstChild.get();
   c->m_parent = this;
@@ -158,6 +163,7 @@ void Node::insertCharacterBefore(char16_t c, const std::shared_ptr<Node>& refChi
 
 std::shared_ptr<Node> Node::detachChild(Node* child, Node* parent) {
   if (child == nullptr || parent == nullptr || !parent->canHaveChildren() || child->m_parent != parent) return {};
+  NamespaceLookupCache::invalidate();
   Node* first = parent->m_firstChild.get();
   Node* previous = child == first ? nullptr : child->m_previous;
   std::shared_ptr<Node>& slot = previous != nullptr ? previous->m_next : parent->m_firstChild;

@@ -45,6 +45,11 @@ public:
       const bool endsWithCr = units != 0 && out[units - 1] == u'\r';
       std::size_t w = 0, i = 0;
       if (m_lastWasCr && units != 0 && out[0] == u'\n') i = 1;  // the LF of a CR LF cut apart
+      // Up to the first carriage return the units stay where they are (most blocks have none).
+      const char16_t* const firstCr = std::find(out + i, out + units, u'\r');
+      if (i != 0) std::memmove(out, out + 1, std::size_t(firstCr - out - 1) * sizeof(char16_t));
+      w = std::size_t(firstCr - out) - i;
+      i = std::size_t(firstCr - out);
       for (; i < units; ++i) {
         const char16_t c = out[i];
         if (c == u'\r') {

@@ -29,7 +29,7 @@ void TagToken::reset(TokenType t, const Position& p) {
   type = t;
   position = p;
   name.clear();
-  attributes.clear();
+  attributes.removeAll();
   selfClosing = 0;
   acknowledged = 0;
   element = nullptr;

@@ -26,7 +26,7 @@ bool IsOneOf(ElementId id, const ElementId (&set)[N]) {
 }  // namespace
 
 TreeConstructor::TreeConstructor(const ParseErrorListeners* listeners, Tokenizer* tokenizer, ParseMode mode)
-    : m_document(std::make_shared<Document>(mode)), m_listeners(listeners), m_tokenizer(tokenizer), m_mode(mode) {
+    : m_arena(NodeArena::create()), m_document(std::make_shared<Document>(mode)), m_listeners(listeners), m_tokenizer(tokenizer), m_mode(mode) {
   if (m_tokenizer != nullptr) m_tokenizer->setTreeConstructor(this);
 }
 
@@ -80,7 +80,8 @@ void TreeConstructor::processCharacters(const char16_t* s, std::size_t n, const 
   if (last != nullptr && last->nodeType() == NodeType::Text)
     static_cast<TextNode*>(last)->data().append(s, n);
   else
-    m_current->appendNewChild(std::make_shared<TextNode>(std::u16string(s, n)));
+    m_current->appendNewChild(
+        std::allocate_shared<TextNode>(NodeArenaAllocator<TextNode>(m_arena.get()), std::u16string(s, n)));
 }
 
 void TreeConstructor::processInMode(const std::shared_ptr<Token>& token) {

@@ -11,6 +11,7 @@
 
 #include "parsers/Document.h"
 #include "parsers/Element.h"
+#include "parsers/NodeArena.h"
 #include "parsers/ParseErrorListener.h"
 #include "parsers/TokenReceiver.h"
 #include "parsers/Tokenizer.h"
@@ -86,6 +87,8 @@ private:
   void report(std::uint32_t code, const Token& token) const;
   void report(std::uint32_t code, const Position& position) const;
 
+  // The parsed nodes' store; each node keeps it alive after this reference is gone.
+  std::unique_ptr<NodeArena, NodeArenaRelease> m_arena;
   std::shared_ptr<Document> m_document;
   const ParseErrorListeners* m_listeners;
   Tokenizer* m_tokenizer;

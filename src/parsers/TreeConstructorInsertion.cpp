@@ -33,8 +33,9 @@ bool IsOneOf(ElementId id, const ElementId (&set)[8]) {
 
 // The element takes the token's names and attributes; of the token it keeps only the
 // self-closing flag, so the token itself dies as soon as it has been handled.
-std::shared_ptr<Element> MakeElementFromToken(TagToken& token) {
-  return std::make_shared<Element>(token.name, token.prefix, std::move(token.attributes), token.selfClosing != 0);
+std::shared_ptr<Element> MakeElementFromToken(TagToken& token, NodeArena* arena) {
+  return std::allocate_shared<Element>(NodeArenaAllocator<Element>(arena), token.name, token.prefix,
+                                       std::move(token.attributes), token.selfClosing != 0, arena);
 }
 
 // Stacks up to this depth are walked; deeper ones go through the index.
@@ -173,7 +174,7 @@ void TreeConstructor::processForeignCharacter(char16_t c) { insertCharacterAt(m_
 std::shared_ptr<Element> TreeConstructor::createElementForToken(const std::shared_ptr<Token>& token,
                                                                 std::uint32_t namespaceId) {
   if (token->type != TokenType::StartTag) return nullptr;
-  std::shared_ptr<Element> element = MakeElementFromToken(static_cast<TagToken&>(*token));
+  std::shared_ptr<Element> element = MakeElementFromToken(static_cast<TagToken&>(*token), m_arena.get());
   element->setNamespaceId(m_mode == ParseMode::Xml ? kNamespaceNone : namespaceId);
   return element;
 }
@@ -196,7 +197,8 @@ std::shared_ptr<Element> TreeConstructor::insertForeignElement(const std::shared
 
 void TreeConstructor::insertComment(const Token& token, Node* node) {
   if (node == nullptr) return;
-  node->appendNewChild(std::make_shared<Comment>(static_cast<const DataToken&>(token).data));
+  node->appendNewChild(
+      std::allocate_shared<Comment>(NodeArenaAllocator<Comment>(m_arena.get()), static_cast<const DataToken&>(token).data));
 }
 
 void TreeConstructor::insertCharacterAt(Node* node, char16_t c) {

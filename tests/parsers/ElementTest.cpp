@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "parsers/Document.h"
 
@@ -115,7 +116,7 @@ TEST(ElementTest, IsSameElementComparesIdsNamespacesAndAttributes) {
 }
 
 class NamespaceTest : public ::testing::Test {
-protected:
+public:
   void SetUp() override {
     doc = std::make_shared<Document>();
     root = element(u"document", u"w");
@@ -161,6 +162,66 @@ TEST_F(NamespaceTest, ResolvedUriIsKeptWhenDeclarationsChange) {
   EXPECT_EQ(unbound->namespaceURI(), u"");
   unbound->setPrefixedAttribute(u"q", u"xmlns", u"late");
   EXPECT_EQ(unbound->namespaceURI(), u"");  // the empty result is kept too
+}
+
+// Each row asks once (so the answer is kept), changes the tree or a declaration, and asks again.
+struct LookupChange {
+  const char* name;
+  void (*change)(NamespaceTest& t);
+  const char16_t* expected;
+};
+
+class KeptLookupTest : public NamespaceTest, public ::testing::WithParamInterface<LookupChange> {};
+
+TEST_P(KeptLookupTest, ChangeIsSeenByTheNextLookup) {
+  ASSERT_EQ(leaf->lookupNamespaceURI(u"w"), u"uri-w");
+  GetParam().change(*this);
+  EXPECT_EQ(leaf->lookupNamespaceURI(u"w"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ElementTest, KeptLookupTest,
+    ::testing::Values(
+        LookupChange{"NearerDeclarationAdded",
+                     [](NamespaceTest& t) { t.body->setPrefixedAttribute(u"w", u"xmlns", u"uri-near"); }, u"uri-near"},
+        LookupChange{"ValueChangedInPlace",
+                     [](NamespaceTest& t) { t.root->findAttribute(u"w", u"xmlns")->value() = u"uri-edited"; },
+                     u"uri-edited"},
+        LookupChange{"DeclarationErased", [](NamespaceTest& t) { t.root->attributes().erase(u"xmlns:w"); }, u""},
+        LookupChange{"DeclarationRenamed",
+                     [](NamespaceTest& t) { t.root->findAttribute(u"w", u"xmlns")->setLocalName(u"v"); }, u""},
+        LookupChange{"DeclarationAssignedOver",
+                     [](NamespaceTest& t) { *t.root->findAttribute(u"w", u"xmlns") = BasicAttribute(u"v", u"xmlns", u"x"); },
+                     u""},
+        LookupChange{"LeafMovedUnderAnotherDeclaration",
+                     [](NamespaceTest& t) {
+                       auto other = element(u"other", u"w");
+                       other->setPrefixedAttribute(u"w", u"xmlns", u"uri-other");
+                       t.doc->appendChild(other);
+                       t.body->moveChild(t.leaf.get(), other.get(), nullptr);
+                     },
+                     u"uri-other"},
+        LookupChange{"LeafDetached", [](NamespaceTest& t) { t.body->removeChild(t.leaf.get()); }, u""}),
+    [](const ::testing::TestParamInfo<LookupChange>& info) { return std::string(info.param.name); });
+
+TEST(ElementTest, LookupsThroughADeepTreeAnswerAtEveryLevel) {
+  constexpr int kDepth = 20000;
+  auto root = element(u"document", u"w");
+  root->setPrefixedAttribute(u"w", u"xmlns", u"uri-w");
+  std::vector<Element*> chain{root.get()};
+  for (int i = 0; i < kDepth; ++i) {
+    auto next = element(u"p", u"w");
+    next->setPrefixedAttribute(u"val", u"w", u"1");
+    chain.back()->appendNewChild(next);
+    chain.push_back(next.get());
+  }
+  // Bottom-up, the order in which each walk is longest.
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) ASSERT_EQ((*it)->lookupNamespaceURI(u"w"), u"uri-w");
+  chain[kDepth / 2]->setPrefixedAttribute(u"w", u"xmlns", u"uri-mid");
+  EXPECT_EQ(chain[kDepth]->lookupNamespaceURI(u"w"), u"uri-mid");
+  EXPECT_EQ(chain[kDepth / 2]->lookupNamespaceURI(u"w"), u"uri-mid");
+  EXPECT_EQ(chain[kDepth / 2 - 1]->lookupNamespaceURI(u"w"), u"uri-w");
+  EXPECT_EQ(&chain[1]->lookupNamespaceURI(u"q"), &emptyString());
 }
 
 TEST(ElementTest, NamespaceResolutionOfADeepTreeIsLinear) {

@@ -47,6 +47,11 @@ constexpr PrescanCase kCases[] = {
     {"LabelsAreLowercased", "<META CHARSET=\"Windows-1252\">\x80", u"\u20AC"},
     {"DeclarationEncodingIgnored", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r/>\xC3\xA9", u"\u00E9"},
     {"CommentClosedByOwnHyphens", "<!--><meta charset=windows-1252>\x80", u"\u20AC"},
+    // Skipped tags: where their attributes end decides whether the meta after them is seen.
+    {"SpacedEqualsAndQuotedGreaterThan", "<x a = \">\" b='/>'><meta charset=windows-1252>\x80", u"\u20AC"},
+    {"UnquotedValueEndsAtGreaterThan", "<x a=1><meta charset=windows-1252>\x80", u"\u20AC"},
+    {"SlashesAroundAttributes", "<x / a=\"1\"/ / b><meta charset=windows-1252>\x80", u"\u20AC"},
+    {"MarkupInsideSkippedTagIsAnAttribute", "<x a=\"1\"<meta charset=windows-1252>\xC3\xA9", u"\u00E9"},
 };
 
 class PrescanCases : public ::testing::TestWithParam<PrescanCase> {};

@@ -1,0 +1,75 @@
+// NodeArenaTest.cpp - parsed nodes carved from the parse's arena outlive the parser and document.
+#include "parsers/NodeArena.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "parsers/Document.h"
+#include "parsers/Parser.h"
+
+namespace Parsers {
+namespace {
+
+TEST(NodeArenaTest, AllocationsAreAlignedAndDistinctAcrossChunks) {
+  NodeArena* arena = NodeArena::create();
+  std::vector<std::shared_ptr<std::uint64_t>> kept;
+  for (std::uint64_t i = 0; i < 20000; ++i)
+    kept.push_back(std::allocate_shared<std::uint64_t>(NodeArenaAllocator<std::uint64_t>(arena), i));
+  arena->release();  // the values hold the arena from here on
+  for (std::uint64_t i = 0; i < kept.size(); ++i) {
+    ASSERT_EQ(*kept[i], i);
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(kept[i].get()) % alignof(std::uint64_t), 0u);
+  }
+}
+
+// A part parsed, then only one of its elements kept by the caller.
+struct KeptElement {
+  KeptElement() {
+    const std::string xml = "<w:document xmlns:w=\"urn:w\"><w:p w:rsidR=\"00A1B2C3\" w:rsidP=\"00D4E5F6\">"
+                            "<w:t>some text that is longer than a short string</w:t></w:p></w:document>";
+    Parser* parser = Parser::create();
+    Document* document = parser->parse(xml.data(), std::uint32_t(xml.size()), 0, false);
+    Node* root = document->firstChild();
+    while (root != nullptr && root->nodeType() != NodeType::Element) root = root->nextSibling();
+    paragraph = std::static_pointer_cast<Element>(root->firstChild()->sharedFromParent());
+    Parser::destroy(parser);
+  }
+  std::shared_ptr<Element> paragraph;
+};
+
+TEST(NodeArenaTest, KeptElementOutlivesItsParserAndDocument) {
+  KeptElement kept;
+  Element& p = *kept.paragraph;
+  ASSERT_EQ(p.getName(), u"p");
+  ASSERT_EQ(p.attributes().size(), 2u);
+  EXPECT_EQ(p.findAttribute(u"rsidR", u"w")->value(), u"00A1B2C3");
+  // A change to the list moves it out of the arena block.
+  p.setPrefixedAttribute(u"rsidRPr", u"w", u"00112233");
+  EXPECT_EQ(p.attributes().size(), 3u);
+  EXPECT_EQ(p.findAttribute(u"rsidP", u"w")->value(), u"00D4E5F6");
+  ASSERT_NE(p.firstChild(), nullptr);
+  const Node* text = p.firstChild()->firstChild();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(static_cast<const TextNode*>(text)->data(), u"some text that is longer than a short string");
+}
+
+TEST(NodeArenaTest, AttributeListMovedOutOfAParsedElementOutlivesTheTree) {
+  AttributeList moved;
+  {
+    KeptElement kept;
+    moved = std::move(kept.paragraph->attributes());
+    EXPECT_TRUE(kept.paragraph->attributes().empty());
+  }
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_EQ(moved[0].localName(), u"rsidP");
+  EXPECT_EQ(moved[1].value(), u"00A1B2C3");
+  AttributeList constructed(std::move(moved));
+  EXPECT_EQ(constructed.size(), 2u);
+}
+
+}  // namespace
+}  // namespace Parsers
