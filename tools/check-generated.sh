@@ -11,6 +11,7 @@ rows=(
   "gen_encoding_labels.py tools/tables/encoding_labels.txt src/parsers/generated/EncodingLabels.cpp"
   "gen_ooxml_names.py tools/tables src/ooxml/generated"
   "gen_package_tables.py tools/tables src/package/generated"
+  "gen_charset_signatures.py tools/tables/charset_signatures.txt src/import/core/generated"
 )
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -22,35 +22,14 @@ namespace pf = platform;
 
 constexpr std::uint32_t kHostVersion = 1800;
 constexpr std::uint64_t kMinimumInput = 10;
-// The two fields of the host parameter block that decide the input.
-constexpr std::size_t kParamVersionOffset = 0;
-constexpr std::size_t kParamSizeLimitOffset = 234;
+// What the importer holds ready before the first part is read.
+constexpr std::size_t kFontRecordRoom = 10;
+constexpr std::size_t kWalkLevels = 20;
 // The class of an embedded package document, {F4754C9B-64F5-4B40-8AF4-679732AC0607},
 // in the byte order a compound file stores it.
 constexpr pf::ClassId kPackageClass = {
     {0x9B, 0x4C, 0x75, 0xF4, 0xF5, 0x64, 0x40, 0x4B, 0x8A, 0xF4, 0x67, 0x97, 0x32, 0xAC, 0x06, 0x07}};
 constexpr std::uint32_t kNoAccessBits = 0x111;  // PAGE_NOACCESS, PAGE_EXECUTE, PAGE_GUARD
-
-template <class T>
-bool ReadHostValue(const void* block, std::size_t offset, T& out) {
-  const auto* at = static_cast<const std::uint8_t*>(block) + offset;
-  if (IsReadable(at, sizeof(T)) != 0) return false;
-  T value{};
-  for (std::size_t i = 0; i < sizeof(T); ++i) value = T(value | T(at[i]) << (8 * i));
-  out = value;
-  return true;
-}
-
-// What package input needs of the parameter block before anything else is read: a
-// version below ours is replaced by the block's, and the block gives the size limit.
-void ReadInputParameters(CWpxImporter& importer) {
-  if (!importer.m_params) return;
-  std::uint16_t version = 0;
-  if (importer.m_hostVersion < kHostVersion && ReadHostValue(importer.m_params, kParamVersionOffset, version))
-    importer.m_hostVersion = version;
-  std::uint32_t limit = 0;
-  if (ReadHostValue(importer.m_params, kParamSizeLimitOffset, limit)) importer.m_inputSizeLimit = limit;
-}
 
 void OpenHostBlock(CWpxImporter& importer) {
   std::uint64_t n = pf::GlobalSize(importer.m_packageHandle);
@@ -116,7 +95,7 @@ void OpenInput(CWpxImporter& importer) {
     ThrowWriteError();
   importer.m_hostVersion = static_cast<std::uint16_t>(*importer.m_resultSlot);
   *importer.m_resultSlot = 0;
-  ReadInputParameters(importer);
+  if (importer.m_readImportParameters) importer.m_readImportParameters(importer);
   if (importer.m_hostVersion > kHostVersion) importer.m_hostVersion = kHostVersion;
   if (importer.m_hostVersion < kHostVersion) ThrowBadVersion();
 
@@ -129,7 +108,11 @@ void OpenInput(CWpxImporter& importer) {
     CopyInputFromMemory(importer);
   }
 
+  importer.m_fontFaces.reserve(kFontRecordRoom);
+  importer.m_partWalk.records.resize(kWalkLevels);
+  importer.m_partWalk.handlers.resize(kWalkLevels);
   importer.m_docData->SetTailPresent();
+  if (importer.m_newStory) importer.m_newStory(importer);
 }
 
 void CopyInputFromMemory(CWpxImporter& importer) {

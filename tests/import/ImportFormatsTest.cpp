@@ -85,11 +85,20 @@ TEST_P(BorderWidthTest, GivesItsTwips) {
   b.size = c.size;
   EXPECT_EQ(BorderWidthTwips(b, c.artInPoints), c.twips);
 }
-TEST(ImportFormats, HugeBorderSizeDoesNotWrap) {
+// Sizes outside the schema's range are clamped where the width is computed, never wrapped.
+TEST(ImportFormats, BorderSizesOutsideTheSchemaRangeAreClamped) {
   Border b;
   b.style = 183;
-  b.size = 0xFFFFFFFF;
-  EXPECT_GT(BorderWidthTwips(b, false), 100000000u);
+  b.size = 0xFFFFFFFF;  // -1 as read
+  EXPECT_EQ(BorderWidthTwips(b, false), 15u);  // 3 x 2 eighths
+  b.size = 99999999;
+  EXPECT_EQ(BorderWidthTwips(b, false), 720u);  // 3 x 96 eighths
+  b.style = 143;
+  b.size = static_cast<std::uint32_t>(-4);
+  EXPECT_EQ(BorderWidthTwips(b, false), 5u);
+  b.style = 0;
+  b.size = 500;
+  EXPECT_EQ(BorderWidthTwips(b, true), 620u);  // 31 points
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BorderWidthTest, ::testing::ValuesIn(kWidths),

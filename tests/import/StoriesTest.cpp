@@ -64,6 +64,24 @@ TEST(Stories, ThreeSectionsSharingOneDefaultHeaderImportItOnce) {
   EXPECT_EQ(view.sectionCount, 3);
 }
 
+TEST(Stories, SectionsEndAtTheirClosingParagraphs) {
+  PackageBuilder p;
+  p.body = "<w:p><w:r><w:t>ab</w:t></w:r></w:p>" + SectPr("", true) + "<w:p><w:r><w:t>cd</w:t></w:r></w:p>" +
+           SectPr("", false);
+  ImportRun run(p);
+  const auto& s = run.Importer().m_importSections;
+  ASSERT_EQ(s.size(), 2u);
+  // "ab\n", "x\n" close section 1; "cd\n" and the story end belong to section 2.
+  EXPECT_EQ(s[0].firstPosition, 1u);
+  EXPECT_EQ(s[0].endPosition, 5u);
+  EXPECT_EQ(s[1].firstPosition, 6u);
+  EXPECT_EQ(s[1].endPosition, 9u);
+  HostStreamView view;
+  ReadHostStream(run.Stream(), &view);
+  const auto ranges = view.blocks.Views().at(0)->SectionRanges();
+  EXPECT_EQ(ranges.size(), 2u);
+}
+
 TEST(Stories, APartMetAgainAfterAnotherLinksToItsFirstSection) {
   PackageBuilder p;
   p.Header("rA", "a.xml", "<w:p><w:r><w:t>A</w:t></w:r></w:p>");

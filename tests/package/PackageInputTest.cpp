@@ -48,10 +48,22 @@ QM_HGLOBAL BlockOf(const Bytes& bytes) {
   return h;
 }
 
+// Stands in for the import's reading of the parameter block with the two effects package
+// input relies on: a version below the current one is replaced, and the size limit is taken.
+void ReadTestParameters(ql::CWpxImporter& importer) {
+  if (!importer.m_params) return;
+  const auto* block = static_cast<const std::uint8_t*>(importer.m_params);
+  std::uint16_t version = 0;
+  std::memcpy(&version, block, 2);
+  if (importer.m_hostVersion < 1800) importer.m_hostVersion = version;
+  std::memcpy(&importer.m_inputSizeLimit, block + 234, 4);
+}
+
 // One import's importer with the host's arguments set; the slot brings the version.
 struct Import {
   explicit Import(std::uint64_t version = 1800, Params* params = nullptr) : slot(version) {
     importer.m_resultSlot = &slot;
+    importer.m_readImportParameters = ReadTestParameters;
     if (params) importer.m_params = params->bytes.data();
   }
   std::uint32_t Open() {
@@ -184,16 +196,97 @@ TEST(PackageInputTest, BytesThatAreNoArchiveAreCodeOne) {
   pf::GlobalFree(block);
 }
 
-TEST(PackageInputTest, OpeningAddsTheDocumentRecordTailOnce) {
+TEST(PackageInputTest, OpeningPreparesTheImporter) {
   Import import;
   QM_HGLOBAL block = BlockOf(Package());
   import.importer.m_packageHandle = block;
   ASSERT_EQ(import.Open(), 0u);
-  EXPECT_TRUE(import.importer.m_docData->Flags() & ql::CDocData::kFlagTail);
-  EXPECT_EQ(import.importer.m_docData->TotalSize(), 48u + 34u);
+  const ql::CWpxImporter& importer = import.importer;
+  EXPECT_TRUE(importer.m_docData->Flags() & ql::CDocData::kFlagTail);
+  EXPECT_EQ(importer.m_docData->TotalSize(), 48u + 34u);
+  EXPECT_GE(importer.m_fontFaces.capacity(), 10u);
+  EXPECT_EQ(importer.m_partWalk.records.size(), 20u);
+  EXPECT_EQ(importer.m_partWalk.handlers.size(), 20u);
+  EXPECT_EQ(importer.m_partWalk.depth, 0u) << "the first record is the top one";
   import.importer.m_input.Free();
   pf::GlobalFree(block);
 }
+
+// What the import's two steps found when OpenInput ran them.
+struct Seen {
+  int order = 0;
+  int parametersAt = 0, storyAt = 0;  // 1-based place in the order; 0 not run
+  std::uint64_t slot = ~0ull;
+  std::uint32_t version = 0;
+  bool inputHeld = true;
+  bool documentFound = false, tailSet = false;
+  std::size_t walkLevels = 0;
+};
+Seen g_seen;
+
+void SeeParameters(ql::CWpxImporter& importer) {
+  g_seen.parametersAt = ++g_seen.order;
+  g_seen.slot = *importer.m_resultSlot;
+  g_seen.version = importer.m_hostVersion;
+  g_seen.inputHeld = importer.m_input.Handle() != nullptr;
+  ReadTestParameters(importer);
+}
+
+void SeeNewStory(ql::CWpxImporter& importer) {
+  g_seen.storyAt = ++g_seen.order;
+  Part part;
+  g_seen.documentFound = ql::LoadPartBytes(importer, u"/word/document.xml", part);
+  g_seen.tailSet = importer.m_docData->Flags() & ql::CDocData::kFlagTail;
+  g_seen.walkLevels = importer.m_partWalk.records.size();
+}
+
+struct OrderCase {
+  const char* name;
+  std::uint64_t slot;
+  int paramVersion;  // -1: no parameter block
+  bool archive;
+  std::uint32_t code;
+};
+
+const OrderCase kOrderCases[] = {
+    {"Opened", 0xABCD'0000'0000'0708u, -1, true, 0},
+    {"VersionFromTheBlock", 1700, 1800, true, 0},
+    {"VersionRefused", 1700, -1, true, 10},
+    {"InputRefused", 1800, -1, false, 1},
+};
+
+class OpenInputOrderTest : public ::testing::TestWithParam<OrderCase> {};
+
+// The parameter block is read after the slot is taken and before the version is checked or
+// any input is touched; the first story starts only over an open package.
+TEST_P(OpenInputOrderTest, RunsTheImportStepsInTheirPlace) {
+  const OrderCase& c = GetParam();
+  Params params(std::uint16_t(c.paramVersion));
+  Import import(c.slot, c.paramVersion < 0 ? nullptr : &params);
+  import.importer.m_readImportParameters = SeeParameters;
+  import.importer.m_newStory = SeeNewStory;
+  g_seen = Seen{};
+  QM_HGLOBAL block = BlockOf(c.archive ? Package() : Bytes(4000, 'x'));
+  import.importer.m_packageHandle = block;
+  EXPECT_EQ(import.Open(), c.code);
+  EXPECT_EQ(g_seen.parametersAt, 1);
+  EXPECT_EQ(g_seen.slot, 0u);
+  EXPECT_EQ(g_seen.version, std::uint32_t(c.slot & 0xFFFF));
+  EXPECT_FALSE(g_seen.inputHeld);
+  if (c.code == 0) {
+    EXPECT_EQ(g_seen.storyAt, 2);
+    EXPECT_TRUE(g_seen.documentFound);
+    EXPECT_TRUE(g_seen.tailSet);
+    EXPECT_EQ(g_seen.walkLevels, 20u);
+  } else {
+    EXPECT_EQ(g_seen.storyAt, 0) << "no story without an open package";
+  }
+  import.importer.m_input.Free();
+  pf::GlobalFree(block);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OpenInputOrderTest, ::testing::ValuesIn(kOrderCases),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // ---- A file handle ----
 

@@ -24,6 +24,8 @@ CWpxImporter::CWpxImporter(std::uint64_t block, std::uint64_t file, std::uint64_
   m_resultSlot = reinterpret_cast<std::uint64_t*>(static_cast<std::uintptr_t>(resultSlot));
   m_params = reinterpret_cast<void*>(static_cast<std::uintptr_t>(parameters));
   m_sixth = sixth;
+  m_readImportParameters = ReadImportParameters;
+  m_newStory = NewStory;
   m_stateFlags = 0x60000;  // automatic paragraph spacing is honoured
   SetDefaultTabStops(*this, 720);
   m_self = this;
@@ -31,8 +33,6 @@ CWpxImporter::CWpxImporter(std::uint64_t block, std::uint64_t file, std::uint64_
 
 void CWpxImporter::Run() {
   OpenInput(*this);
-  ReadImportParameters(*this);
-  NewStory(*this);
   ReadContentTypes(*this);
   ReadPackageRelationships(*this);
   ResolveKnownParts(*this);

@@ -21,6 +21,7 @@
 #include "hostdoc/HeaderFooterLayout.h"
 #include "hostdoc/SectionRecord.h"
 #include "hostdoc/TBlock.h"
+#include "import/core/FontSelection.h"
 #include "import/core/HostParameters.h"
 #include "import/core/ImportFormats.h"
 #include "import/core/ImportSection.h"
@@ -64,6 +65,12 @@ public:
   std::u16string m_relsExtension = u".rels";
   std::array<KnownPart, KnownPart::kSlots> m_knownParts;
   std::shared_ptr<CDocData> m_docData = std::make_shared<CDocData>();
+  // The import's own steps that OpenInput runs in their place: the parameter block is read
+  // before the version is checked, and the first story starts once the input is open.
+  // Package input is built below the import, so the six-argument constructor hands them
+  // over; while one is null OpenInput leaves that step out.
+  void (*m_readImportParameters)(CWpxImporter&) = nullptr;
+  void (*m_newStory)(CWpxImporter&) = nullptr;
   // Relationship lookups: the position of the first relationship of each Id in
   // m_partRelationships, and the list length the index was made for (a list of another
   // length has it rebuilt).
@@ -164,6 +171,10 @@ public:
   KeptPart m_mainPart;               // the main document, between its two walks
   StoryParaFormat m_hostParagraph{};  // the host format of the paragraph being ended
   std::vector<std::u16string> m_fontFaces;
+  // The font, charset and language the characters being appended use (import/core/FontSelection.h).
+  FontSelection m_fontSelection;
+  std::int32_t m_availableWidth = 0;   // twips between the margins of the current section
+  std::uint32_t m_paragraphState = 0;  // import/core/ParagraphProperties.h
   // Document properties (the property readers fill them) and the protection record (the
   // settings reader fills it), which the optional outputs hand to the host.
   std::uint32_t m_propertyFlags = 0;

@@ -1,76 +1,204 @@
-// ContentPass.cpp - paragraphs and their text into the story.
+// ContentPass.cpp - paragraphs, runs and their formats into the story.
 #include "import/core/ContentPass.h"
 
-#include <algorithm>
-
+#include "frame/NumberParsing.h"
+#include "hostdoc/CRangePermission.h"
 #include "hostdoc/CStory.h"
-#include "hostdoc/LittleEndian.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/HostParagraphFormat.h"
+#include "import/core/ParagraphProperties.h"
+#include "import/core/RunProperties.h"
 #include "import/core/WalkHelpers.h"
 
 namespace ql {
 namespace {
 
 constexpr std::uint32_t kSectionJustOpened = 0x800;
-
-CStory& Story(CWpxImporter& importer) { return *importer.m_story; }
+constexpr std::uint32_t kInRun = 0x80;  // paragraph state: a run was met
 
 void BlockContent(CWpxImporter& importer);
+void ParagraphContent(CWpxImporter& importer);
 
-// The story's single character format: the first font at 10 points.
-StoryCharFormat DefaultCharFormat(CWpxImporter& importer) {
-  StoryCharFormat f{};
-  le::PutU16(f, 0, static_cast<std::uint16_t>(-200));
-  le::PutU16(f, 8, 400);
-  const std::u16string face = importer.m_fontFaces.empty() ? std::u16string(u"Times New Roman") : importer.m_fontFaces[0];
-  const std::size_t n = std::min<std::size_t>(face.size(), 31);
-  for (std::size_t i = 0; i < n; ++i) {
-    f[18 + i] = face[i] < 0x80 ? static_cast<std::uint8_t>(face[i]) : '?';
-    le::PutU16(f, 66 + 2 * i, face[i]);
-  }
-  return f;
-}
-
-void TextCallback(CWpxImporter& importer, const char16_t* text, std::uint32_t count) {
+void RunTextCallback(CWpxImporter& importer, const char16_t* text, std::uint32_t count) {
   AppendText(importer, text, count);
 }
 
 void EndRunText(CWpxImporter& importer) { ClearTextHandler(importer); }
 void PassOverChild(CWpxImporter&) {}
 
-void RunContent(CWpxImporter& importer) {
-  if (IsW(importer, kEl_t)) {
-    PushHandler(importer, PassOverChild, EndRunText);
-    WalkState(importer).textCallback = TextCallback;
-  } else if (IsW(importer, kEl_tab)) {
-    MarkHandled(importer);
-    const char16_t tab = u'\t';
-    AppendText(importer, &tab, 1);
+// The formats are applied once, before the first content or at the paragraph's end.
+void ApplyParagraphPropertiesOnce(CWpxImporter& importer) { importer.m_paragraphState |= pstate::kApplied; }
+
+void EndRunProperties(CWpxImporter& importer) {
+  SelectFontForChar(importer, u'a');
+  RestoreHandler(importer);
+}
+
+void ReadBreak(CWpxImporter& importer) {
+  char16_t ch = 0x000B;
+  if (FindAttribute(importer, kAttr_type)) {
+    const std::u16string& v = Cursor(importer).Value();
+    ch = v == u"textWrapping" ? 0x000B : v == u"page" ? 0x000C : v == u"column" ? 0x000E : 0;
   }
+  if (ch == 0) return;
+  InsertCharacter(importer, ch);
+  if (ch != 0x000B) UpdateAvailableTextWidth(importer);
+}
+
+void EndDirectionalRun(CWpxImporter& importer) {
+  InsertCharacter(importer, 0x202C);
+  RestoreHandler(importer);
+}
+
+// w:bdo and w:dir: the override or embedding mark, the content, then PDF.
+void BeginDirectionalRun(CWpxImporter& importer, bool overrideRun) {
+  bool rtl = false;
+  if (FindAttribute(importer, kAttr_val)) {
+    const std::u16string& v = Cursor(importer).Value();
+    if (v == u"rtl") rtl = true;
+    else if (v != u"ltr") {
+      PushHandler(importer, ParagraphContent, RestoreHandler);
+      return;
+    }
+  }
+  if (!IsTextAccepted(importer)) {
+    PushHandler(importer, ParagraphContent, RestoreHandler);
+    return;
+  }
+  InsertCharacter(importer, overrideRun ? (rtl ? 0x202E : 0x202D) : (rtl ? 0x202B : 0x202A));
+  PushHandler(importer, ParagraphContent, EndDirectionalRun);
+}
+
+void EndRun(CWpxImporter& importer) { RestoreHandler(importer); }
+
+void InlineContent(CWpxImporter& importer);
+
+// A permission range ends: the story's latest range with the id.
+void ReadPermissionEnd(CWpxImporter& importer) {
+  std::int32_t id = 0;
+  if (!FindAttribute(importer, kAttr_id) || !ParseInt32(Cursor(importer).Value(), &id)) return;
+  CStory& story = *importer.m_story;
+  for (auto it = story.m_permissions.rbegin(); it != story.m_permissions.rend(); ++it) {
+    CRangePermission& r = **it;
+    if (r.m_id != static_cast<std::uint32_t>(id)) continue;
+    if (r.m_editor != 0 && !(r.m_state & CRangePermission::kClosed)) {
+      if (r.m_end == 0) r.m_end = story.TextLength();
+      if (r.m_end <= r.m_start) r.m_editor = 0;
+    } else {
+      r.m_editor = 0;
+    }
+    r.m_state |= CRangePermission::kClosed;
+    return;
+  }
+}
+
+// Markers between runs and blocks; range marks of the later readers pass over.
+void InlineMarker(CWpxImporter& importer) {
+  if (IsW(importer, kEl_permStart)) {
+    MarkHandled(importer);
+    ReadPermissionStart(importer);
+  } else if (IsW(importer, kEl_permEnd)) {
+    MarkHandled(importer);
+    ReadPermissionEnd(importer);
+  } else if (IsW(importer, kEl_proofErr)) {
+    MarkHandled(importer);
+  }
+}
+
+void SmartTagContent(CWpxImporter& importer) {
+  if (!IsW(importer, kEl_smartTagPr)) ParagraphContent(importer);
+}
+void InlineCustomXmlContent(CWpxImporter& importer) {
+  if (!IsW(importer, kEl_customXmlPr)) ParagraphContent(importer);
 }
 
 void InlineContent(CWpxImporter& importer) {
   if (IsW(importer, kEl_r)) {
-    PushHandler(importer, RunContent, RestoreHandler);
-  } else if (IsW(importer, kEl_hyperlink) || IsW(importer, kEl_ins) || IsW(importer, kEl_moveTo) ||
-             IsW(importer, kEl_smartTag) || IsW(importer, kEl_customXml) || IsW(importer, kEl_fldSimple) ||
-             IsW(importer, kEl_bdo) || IsW(importer, kEl_dir) || IsW(importer, kEl_sdt) ||
+    ApplyParagraphPropertiesOnce(importer);
+    importer.m_characterFormat = importer.m_paragraphBaseFormat;
+    importer.m_paragraphState |= kInRun;
+    PushHandler(importer, RunContentHandler, EndRun);
+  } else if (IsW(importer, kEl_bdo) || IsW(importer, kEl_dir)) {
+    BeginDirectionalRun(importer, IsW(importer, kEl_bdo));
+  } else if (IsW(importer, kEl_customXml)) {
+    PushHandler(importer, InlineCustomXmlContent, RestoreHandler);
+  } else if (IsW(importer, kEl_smartTag)) {
+    PushHandler(importer, SmartTagContent, RestoreHandler);
+  } else if (IsW(importer, kEl_ins) || IsW(importer, kEl_moveTo) || IsW(importer, kEl_sdt) ||
              IsW(importer, kEl_sdtContent)) {
     PushHandler(importer, InlineContent, RestoreHandler);
+  } else {
+    InlineMarker(importer);
   }
 }
 
-void EndParagraph(CWpxImporter& importer) {
-  AppendParagraphEnd(importer, false);
-  importer.m_stateFlags &= ~kSectionJustOpened;
-  // The body's sections end at the block element the structure pass noted for them.
-  if (importer.m_storyKind == 0 && importer.m_currentImportSection + 1 < importer.m_importSections.size() &&
-      importer.m_importSections[importer.m_currentImportSection].endElement == WalkState(importer).currentElement)
-    EndSection(importer, false);
+void ParagraphContent(CWpxImporter& importer) {
+  if (IsW(importer, kEl_fldSimple) || IsW(importer, kEl_hyperlink)) {
+    PushHandler(importer, ParagraphContent, RestoreHandler);
+  } else if (IsW(importer, kEl_subDoc)) {
+    MarkHandled(importer);
+  } else {
+    InlineContent(importer);
+  }
 }
 
-void ParagraphContent(CWpxImporter& importer) {
-  if (!IsW(importer, kEl_pPr)) InlineContent(importer);
+void EndParagraphProperties(CWpxImporter& importer) {
+  ApplyParagraphPropertiesOnce(importer);
+  RestoreHandler(importer);
+}
+
+void ParagraphChildHandler(CWpxImporter& importer) {
+  if (IsW(importer, kEl_pPr)) {
+    PushHandler(importer, ParagraphPropertiesHandler, EndParagraphProperties);
+    return;
+  }
+  ApplyParagraphPropertiesOnce(importer);
+  ParagraphContent(importer);
+}
+
+bool EndsSection(CWpxImporter& importer) {
+  return importer.m_storyKind == 0 && importer.m_currentImportSection + 1 < importer.m_importSections.size() &&
+         importer.m_importSections[importer.m_currentImportSection].endElement == WalkState(importer).Top().element;
+}
+
+void EndParagraph(CWpxImporter& importer) {
+  ApplyParagraphPropertiesOnce(importer);
+  // The paragraph mark carries its own run properties, or the paragraph's base format.
+  importer.m_characterFormat =
+      (importer.m_paragraphState & pstate::kMarkFormat) ? importer.m_paragraphMarkFormat : importer.m_paragraphBaseFormat;
+  const bool endsSection = EndsSection(importer);
+  // An empty paragraph with a hidden mark is no paragraph: the next one continues the host
+  // paragraph. Table cells keep every mark, so that no cell loses its closing paragraph.
+  const CStory& story = *importer.m_story;
+  const bool inTable = (importer.m_defaultParagraphFormat.extraFlags & para::kFromTable) != 0;
+  if (!endsSection && !inTable && !IsTextAccepted(importer) && story.TextLength() == story.m_paragraphEnd) {
+    importer.m_paragraphState = 0;
+    RestoreHandler(importer);
+    return;
+  }
+  SelectFontForChar(importer, u'\n');
+  BuildHostParagraphFormat(importer);
+  AppendParagraphEnd(importer, false);
+  importer.m_paragraphState = 0;
+  importer.m_stateFlags &= ~kSectionJustOpened;
+  // The body's sections end at the block element the structure pass noted for them.
+  if (endsSection) EndSection(importer, false);
+  RestoreHandler(importer);
+}
+
+void BeginParagraph(CWpxImporter& importer) {
+  importer.m_paragraphState = 0;
+  importer.m_paragraphFormat = importer.m_defaultParagraphFormat;
+  importer.m_paragraphBaseFormat = importer.m_defaultCharacterFormat;
+  importer.m_characterFormat = importer.m_paragraphBaseFormat;
+  PushHandler(importer, ParagraphChildHandler, EndParagraph);
+}
+
+void MarkInTable(CWpxImporter& importer) { importer.m_defaultParagraphFormat.extraFlags |= para::kFromTable; }
+
+void EndTable(CWpxImporter& importer) {
+  if (WalkState(importer).Top().userValue == 0) importer.m_defaultParagraphFormat.extraFlags &= ~para::kFromTable;
+  RestoreHandler(importer);
 }
 
 // Rows, cells and their containers pass their paragraphs on.
@@ -80,17 +208,32 @@ void TableContent(CWpxImporter& importer) {
     PushHandler(importer, TableContent, RestoreHandler);
   } else if (IsW(importer, kEl_tc)) {
     PushHandler(importer, BlockContent, RestoreHandler);
+  } else {
+    InlineMarker(importer);
   }
+}
+
+void BlockCustomXmlContent(CWpxImporter& importer) {
+  if (!IsW(importer, kEl_customXmlPr)) BlockContent(importer);
 }
 
 void BlockContent(CWpxImporter& importer) {
   if (IsW(importer, kEl_p)) {
-    PushHandler(importer, ParagraphContent, EndParagraph);
+    BeginParagraph(importer);
   } else if (IsW(importer, kEl_tbl)) {
-    PushHandler(importer, TableContent, RestoreHandler);
-  } else if (IsW(importer, kEl_sdt) || IsW(importer, kEl_sdtContent) || IsW(importer, kEl_customXml) ||
-             IsW(importer, kEl_ins) || IsW(importer, kEl_moveTo)) {
+    // The outermost table clears the table mark again at its end.
+    WalkState(importer).Top().userValue = (importer.m_defaultParagraphFormat.extraFlags & para::kFromTable) ? 1 : 0;
+    MarkInTable(importer);
+    PushHandler(importer, TableContent, EndTable);
+  } else if (IsW(importer, kEl_customXml)) {
+    PushHandler(importer, BlockCustomXmlContent, RestoreHandler);
+  } else if (IsW(importer, kEl_sdt) || IsW(importer, kEl_sdtContent) || IsW(importer, kEl_ins) ||
+             IsW(importer, kEl_moveTo)) {
     PushHandler(importer, BlockContent, RestoreHandler);
+  } else if (IsW(importer, kEl_altChunk)) {
+    MarkHandled(importer);
+  } else {
+    InlineMarker(importer);
   }
 }
 
@@ -102,98 +245,124 @@ void BodyContentChildHandler(CWpxImporter& importer) {
 
 void StoryBlockChildHandler(CWpxImporter& importer) { BlockContent(importer); }
 
-void AppendText(CWpxImporter& importer, const char16_t* text, std::uint32_t length) {
-  if (length == 0 || (importer.m_stateFlags & kStoryEnded)) return;
-  std::u16string& out = Story(importer).m_text;
-  for (std::uint32_t i = 0; i < length; ++i) {
-    const char16_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      const char16_t low = text[++i];
-      // A plane's last two code points are noncharacters.
-      if ((c & 0x3F) == 0x3F && low >= 0xDFFE) {
-        out.push_back(u' ');
-      } else {
-        out.push_back(c);
-        out.push_back(low);
-      }
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      out.push_back(u' ');
-      if (i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
-    } else if (c < 0x20) {
-      if (c == u'\t') out.push_back(c);
-    } else if ((c >= 0xFDD0 && c <= 0xFDEF) || c >= 0xFFFE) {
-      out.push_back(u' ');
-    } else {
-      out.push_back(c);
+void RunContentHandler(CWpxImporter& importer) {
+  const ElementRecord& top = WalkState(importer).Top();
+  if (!IsWNamespace(top.namespaceIndex)) return;
+  switch (top.localIndex) {
+    case kEl_t:
+    case kEl_delText:
+      if (!IsTextAccepted(importer)) return;
+      PushHandler(importer, PassOverChild, EndRunText);
+      WalkState(importer).textCallback = RunTextCallback;
+      break;
+    case kEl_tab: MarkHandled(importer); InsertCharacter(importer, u'\t'); break;
+    case kEl_cr: MarkHandled(importer); InsertCharacter(importer, 0x000B); break;
+    case kEl_br: MarkHandled(importer); ReadBreak(importer); break;
+    case kEl_noBreakHyphen: {
+      MarkHandled(importer);
+      const char16_t hyphen = u'-';
+      AppendText(importer, &hyphen, 1);
+      break;
+    }
+    case kEl_softHyphen: MarkHandled(importer); InsertCharacter(importer, 0x001F); break;
+    case kEl_sym: MarkHandled(importer); ReadSymbol(importer); break;
+    case kEl_symEx: MarkHandled(importer); ReadExtendedSymbol(importer); break;
+    case kEl_rPr: PushHandler(importer, RunPropertiesHandler, EndRunProperties); break;
+    default: break;
+  }
+}
+
+namespace {
+
+// One character, or a surrogate pair kept together, in the symbol's font.
+void InsertSymbolUnits(CWpxImporter& importer, const char16_t* units, std::uint32_t count, std::uint32_t fontIndex,
+                       std::uint32_t size) {
+  FlushRunFormat(importer, 0);
+  const CharacterFormat saved = importer.m_characterFormat;
+  CharacterFormat& cf = importer.m_characterFormat;
+  cf.flags &= ~chr::kCaps;
+  if (fontIndex != 0) {
+    cf.fonts.fill(fontIndex - 1);
+    cf.themeFonts.fill(-1);
+  }
+  if (size != 0) cf.size = cf.sizeCs = size;
+  AppendText(importer, units, count);
+  FlushRunFormat(importer, 0);
+  importer.m_characterFormat = saved;
+}
+
+}  // namespace
+
+void InsertSymbolChar(CWpxImporter& importer, char16_t ch, std::uint32_t fontIndex, std::uint32_t size) {
+  // Symbol fonts' private-use codes stand for their single-byte glyphs.
+  if (ch >= 0xF020 && ch <= 0xF0FF) ch = static_cast<char16_t>(ch - 0xF000);
+  InsertSymbolUnits(importer, &ch, 1, fontIndex, size);
+}
+
+namespace {
+
+// The "char" and "font" of w:sym or w:symEx; false without a face name.
+bool ReadSymbolAttributes(CWpxImporter& importer, std::uint32_t digits, std::uint32_t& code, std::u16string& face) {
+  code = 0;
+  while (NextAttribute(importer)) {
+    if (!IsWNamespace(Cursor(importer).currentNamespaceIndex)) continue;
+    if (AttributeIs(importer, kAttr_char)) {
+      if (!ParseHexDigits(Cursor(importer).Value(), &code, digits)) code = 0;
+    } else if (AttributeIs(importer, kAttr_font)) {
+      face = Cursor(importer).Value();
     }
   }
-  FlushRunFormat(importer, 0);
+  return !face.empty();
 }
 
-void FlushRunFormat(CWpxImporter& importer, std::uint32_t mode) {
-  CStory& story = Story(importer);
-  if (story.TextLength() == story.m_runEnd && !(mode == 2 && story.m_charRuns.empty())) return;
-  if (importer.m_stateFlags & kStoryEnded) return;
-  story.m_runEnd = story.TextLength();
-  const StoryCharFormat format = DefaultCharFormat(importer);
-  auto found = std::find(story.m_charFormats.begin(), story.m_charFormats.end(), format);
-  if (found == story.m_charFormats.end()) {
-    story.m_charFormats.push_back(format);
-    found = story.m_charFormats.end() - 1;
+}  // namespace
+
+void ReadPermissionStart(CWpxImporter& importer) {
+  std::int32_t id = 0, first = -1, last = -1, n = 0;
+  bool haveId = false;
+  std::uint32_t editor = 0;
+  while (NextAttribute(importer)) {
+    if (!IsWNamespace(Cursor(importer).currentNamespaceIndex)) continue;
+    const std::u16string& v = Cursor(importer).Value();
+    switch (Cursor(importer).currentLocalIndex) {
+      case kAttr_id: haveId = ParseInt32(v, &id); break;
+      case kAttr_ed: editor = importer.m_permissionEditors.Add(v); break;
+      case kAttr_colFirst: if (ParseInt32(v, &n)) first = n; break;
+      case kAttr_colLast: if (ParseInt32(v, &n)) last = n; break;
+      default: break;
+    }
   }
-  CharacterRun run;
-  run.SetFormat(static_cast<std::uint16_t>(found - story.m_charFormats.begin() + 1));
-  run.SetColour(CharacterRun::kAutoColour);
-  le::PutU32(run.tail, CharacterRun::kHighlight, CharacterRun::kNoHighlight);
-  le::PutU16(run.tail, CharacterRun::kExt + 13, 100);  // scale
-  story.AppendCharRun(run);
-}
-
-void ResetHostParagraph(CWpxImporter& importer) {
-  StoryParaFormat& p = importer.m_hostParagraph;
-  p.fill(0);
-  le::PutU16(p, 12, 100);     // line spacing
-  le::PutU16(p, 14, 0x220);   // border flags
-  le::PutU16(p, 16, 15);      // border width
-  ResetParagraphFormatExt(p);
-  for (std::size_t k = 0; k < 14; ++k) {
-    p[52 + 4 * k + 1] = 1;
-    le::PutU16(p, 52 + 4 * k + 2, 32767);
-  }
-}
-
-void RecordParagraph(CWpxImporter& importer) {
-  Story(importer).AppendParagraph(ParagraphRun{}, importer.m_hostParagraph);
-}
-
-void AppendParagraphEnd(CWpxImporter& importer, bool storyEnd) {
-  if (importer.m_stateFlags & kStoryEnded) return;
-  CStory& story = Story(importer);
-  if (storyEnd) {
-    FlushRunFormat(importer, 2);
-    story.m_text.push_back(u'\0');
-    RecordParagraph(importer);
-    importer.m_stateFlags |= kStoryEnded;
+  if (!haveId) return;
+  const bool sameColumns = (first < 0 && last < 0) || first == last;
+  if (sameColumns && editor != 0) {
+    importer.m_story->BeginPermissionRange(static_cast<std::uint32_t>(id), static_cast<std::int32_t>(editor), first,
+                                           static_cast<std::uint32_t>(last));
   } else {
-    story.m_text.push_back(u'\n');
-    FlushRunFormat(importer, 0);
-    RecordParagraph(importer);
+    importer.m_story->BeginPermissionRange(static_cast<std::uint32_t>(id), 0, -1, 0xFFFFFFFFu);
   }
-  importer.m_stateFlags &= ~0xE0u;
-  ResetHostParagraph(importer);
 }
 
-void EndSection(CWpxImporter& importer, bool last) {
-  CStory& story = Story(importer);
-  importer.m_stateFlags &= ~kSectionJustOpened;
-  const std::uint32_t end = story.TextLength();
-  importer.m_importSections[importer.m_currentImportSection].endPosition = end;
-  story.m_sectionEnd = end;
-  if (!story.m_sectionRanges.empty()) story.m_sectionRanges.back().last = end;
-  if (last || importer.m_currentImportSection + 1 >= importer.m_importSections.size()) return;
-  ImportSection& next = importer.m_importSections[++importer.m_currentImportSection];
-  next.firstPosition = end + 1;
-  story.m_sectionRanges.push_back({next.number, end + 1, 0});
+void ReadSymbol(CWpxImporter& importer) {
+  std::uint32_t code = 0;
+  std::u16string face;
+  if (!ReadSymbolAttributes(importer, 4, code, face)) return;
+  InsertSymbolChar(importer, static_cast<char16_t>(code), FindOrAddFont(importer, face) + 1, 0);
+}
+
+void ReadExtendedSymbol(CWpxImporter& importer) {
+  std::uint32_t c = 0;
+  std::u16string face;
+  if (!ReadSymbolAttributes(importer, 8, c, face)) return;
+  const std::uint32_t font = FindOrAddFont(importer, face) + 1;
+  if (c == 0 || c > 0x10FFFF || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) c = 0xFFFD;
+  if (c < 0x10000) {
+    InsertSymbolChar(importer, static_cast<char16_t>(c), font, 0);
+    return;
+  }
+  // The two units go in together: one at a time, each would be a lone surrogate.
+  c -= 0x10000;
+  const char16_t pair[2] = {static_cast<char16_t>(0xD800 + (c >> 10)), static_cast<char16_t>(0xDC00 + (c & 0x3FF))};
+  InsertSymbolUnits(importer, pair, 2, font, 0);
 }
 
 }  // namespace ql

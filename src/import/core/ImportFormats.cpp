@@ -82,17 +82,16 @@ void BorderSet::MergeFrom(const BorderSet& src) {
 std::uint32_t BorderWidthTwips(const Border& b, bool artInPoints) {
   constexpr std::uint32_t kNil = 108, kDouble = 61, kThick = 156, kTriple = 183;
   if (b.style == kBorderNotGiven || b.style == 0xFFFFFFFFu || b.style == kNil || b.style == kBorderStyleNone) return 0;
-  // Sizes are eighths of a point; the host caps them long before these products overflow.
-  const auto twips = [](std::uint32_t eighths) {
-    return static_cast<std::uint32_t>(platform::MulDiv(static_cast<std::int32_t>(std::min<std::uint32_t>(eighths, 0x7FFFFFF)), 20, 8));
-  };
-  if (b.style == kDouble) return b.size == 0 ? 10 : twips(2 * std::min<std::uint32_t>(b.size, 0x3FFFFFF));
-  if (b.style == kThick) return b.size == 0 ? 5 : twips(2 * std::min<std::uint32_t>(b.size, 0x3FFFFFF));
-  if (b.style == kTriple) return b.size == 0 ? 15 : twips(3 * std::min<std::uint32_t>(b.size, 0x2AAAAAA));
+  // The size is kept as read; the width comes from the schema's range of sizes, so that a
+  // hostile size can neither wrap nor overflow the host's 16-bit width fields.
+  const auto eighths = [&] { return std::clamp(static_cast<std::int32_t>(b.size), 2, 96); };
+  if (b.style == kDouble) return b.size == 0 ? 10 : static_cast<std::uint32_t>(platform::MulDiv(2 * eighths(), 20, 8));
+  if (b.style == kThick) return b.size == 0 ? 5 : static_cast<std::uint32_t>(platform::MulDiv(2 * eighths(), 20, 8));
+  if (b.style == kTriple) return b.size == 0 ? 15 : static_cast<std::uint32_t>(platform::MulDiv(3 * eighths(), 20, 8));
   if (b.size == 0) return 5;
   if (artInPoints && !IsLineBorderStyle(static_cast<std::int32_t>(b.style)))
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(b.size) * 20, 0xFFFFFFFFu));
-  return twips(b.size);
+    return static_cast<std::uint32_t>(std::clamp(static_cast<std::int32_t>(b.size), 1, 31) * 20);
+  return static_cast<std::uint32_t>(platform::MulDiv(eighths(), 20, 8));
 }
 
 std::span<const std::u16string_view> ValueNames(ValueList list) {

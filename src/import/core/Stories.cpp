@@ -2,11 +2,14 @@
 #include "import/core/Stories.h"
 
 #include "frame/Errors.h"
+#include "frame/NumberParsing.h"
 #include "hostdoc/CStory.h"
 #include "hostdoc/SectionRecords.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/ContentPass.h"
 #include "import/core/WalkHelpers.h"
+#include "import/parts/DocumentParts.h"
+#include "ooxml/ColorValues.h"
 #include "package/PackageInput.h"
 #include "package/Relationships.h"
 #include "parsers/Document.h"
@@ -41,8 +44,55 @@ void WalkAgain(CWpxImporter& importer, Parsers::Node* node, ChildHandler root, b
   WalkDocument(importer, node, 0, popAtEnd);
 }
 
+// A drawing fill inside w:background is not a page colour.
+void BackgroundChildHandler(CWpxImporter& importer) { importer.m_backgroundShading.pattern = 0xFFFFFFFFu; }
+
+void EndBackground(CWpxImporter& importer) {
+  const ShadingRecord& s = importer.m_backgroundShading;
+  // An automatic page colour is no page colour, not the text colour.
+  const bool automatic = s.color == kColorAuto && ResolveThemeColor(importer, s.themeColor) == kColorAuto;
+  const std::uint32_t c = automatic ? 0x80000000 : ShadingColor(importer, s, 0x80000000);
+  importer.m_docData->m_pageColor = c >= 0x1000000 ? 0x80000000 : c;
+  RestoreHandler(importer);
+}
+
+void ReadBackground(CWpxImporter& importer) {
+  ShadingRecord& s = importer.m_backgroundShading;
+  bool color = false, theme = false;
+  while (NextAttribute(importer)) {
+    if (!IsWNamespace(Cursor(importer).currentNamespaceIndex)) continue;
+    const std::u16string& v = Cursor(importer).Value();
+    std::uint32_t n = 0;
+    switch (Cursor(importer).currentLocalIndex) {
+      case kAttr_color: color = true; ParseHexColorOrAuto(v, s.color); break;
+      case kAttr_themeColor: {
+        theme = true;
+        const std::uint32_t i = FindValueIndex(ValueList::kThemeColor, v);
+        s.themeColor.color = i == 0xFFFFFFFFu ? kNoThemeColor : i;
+        break;
+      }
+      case kAttr_themeShade: s.themeColor.shade = ParseHexDigits(v, &n, 2) ? static_cast<std::int32_t>(n) : -1; break;
+      case kAttr_themeTint: s.themeColor.tint = ParseHexDigits(v, &n, 2) ? static_cast<std::int32_t>(n) : -1; break;
+      default: break;
+    }
+  }
+  if (theme) {
+    s.color = kColorAuto;
+  } else if (color) {
+    s.themeColor = ThemeColorRef{};
+  } else {
+    s.pattern = 0xFFFFFFFFu;
+    return;
+  }
+  PushHandler(importer, BackgroundChildHandler, EndBackground);
+}
+
 void BodyHandler(CWpxImporter& importer) {
   PartWalkState& walk = WalkState(importer);
+  if (IsW(importer, kEl_background) && walk.partKind == kPartStorySecondPass) {
+    ReadBackground(importer);
+    return;
+  }
   if (!IsW(importer, kEl_body) || (walk.walkFlags & kWalkBodyMet)) return;
   walk.walkFlags |= kWalkBodyMet;
   if (walk.partKind == kPartStoryFirstPass) PushHandler(importer, BodyStructureHandler, FinishStoryBody);

@@ -1,0 +1,271 @@
+// TextFlow.cpp - characters, runs, paragraph ends and sections into the story.
+#include "import/core/TextFlow.h"
+
+#include <algorithm>
+
+#include "frame/Errors.h"
+#include "hostdoc/CStory.h"
+#include "hostdoc/LittleEndian.h"
+#include "import/core/CWpxImporter.h"
+#include "import/core/FontSelection.h"
+#include "import/parts/DocumentParts.h"
+
+namespace ql {
+namespace {
+
+constexpr std::uint32_t kSectionJustOpened = 0x800;
+constexpr std::uint32_t kUnequalColumns = 0x2000000;
+constexpr std::uint32_t kMarkRevision = 0x200;  // paragraph state
+
+CStory& Story(CWpxImporter& importer) { return *importer.m_story; }
+
+// Underline kinds: "double" 10, "single" 12, "thick" 13, "words" 17.
+std::uint8_t HostUnderline(std::uint32_t kind) {
+  switch (kind) {
+    case 10: return 2;
+    case 12: case 13: return 1;
+    case 17: return 5;
+    default: return 0;
+  }
+}
+
+// Per mille of colour in the percentage patterns, by pattern index (0: not one).
+std::uint32_t PatternPerMille(std::uint32_t pattern) {
+  static constexpr std::uint16_t kMix[] = {0,   0,   0,   0,   0,   0,   100, 125, 150, 200, 250, 300, 350, 375, 400,
+                                           450, 50,  500, 550, 600, 625, 650, 700, 750, 800, 850, 875, 900, 950};
+  return pattern < std::size(kMix) ? kMix[pattern] : 0;
+}
+
+void PushCleaned(CWpxImporter& importer, std::u16string& out, char16_t c) {
+  SelectFontForChar(importer, c);
+  out.push_back(c);
+}
+
+StoryCharFormat HostCharFormat(CWpxImporter& importer) {
+  const CharacterFormat& cf = importer.m_characterFormat;
+  const FontSelection& sel = importer.m_fontSelection;
+  const bool complex = (cf.flags & (chr::kRtl | chr::kCs)) != 0;
+  // A height the host's 16-bit field cannot hold is limited to it.
+  const std::uint32_t size = std::min<std::uint32_t>(complex ? cf.sizeCs : cf.size, 3276);
+  const bool bold = (cf.flags & (complex ? chr::kBoldCs : chr::kBold)) != 0;
+  const bool italic = (cf.flags & (complex ? chr::kItalicCs : chr::kItalic)) != 0;
+  StoryCharFormat f{};
+  le::PutU16(f, 0, static_cast<std::uint16_t>(-static_cast<std::int32_t>(size * 10)));
+  le::PutU16(f, 8, bold ? 700 : 400);
+  f[10] = italic ? 1 : 0;
+  f[11] = HostUnderline(cf.underline);
+  f[12] = (cf.flags & (chr::kStrike | chr::kDoubleStrike)) ? 1 : 0;
+  std::uint8_t charset = 0;
+  if (sel.charset != 0xFF && sel.charset < 254 && sel.charset != 77) charset = sel.charset;
+  f[13] = charset;
+  const auto& faces = importer.m_fontFaces;
+  const std::u16string face = sel.font < faces.size() ? faces[sel.font]
+                              : faces.empty()        ? std::u16string(u"Times New Roman")
+                                                     : faces[0];
+  const std::size_t n = std::min<std::size_t>(face.size(), 31);
+  for (std::size_t i = 0; i < n; ++i) {
+    f[18 + i] = face[i] < 0x80 ? static_cast<std::uint8_t>(face[i]) : '?';
+    le::PutU16(f, 66 + 2 * i, face[i]);
+  }
+  return f;
+}
+
+std::uint32_t Luminance(std::uint32_t c) {
+  const std::uint64_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+  return static_cast<std::uint32_t>((5036060 * r + 9886846 * g + 1920103 * b) >> 24);
+}
+
+}  // namespace
+
+bool IsTextAccepted(CWpxImporter& importer) { return !(importer.m_characterFormat.flags & chr::kVanish); }
+
+void AppendText(CWpxImporter& importer, const char16_t* text, std::uint32_t length) {
+  if (length == 0 || (importer.m_stateFlags & kStoryEnded) || !IsTextAccepted(importer)) return;
+  std::u16string& out = Story(importer).m_text;
+  for (std::uint32_t i = 0; i < length; ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      const char16_t low = text[++i];
+      // A plane's last two code points are noncharacters.
+      if ((c & 0x3F) == 0x3F && low >= 0xDFFE) {
+        PushCleaned(importer, out, u' ');
+      } else {
+        PushCleaned(importer, out, c);
+        out.push_back(low);
+      }
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      PushCleaned(importer, out, u' ');
+      if (i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
+    } else if (c < 0x20) {
+      if (c == u'\t') PushCleaned(importer, out, c);
+    } else if ((c >= 0xFDD0 && c <= 0xFDEF) || c >= 0xFFFE) {
+      PushCleaned(importer, out, u' ');
+    } else {
+      PushCleaned(importer, out, c);
+    }
+  }
+  FlushRunFormat(importer, 0);
+}
+
+void InsertCharacter(CWpxImporter& importer, char16_t ch) {
+  if ((importer.m_stateFlags & kStoryEnded) || !IsTextAccepted(importer)) return;
+  Story(importer).m_text.push_back(ch);
+  FlushRunFormat(importer, 0);
+}
+
+std::uint32_t ShadingColor(CWpxImporter& importer, const ShadingRecord& s, std::uint32_t fallback) {
+  std::uint32_t fill = ResolveThemeColor(importer, s.themeFill);
+  if (fill == kColorAuto) fill = s.fill;
+  std::uint32_t color = ResolveThemeColor(importer, s.themeColor);
+  if (color == kColorAuto) color = s.color;
+  if (color == kColorAuto) color = 0;  // the default text colour, black
+  const bool fillSet = fill != kColorAuto;
+  constexpr std::uint32_t kSolid = 30;  // "clear", "nil" and the stripes show the fill
+  if (s.pattern == 0xFFFFFFFFu) return fallback;
+  if (s.pattern == kSolid) return color;
+  if (const std::uint32_t p = PatternPerMille(s.pattern)) {
+    const std::uint32_t base = fillSet ? fill : 0x00FFFFFF;
+    std::uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const std::uint32_t a = (base >> shift) & 0xFF, b = (color >> shift) & 0xFF;
+      out |= ((a * (1000 - p) + b * p) / 1000) << shift;
+    }
+    return out;
+  }
+  return fillSet ? fill : fallback;
+}
+
+void FlushRunFormat(CWpxImporter& importer, std::uint32_t mode) {
+  CStory& story = Story(importer);
+  if (story.TextLength() == story.m_runEnd && !(mode == 2 && story.TextLength() == 0 && story.m_charRuns.empty()))
+    return;
+  if (importer.m_stateFlags & kStoryEnded) return;
+  story.m_runEnd = story.TextLength();
+  const CharacterFormat& cf = importer.m_characterFormat;
+  const bool readingStyles = (importer.m_stateFlags & kReadingStyles) != 0;
+  CharacterRun run;
+  le::PutU16(run.tail, CharacterRun::kExt + 13, 100);
+  const StoryCharFormat format = HostCharFormat(importer);
+  auto found = std::find(story.m_charFormats.begin(), story.m_charFormats.end(), format);
+  if (found != story.m_charFormats.end()) {
+    run.SetFormat(static_cast<std::uint16_t>(found - story.m_charFormats.begin() + 1));
+  } else if (!readingStyles) {
+    // The runs name their format in 16 bits, as the paragraphs do.
+    if (story.m_charFormats.size() >= 0xFFFF) ThrowInternalError();
+    story.m_charFormats.push_back(format);
+    run.SetFormat(static_cast<std::uint16_t>(story.m_charFormats.size()));
+  }
+  const std::uint32_t language = importer.m_fontSelection.language;
+  if (language != 0 && language != kLanguageNotSet && language <= 65534)
+    le::PutU16(run.tail, CharacterRun::kExt + 4, static_cast<std::uint16_t>(language));
+  if (cf.position != 0) {
+    const std::int64_t twips = std::clamp<std::int64_t>(std::int64_t(cf.position) * 10, -960, 960);
+    le::PutU16(run.tail, CharacterRun::kPosition, static_cast<std::uint16_t>(twips));
+  }
+  std::uint32_t color = cf.color;
+  if (color == kColorAuto) color = ResolveThemeColor(importer, cf.themeColor);
+  if (color == kColorAuto) color = kHostAutoColor;
+  std::uint32_t background = cf.highlight;
+  if (background == kColorAuto) {
+    background = ShadingColor(importer, cf.shading, kHostNoBackground);
+    // Automatic text on a dark background is written white, to stay readable.
+    if (background != kHostNoBackground && color == kHostAutoColor && !readingStyles && Luminance(background) <= 60)
+      color = 0x00FFFFFF;
+  }
+  run.SetColour(color);
+  le::PutU32(run.tail, CharacterRun::kHighlight, background);
+  le::PutU16(run.tail, CharacterRun::kExt + 13, static_cast<std::uint16_t>(std::min<std::uint32_t>(cf.scale, 600)));
+  le::PutU16(run.tail, CharacterRun::kExt + 15, static_cast<std::uint16_t>(cf.spacing));
+  std::uint8_t flags = 0;
+  if (cf.vertAlign == 1) flags |= 0x2;
+  if (cf.vertAlign == 2) flags |= 0x1;
+  if (cf.flags & chr::kCaps) flags |= 0x10;
+  else if (cf.flags & chr::kSmallCaps) flags |= 0x20;
+  run.tail[CharacterRun::kExt + 17] = flags;
+  if (!readingStyles) story.AppendCharRun(run);
+}
+
+void ResetHostParagraph(CWpxImporter& importer) {
+  StoryParaFormat& p = importer.m_hostParagraph;
+  p.fill(0);
+  le::PutU16(p, 12, 100);     // line spacing
+  le::PutU16(p, 14, 0x220);   // border flags
+  le::PutU16(p, 16, 15);      // border width
+  ResetParagraphFormatExt(p);
+  for (std::size_t k = 0; k < 14; ++k) {
+    p[52 + 4 * k + 1] = 1;
+    le::PutU16(p, 52 + 4 * k + 2, 32767);
+  }
+}
+
+void RecordParagraph(CWpxImporter& importer) {
+  Story(importer).AppendParagraph(ParagraphRun{}, importer.m_hostParagraph);
+}
+
+void AppendParagraphEnd(CWpxImporter& importer, bool storyEnd) {
+  if (importer.m_stateFlags & kStoryEnded) return;
+  CStory& story = Story(importer);
+  if (storyEnd) {
+    FlushRunFormat(importer, 2);
+    story.m_text.push_back(u'\0');
+    RecordParagraph(importer);
+    importer.m_stateFlags |= kStoryEnded;
+  } else {
+    story.m_text.push_back(u'\n');
+    FlushRunFormat(importer, 0);
+    RecordParagraph(importer);
+  }
+  importer.m_stateFlags &= ~0xE0u;
+  importer.m_paragraphState &= ~kMarkRevision;
+  ResetHostParagraph(importer);
+}
+
+void EndSection(CWpxImporter& importer, bool last) {
+  CStory& story = Story(importer);
+  importer.m_stateFlags &= ~kSectionJustOpened;
+  const std::uint32_t end = story.TextLength();
+  importer.m_importSections[importer.m_currentImportSection].endPosition = end;
+  story.m_sectionEnd = end;
+  if (!story.m_sectionRanges.empty()) story.m_sectionRanges.back().last = end;
+  if (last || importer.m_currentImportSection + 1 >= importer.m_importSections.size()) return;
+  ImportSection& next = importer.m_importSections[++importer.m_currentImportSection];
+  next.firstPosition = end + 1;
+  UpdateAvailableTextWidth(importer);
+  story.m_sectionRanges.push_back({next.number, end + 1, 0});
+}
+
+void UpdateAvailableTextWidth(CWpxImporter& importer) {
+  importer.m_stateFlags &= ~kUnequalColumns;
+  const ImportSection* s = importer.m_currentImportSection < importer.m_importSections.size()
+                               ? &importer.m_importSections[importer.m_currentImportSection]
+                               : nullptr;
+  std::int64_t w = 0;
+  if (s) {
+    w = std::int64_t(s->pageWidth) - s->left - s->right;
+  } else {
+    const CDocData& d = *importer.m_docData;
+    w = std::int64_t(d.m_pageWidth) - d.m_leftMargin - d.m_rightMargin;
+  }
+  w = std::max<std::int64_t>(w, 0);
+  const auto equalColumns = [&](std::int64_t n, std::int64_t spacing) {
+    return std::max<std::int64_t>(w - (n - 1) * spacing / n, 0);
+  };
+  const std::int32_t kind = importer.m_storyKind;
+  std::int64_t result = w;
+  const bool body = kind == 0 || kind == 5 || (kind == 1 && s && s->footnoteColumns == 0);
+  if (s && body && s->columnCount > 1) {
+    if (!(s->flags & ImportSection::kEqualColumns)) {
+      importer.m_stateFlags |= kUnequalColumns;
+      result = std::max<std::int64_t>(s->columnWidths[0], 0);
+    } else {
+      result = equalColumns(s->columnCount, s->columnSpacings[0]);
+    }
+  } else if (s && kind == 1 && s->footnoteColumns > 1) {
+    result = equalColumns(s->footnoteColumns, s->columnCount > 0 ? s->columnSpacings[0] : 0);
+  } else if (kind == 6 || kind == 7) {
+    result = 0;  // text frames are not measured in this build
+  }
+  importer.m_availableWidth = static_cast<std::int32_t>(std::min<std::int64_t>(result, 0x7FFFFFFF));
+}
+
+}  // namespace ql

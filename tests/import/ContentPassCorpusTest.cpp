@@ -1,0 +1,92 @@
+// ContentPassCorpusTest.cpp - the body text of every sound corpus file, as the import writes
+// it, against an independent reader of the same paragraphs (corpus_text.py).
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestPackage.h"
+#include "hostdoc/HostStream.h"
+#include "hostdoc/TextBlockView.h"
+#include "import/core/ImportEntry.h"
+
+namespace ql {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> SoundFiles(const fs::path& corpus) {
+  std::vector<fs::path> files;
+  std::ifstream in(corpus / "manifest.tsv");
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::stringstream row(line);
+    for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
+    if (cells.size() > 3 && cells[0] == "ok") files.push_back(corpus / cells[1] / cells[3]);
+  }
+  return files;
+}
+
+// The text of the body blocks without the story's final U+0000; empty when the import fails.
+bool ImportedText(const fs::path& file, std::u16string& text) {
+  std::ifstream in(file, std::ios::binary);
+  const ::test::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  test::HostBlock block(bytes);
+  std::uint64_t slot = 1800;
+  if (ImportPackage(block.Get(), QM_INVALID_HANDLE_VALUE, nullptr, &slot, nullptr, 0) != 0) return false;
+  std::vector<std::uint8_t> stream = test::TakeStream(slot);
+  HostStreamView view;
+  ReadHostStream(stream, &view);
+  for (const auto& b : view.blocks.Views()) text += b->Text();
+  while (!text.empty() && text.back() == u'\0') text.pop_back();
+  return true;
+}
+
+TEST(ContentPassCorpus, BodyTextMatchesAnIndependentReader) {
+  const fs::path corpus = QM_CORPUS_DIR;
+  if (!fs::exists(corpus / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
+  if (std::system("python3 -c pass") != 0) GTEST_SKIP() << "no python3 for the independent reader";
+  const std::vector<fs::path> files = SoundFiles(corpus);
+  const fs::path work = fs::temp_directory_path() / ("qm_corpus_text_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::create_directories(work);
+  {
+    std::ofstream list(work / "list.txt");
+    for (const fs::path& f : files) list << f.string() << "\n";
+  }
+  const std::string command = "python3 \"" + std::string(QM_SOURCE_DIR) + "/tests/import/corpus_text.py\" \"" +
+                              (work / "list.txt").string() + "\" \"" + work.string() + "\"";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::size_t compared = 0, matched = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::ifstream in(work / (std::to_string(i) + ".txt"), std::ios::binary);
+    if (!in) continue;
+    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::u16string expected(raw.size() / 2, u'\0');
+    for (std::size_t k = 0; k < expected.size(); ++k)
+      expected[k] = static_cast<char16_t>(static_cast<unsigned char>(raw[2 * k]) | static_cast<unsigned char>(raw[2 * k + 1]) << 8);
+    std::u16string actual;
+    ASSERT_TRUE(ImportedText(files[i], actual)) << files[i];
+    ++compared;
+    if (actual == expected) ++matched;
+    else std::cout << "  text differs: " << files[i].lexically_relative(corpus).string() << "\n";
+  }
+  fs::remove_all(work);
+  std::cout << "  body text matches for " << matched << " of " << compared << " files\n";
+  ::testing::Test::RecordProperty("matched", static_cast<int>(matched));
+  ::testing::Test::RecordProperty("compared", static_cast<int>(compared));
+  EXPECT_GT(compared, 0u);
+  // The files that differ hold content the later readers bring (content-control and
+  // drawing text); a drop below this means text went astray.
+  EXPECT_GE(matched * 100, compared * 95);
+}
+
+}  // namespace
+}  // namespace ql
