@@ -83,8 +83,7 @@ TEST(ContentPassCorpus, BodyTextMatchesAnIndependentReader) {
   ::testing::Test::RecordProperty("matched", static_cast<int>(matched));
   ::testing::Test::RecordProperty("compared", static_cast<int>(compared));
   EXPECT_GT(compared, 0u);
-  // The files that differ hold content the later readers bring (content-control and
-  // drawing text); a drop below this means text went astray.
+  // The files that differ are printed above; fewer matches than this means text went astray.
   EXPECT_GE(matched * 100, compared * 95);
 }
 

@@ -26,8 +26,14 @@ void RunTextCallback(CWpxImporter& importer, const char16_t* text, std::uint32_t
 void EndRunText(CWpxImporter& importer) { ClearTextHandler(importer); }
 void PassOverChild(CWpxImporter&) {}
 
-// The formats are applied once, before the first content or at the paragraph's end.
-void ApplyParagraphPropertiesOnce(CWpxImporter& importer) { importer.m_paragraphState |= pstate::kApplied; }
+// The formats are settled once, before the first content or at the paragraph's end; the host
+// paragraph record is built from them when the paragraph ends.
+void ApplyParagraphPropertiesOnce(CWpxImporter& importer) {
+  if (importer.m_paragraphState & pstate::kApplied) return;
+  importer.m_paragraphState |= pstate::kApplied;
+  SelectFontForChar(importer, u'a');
+  importer.m_paragraphBaseFormat = importer.m_characterFormat;
+}
 
 void EndRunProperties(CWpxImporter& importer) {
   SelectFontForChar(importer, u'a');
