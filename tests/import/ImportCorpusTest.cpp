@@ -4,8 +4,6 @@
 #include <iostream>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,30 +12,17 @@
 #include "TestPackage.h"
 #include "import/core/ImportEntry.h"
 #include "support/CodeOf.h"
+#include "support/CorpusManifest.h"
 
 namespace ql {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::map<std::string, std::string> ReadStatuses(const fs::path& corpus) {
-  std::map<std::string, std::string> statuses;
-  std::ifstream in(corpus / "manifest.tsv");
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::vector<std::string> cells;
-    std::stringstream row(line);
-    for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
-    if (cells.size() > 3) statuses[cells[1] + "/" + cells[3]] = cells[0];
-  }
-  return statuses;
-}
-
 TEST(ImportCorpus, EveryFileEndsWithACodeAndSoundFilesImport) {
   const fs::path corpus = QM_CORPUS_DIR;
   if (!fs::exists(corpus / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
-  const auto statuses = ReadStatuses(corpus);
+  const auto statuses = ::test::ReadCorpusStatuses(corpus);
   std::size_t files = 0, imported = 0;
   for (const auto& [relative, status] : statuses) {
     std::ifstream in(corpus / relative, std::ios::binary);

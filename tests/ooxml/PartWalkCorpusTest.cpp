@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "WalkFixture.h"
 #include "ooxml/ParsePart.h"
 #include "package/ZipPackage.h"
+#include "support/CorpusManifest.h"
 
 namespace ql {
 namespace {
@@ -46,16 +46,10 @@ bool IsXmlPart(const std::string& name) {
 TEST(PartWalkCorpusTest, EveryXmlPartOfEverySoundFileWalks) {
   const fs::path corpus = QM_CORPUS_DIR;
   if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  std::ifstream manifest(corpus / "manifest.tsv");
-  std::string line;
-  std::getline(manifest, line);
   int files = 0, parts = 0;
-  while (std::getline(manifest, line)) {
-    std::vector<std::string> cells;
-    std::stringstream row(line);
-    for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
-    if (cells.size() < 4 || cells[0] != "ok") continue;
-    const fs::path path = corpus / cells[1] / cells[3];
+  for (const ::test::CorpusRow& row : ::test::ReadCorpusManifest(corpus)) {
+    if (row.Status() != "ok") continue;
+    const fs::path path = corpus / row.cells[1] / row.cells[3];
     std::ifstream in(path, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ZipPackage zip;

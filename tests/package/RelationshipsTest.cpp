@@ -8,13 +8,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "import/core/CWpxImporter.h"
 #include "package/ContentTypes.h"
 #include "support/CodeOf.h"
+#include "support/CorpusManifest.h"
 #include "support/ZipWriter.h"
 
 namespace ql {
@@ -337,16 +337,11 @@ TEST(RelationshipsCorpusTest, KnownPartsOfEveryFile) {
   namespace fs = std::filesystem;
   const fs::path corpus = QM_CORPUS_DIR;
   if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  std::ifstream manifest(corpus / "manifest.tsv");
-  std::string line;
-  std::getline(manifest, line);
   int sound = 0;
-  while (std::getline(manifest, line)) {
-    std::vector<std::string> cells;
-    std::stringstream row(line);
-    for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
+  for (const ::test::CorpusRow& row : ::test::ReadCorpusManifest(corpus)) {
+    const std::vector<std::string>& cells = row.cells;
     if (cells.size() < 9) continue;
-    const std::string relative = cells[1] + "/" + cells[3];
+    const std::string relative = row.Relative();
     std::ifstream in(corpus / relative, std::ios::binary);
     const test::Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     CWpxImporter importer;

@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "package/ZipPackage.h"
 #include "platform/GlobalMemory.h"
 #include "support/CodeOf.h"
+#include "support/CorpusManifest.h"
 
 namespace {
 
@@ -24,21 +23,6 @@ namespace fs = std::filesystem;
 std::vector<std::uint8_t> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// manifest.tsv: status in the first column, the file's folder and path in the second and fourth.
-std::map<std::string, std::string> ReadStatuses(const fs::path& corpus) {
-  std::map<std::string, std::string> statuses;
-  std::ifstream in(corpus / "manifest.tsv");
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::vector<std::string> cells;
-    std::stringstream row(line);
-    for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
-    if (cells.size() > 3) statuses[cells[1] + "/" + cells[3]] = cells[0];
-  }
-  return statuses;
 }
 
 struct CorpusFile {
@@ -52,7 +36,7 @@ template <class Check>
 void ForEachCorpusFile(Check&& check) {
   const fs::path corpus = QM_CORPUS_DIR;
   if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  const auto statuses = ReadStatuses(corpus);
+  const auto statuses = ::test::ReadCorpusStatuses(corpus);
   int files = 0;
   for (const auto& item : fs::recursive_directory_iterator(corpus)) {
     if (!item.is_regular_file()) continue;
