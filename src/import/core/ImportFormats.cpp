@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "ooxml/NameTables.h"
 #include "ooxml/TextValues.h"
 #include "platform/MulDiv.h"
 
@@ -111,6 +112,57 @@ bool FindHighlightColor(std::u16string_view name, std::uint32_t& color) {
   if (it == std::end(kHighlights) || it->name != name) return false;
   color = it->color;
   return true;
+}
+
+std::uint32_t ParagraphFlagOf(std::int32_t local) {
+  switch (local) {
+    case kEl_keepNext: return para::kKeepNext;
+    case kEl_keepLines: return para::kKeepLines;
+    case kEl_pageBreakBefore: return para::kPageBreakBefore;
+    case kEl_widowControl: return para::kWidowControl;
+    case kEl_suppressLineNumbers: return para::kSuppressLineNumbers;
+    case kEl_suppressAutoHyphens: return para::kSuppressAutoHyphens;
+    case kEl_kinsoku: return para::kKinsoku;
+    case kEl_wordWrap: return para::kWordWrap;
+    case kEl_overflowPunct: return para::kOverflowPunct;
+    case kEl_topLinePunct: return para::kTopLinePunct;
+    case kEl_autoSpaceDE: return para::kAutoSpaceDE;
+    case kEl_autoSpaceDN: return para::kAutoSpaceDN;
+    case kEl_bidi: return para::kBidi;
+    case kEl_adjustRightInd: return para::kAdjustRightInd;
+    case kEl_snapToGrid: return para::kSnapToGrid;
+    case kEl_contextualSpacing: return para::kContextualSpacing;
+    case kEl_mirrorIndents: return para::kMirrorIndents;
+    case kEl_suppressOverlap: return para::kSuppressOverlap;
+    default: return 0;
+  }
+}
+
+std::uint32_t CharacterFlagOf(std::int32_t local, bool* toggles) {
+  bool toggle = true;
+  std::uint32_t bit = 0;
+  switch (local) {
+    case kEl_b: bit = chr::kBold; break;
+    case kEl_bCs: bit = chr::kBoldCs; break;
+    case kEl_i: bit = chr::kItalic; break;
+    case kEl_iCs: bit = chr::kItalicCs; break;
+    case kEl_caps: bit = chr::kCaps; break;
+    case kEl_smallCaps: bit = chr::kSmallCaps; break;
+    case kEl_strike: bit = chr::kStrike; break;
+    case kEl_vanish: bit = chr::kVanish; break;
+    default:
+      toggle = false;
+      switch (local) {
+        case kEl_dstrike: bit = chr::kDoubleStrike; break;
+        case kEl_cs: bit = chr::kCs; break;
+        case kEl_rtl: bit = chr::kRtl; break;
+        case kEl_noProof: bit = chr::kNoProof; break;
+        case kEl_specVanish: bit = chr::kSpecVanish; break;
+        default: break;
+      }
+  }
+  if (toggles) *toggles = toggle;
+  return bit;
 }
 
 }  // namespace ql

@@ -113,6 +113,12 @@ inline constexpr std::uint32_t kBold = 0x1, kBoldCs = 0x2, kItalic = 0x4, kItali
                                kVanish = 0x4000, kRtl = 0x10000, kCs = 0x20000, kSpecVanish = 0x40000;
 }  // namespace chr
 
+// The flag bit of an on/off paragraph property (w:keepNext, w:bidi, ...), 0 for any other.
+std::uint32_t ParagraphFlagOf(std::int32_t local);
+// The flag bit of an on/off run property (w:b, w:vanish, ...), 0 for any other; *toggles tells
+// whether it is one of the toggle properties, which flip an inherited value.
+std::uint32_t CharacterFlagOf(std::int32_t local, bool* toggles = nullptr);
+
 struct ParagraphFormat {
   std::uint32_t style = 0;  // 1-based style record, 0 none
   FrameProperties frame;

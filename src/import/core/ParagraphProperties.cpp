@@ -12,30 +12,6 @@
 namespace ql {
 namespace {
 
-std::uint32_t OnOffFlag(std::int32_t local) {
-  switch (local) {
-    case kEl_keepNext: return para::kKeepNext;
-    case kEl_keepLines: return para::kKeepLines;
-    case kEl_pageBreakBefore: return para::kPageBreakBefore;
-    case kEl_widowControl: return para::kWidowControl;
-    case kEl_suppressLineNumbers: return para::kSuppressLineNumbers;
-    case kEl_suppressAutoHyphens: return para::kSuppressAutoHyphens;
-    case kEl_kinsoku: return para::kKinsoku;
-    case kEl_wordWrap: return para::kWordWrap;
-    case kEl_overflowPunct: return para::kOverflowPunct;
-    case kEl_topLinePunct: return para::kTopLinePunct;
-    case kEl_autoSpaceDE: return para::kAutoSpaceDE;
-    case kEl_autoSpaceDN: return para::kAutoSpaceDN;
-    case kEl_bidi: return para::kBidi;
-    case kEl_adjustRightInd: return para::kAdjustRightInd;
-    case kEl_snapToGrid: return para::kSnapToGrid;
-    case kEl_contextualSpacing: return para::kContextualSpacing;
-    case kEl_mirrorIndents: return para::kMirrorIndents;
-    case kEl_suppressOverlap: return para::kSuppressOverlap;
-    default: return 0;
-  }
-}
-
 bool IsOffWord(const std::u16string& v) { return v == u"0" || v == u"false" || v == u"off"; }
 
 void SetBit(std::uint32_t& flags, std::uint32_t bit, bool on) { flags = on ? flags | bit : flags & ~bit; }
@@ -155,7 +131,7 @@ void ParagraphPropertiesHandler(CWpxImporter& importer) {
   if (!IsWNamespace(top.namespaceIndex)) return;
   ParagraphFormat& pf = importer.m_paragraphFormat;
   const std::int32_t local = top.localIndex;
-  if (const std::uint32_t bit = OnOffFlag(local)) {
+  if (const std::uint32_t bit = ParagraphFlagOf(local)) {
     MarkHandled(importer);
     SetBit(pf.flags, bit, ReadValOnOff(importer));
     return;

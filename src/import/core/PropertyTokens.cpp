@@ -19,30 +19,6 @@ bool IsStrict(std::uint32_t token) { return static_cast<std::int32_t>(token >> 1
 
 void SetBit(std::uint32_t& flags, std::uint32_t bit, bool on) { flags = on ? flags | bit : flags & ~bit; }
 
-std::uint32_t ParagraphFlag(std::int32_t local) {
-  switch (local) {
-    case kEl_keepNext: return para::kKeepNext;
-    case kEl_keepLines: return para::kKeepLines;
-    case kEl_pageBreakBefore: return para::kPageBreakBefore;
-    case kEl_widowControl: return para::kWidowControl;
-    case kEl_suppressLineNumbers: return para::kSuppressLineNumbers;
-    case kEl_suppressAutoHyphens: return para::kSuppressAutoHyphens;
-    case kEl_kinsoku: return para::kKinsoku;
-    case kEl_wordWrap: return para::kWordWrap;
-    case kEl_overflowPunct: return para::kOverflowPunct;
-    case kEl_topLinePunct: return para::kTopLinePunct;
-    case kEl_autoSpaceDE: return para::kAutoSpaceDE;
-    case kEl_autoSpaceDN: return para::kAutoSpaceDN;
-    case kEl_bidi: return para::kBidi;
-    case kEl_adjustRightInd: return para::kAdjustRightInd;
-    case kEl_snapToGrid: return para::kSnapToGrid;
-    case kEl_contextualSpacing: return para::kContextualSpacing;
-    case kEl_mirrorIndents: return para::kMirrorIndents;
-    case kEl_suppressOverlap: return para::kSuppressOverlap;
-    default: return 0;
-  }
-}
-
 // Reads a pair; false at the list end or the group terminator (consumed).
 bool NextPair(Cursor32& c, Cursor32 end, std::uint32_t& token, std::uint32_t& value, bool& closed) {
   closed = false;
@@ -156,31 +132,6 @@ bool ApplyTabs(ParagraphFormat& pf, Cursor32& c, Cursor32 end) {
   return true;
 }
 
-// Toggle properties flip under toggle mode; the others are plain on/off.
-std::uint32_t RunFlag(std::int32_t local, bool& toggles) {
-  toggles = true;
-  switch (local) {
-    case kEl_b: return chr::kBold;
-    case kEl_bCs: return chr::kBoldCs;
-    case kEl_i: return chr::kItalic;
-    case kEl_iCs: return chr::kItalicCs;
-    case kEl_caps: return chr::kCaps;
-    case kEl_smallCaps: return chr::kSmallCaps;
-    case kEl_strike: return chr::kStrike;
-    case kEl_vanish: return chr::kVanish;
-    default: break;
-  }
-  toggles = false;
-  switch (local) {
-    case kEl_dstrike: return chr::kDoubleStrike;
-    case kEl_cs: return chr::kCs;
-    case kEl_rtl: return chr::kRtl;
-    case kEl_noProof: return chr::kNoProof;
-    case kEl_specVanish: return chr::kSpecVanish;
-    default: return 0;
-  }
-}
-
 bool ApplyColor(CharacterFormat& cf, Cursor32& c, Cursor32 end) {
   bool valSeen = false, closed = false, known = true;
   std::uint32_t themeRead = kNoThemeColor;
@@ -238,7 +189,7 @@ void ApplyParagraphProperties(ParagraphFormat& pf, const PropertyTokenList& list
     const std::int32_t local = Local(token);
     const auto value = [&]() -> std::uint32_t { return c < end ? *c++ : 0; };
     bool ok = true;
-    if (const std::uint32_t bit = ParagraphFlag(local)) {
+    if (const std::uint32_t bit = ParagraphFlagOf(local)) {
       if (c >= end) return;
       SetBit(pf.flags, bit, value() != 0);
       continue;
@@ -276,7 +227,7 @@ void ApplyRunProperties(CharacterFormat& cf, const PropertyTokenList& list, bool
   while (c < end) {
     const std::int32_t local = Local(*c++);
     bool toggles = false;
-    if (const std::uint32_t bit = RunFlag(local, toggles)) {
+    if (const std::uint32_t bit = CharacterFlagOf(local, &toggles)) {
       if (c >= end) return;
       const std::uint32_t v = *c++;
       if (v == 0) cf.flags &= ~bit;

@@ -19,25 +19,6 @@ constexpr std::int32_t kMaxSpacing = 31680;
 
 bool AttributeIsW(CWpxImporter& importer) { return IsWNamespace(Cursor(importer).currentNamespaceIndex); }
 
-std::uint32_t OnOffFlag(std::int32_t local) {
-  switch (local) {
-    case kEl_b: return chr::kBold;
-    case kEl_bCs: return chr::kBoldCs;
-    case kEl_i: return chr::kItalic;
-    case kEl_iCs: return chr::kItalicCs;
-    case kEl_caps: return chr::kCaps;
-    case kEl_smallCaps: return chr::kSmallCaps;
-    case kEl_strike: return chr::kStrike;
-    case kEl_dstrike: return chr::kDoubleStrike;
-    case kEl_vanish: return chr::kVanish;
-    case kEl_noProof: return chr::kNoProof;
-    case kEl_rtl: return chr::kRtl;
-    case kEl_cs: return chr::kCs;
-    case kEl_specVanish: return chr::kSpecVanish;
-    default: return 0;
-  }
-}
-
 void ReadFonts(CWpxImporter& importer, CharacterFormat& cf) {
   bool font[4] = {}, theme[4] = {};
   while (NextAttribute(importer)) {
@@ -148,7 +129,7 @@ void RunPropertiesHandler(CWpxImporter& importer) {
   if (!IsWNamespace(top.namespaceIndex)) return;
   CharacterFormat& cf = importer.m_characterFormat;
   const std::int32_t local = top.localIndex;
-  if (const std::uint32_t bit = OnOffFlag(local)) {
+  if (const std::uint32_t bit = CharacterFlagOf(local)) {
     MarkHandled(importer);
     cf.flags = ReadValOnOff(importer) ? cf.flags | bit : cf.flags & ~bit;
     return;
