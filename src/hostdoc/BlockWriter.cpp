@@ -43,6 +43,16 @@ public:
     if (n) std::memcpy(m_b.data() + m_at, p, n);
     m_at += n;
   }
+  // UTF-16 text, little-endian, checked once for the whole of it.
+  void Text(const char16_t* p, std::size_t n) {
+    le::Check(m_b.size(), m_at, 2 * n);
+    std::uint8_t* out = m_b.data() + m_at;
+    for (std::size_t i = 0; i < n; ++i) {
+      out[2 * i] = static_cast<std::uint8_t>(p[i] & 0xFF);
+      out[2 * i + 1] = static_cast<std::uint8_t>(p[i] >> 8);
+    }
+    m_at += 2 * n;
+  }
   void Skip(std::size_t n) { le::Check(m_b.size(), m_at, n); m_at += n; }
   std::span<std::uint8_t> Rest() { return m_b.subspan(m_at); }
   std::size_t& At() { return m_at; }
@@ -172,7 +182,7 @@ void CStory::WriteBlock(std::vector<std::shared_ptr<TBlock>>* blocks) {
 
   // 5. Head, text, counts, then every array and section in block order.
   out.U32(static_cast<std::uint32_t>(n) | blk::kHeadUtf16);
-  for (std::size_t i = 0; i < n; ++i) out.U16(m_text[i]);
+  out.Text(m_text.data(), n);
   out.U16(0);
   out.U32(static_cast<std::uint32_t>(size));
   for (std::uint16_t c : {c1, c2, c3, c4, c5, std::uint16_t(0), c7, c8, flags1}) out.U16(c);
@@ -397,34 +407,59 @@ void CStory::WriteBlocks(std::vector<std::shared_ptr<TBlock>>* blocks) {
     std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.pos < b.pos; });
   }
 
-  const auto fieldAt = [this](std::uint32_t pos) {
-    for (const CharacterRun& r : m_charRuns)
-      if (r.length && r.start <= pos && pos <= r.Last()) return r.FieldKind() != 0;
+  // Positions from here on are those of the story still to be written: behind `front` and,
+  // for candidates, less the characters already cut off (the text's front).
+  CutFront front;
+  std::size_t nextCandidate = 0;
+  const auto left = [&] { return static_cast<std::uint32_t>(m_text.size() - front.text); };
+  // Whether the first run holding `pos` is in a field. The paragraph ends of one cut are
+  // asked in order, so the search resumes behind the leading runs that end before the last
+  // position asked: none of them can hold a later one.
+  std::size_t fieldRun = 0;
+  std::uint32_t fieldPos = 0;
+  const auto fieldAt = [&](std::uint32_t pos) {
+    if (pos < fieldPos) fieldRun = front.charRuns;
+    fieldPos = pos;
+    const auto endsBefore = [&](const CharacterRun& r) {
+      return !r.length || front.RunStart(r.start) + r.length - 1 < pos;
+    };
+    while (fieldRun < m_charRuns.size() && endsBefore(m_charRuns[fieldRun])) ++fieldRun;
+    for (std::size_t i = fieldRun; i < m_charRuns.size(); ++i) {
+      const CharacterRun& r = m_charRuns[i];
+      const std::uint32_t start = front.RunStart(r.start);
+      if (r.length && start <= pos && pos <= start + r.length - 1) return r.FieldKind() != 0;
+    }
     return false;
   };
 
+  bool runsGone = false;
   m_cutting = true;
-  while (TextLength() >= kBlockChars + 1) {
-    while (!candidates.empty() && candidates.front().pos == 0) candidates.erase(candidates.begin());
-    if (candidates.empty()) candidates.push_back({TextLength(), CutKind::kStoryEnd});
-    const Candidate first = candidates.front();
+  while (left() >= kBlockChars + 1) {
+    fieldRun = front.charRuns;
+    fieldPos = 0;
+    while (nextCandidate < candidates.size() && candidates[nextCandidate].pos == front.text) ++nextCandidate;
+    if (nextCandidate == candidates.size())
+      candidates.push_back({static_cast<std::uint32_t>(m_text.size()), CutKind::kStoryEnd});
+    const Candidate first{candidates[nextCandidate].pos - static_cast<std::uint32_t>(front.text),
+                          candidates[nextCandidate].kind};
     std::uint32_t cut = 0;
     bool lineBreakCut = false;
     if (first.pos < 10000) {
-      for (const Candidate& c : candidates)
-        if (c.pos <= kBlockChars) cut = c.pos;
+      // The candidates are in order: the last one at or below the limit.
+      for (std::size_t i = nextCandidate; i < candidates.size() && candidates[i].pos - front.text <= kBlockChars; ++i)
+        cut = candidates[i].pos - static_cast<std::uint32_t>(front.text);
     } else if (first.kind == CutKind::kRowEnd) {
       if (first.pos > kMaxBlockCut) ThrowInternalError();
       cut = first.pos;
     } else if (first.kind == CutKind::kBeforeTable && first.pos <= kBlockChars) {
       cut = first.pos;
-    } else if (!m_paraRuns.empty() && m_paraRuns.front().last > kBlockChars) {
-      cut = m_paraRuns.front().last;
+    } else if (front.paraRuns < m_paraRuns.size() && front.ParaPos(m_paraRuns[front.paraRuns].last) > kBlockChars) {
+      cut = front.ParaPos(m_paraRuns[front.paraRuns].last);
       if (cut >= 64001) {
         cut = 0;
         for (std::uint32_t c = 64000; c > 40000; --c)
-          if (c <= TextLength() && m_text[c - 1] == blk::kLineBreak) {
-            m_text[c - 1] = blk::kParagraphEnd;
+          if (c <= left() && m_text[front.text + c - 1] == blk::kLineBreak) {
+            m_text[front.text + c - 1] = blk::kParagraphEnd;
             cut = c;
             break;
           }
@@ -436,8 +471,8 @@ void CStory::WriteBlocks(std::vector<std::shared_ptr<TBlock>>* blocks) {
     } else {
       std::uint32_t lastGood = 0, prevEnd = 0;
       bool seenBeyond = false;
-      for (const ParagraphRun& r : m_paraRuns) {
-        const std::uint32_t e = r.last;
+      for (std::size_t i = front.paraRuns; i < m_paraRuns.size(); ++i) {
+        const std::uint32_t e = front.ParaPos(m_paraRuns[i].last);
         if (e >= first.pos && first.pos <= 64000) {
           cut = first.pos;
           break;
@@ -465,19 +500,20 @@ void CStory::WriteBlocks(std::vector<std::shared_ptr<TBlock>>* blocks) {
     }
     if (cut == 0 || cut > kMaxBlockCut) ThrowInternalError();
 
-    if (cut + 1 >= TextLength()) break;
+    if (cut + 1 >= left()) break;
 
     CStory piece(m_importer, this);
     piece.m_kind = m_kind;
     piece.m_writtenChars = m_writtenChars;
     piece.m_noteDataInline = m_noteDataInline;
-    piece.m_text.assign(m_text, 0, cut);
+    piece.m_text.assign(m_text, front.text, cut);
     if (lineBreakCut) piece.m_text.push_back(blk::kParagraphEnd);
-    MoveParagraphRunsToChunk(piece, cut, lineBreakCut);
+    TakeParagraphRuns(piece, cut, front);
     std::uint32_t firstField = 0, lastField = 0;
-    const bool runsGone = MoveCharRunsToChunk(piece, cut, lineBreakCut, &firstField, &lastField);
+    TakeCharRuns(piece, cut, lineBreakCut, front, &firstField, &lastField);
+    runsGone = front.charRuns == m_charRuns.size();
     if (firstField) {
-      const bool keepLast = !m_charRuns.empty() && m_charRuns.front().FieldId() == lastField;
+      const bool keepLast = !runsGone && m_charRuns[front.charRuns].FieldId() == lastField;
       m_fieldData.MoveRange(piece.m_fieldData, firstField, lastField, keepLast);
     }
     MoveSectionRangesToChunk(piece, cut, runsGone, lineBreakCut);
@@ -492,20 +528,29 @@ void CStory::WriteBlocks(std::vector<std::shared_ptr<TBlock>>* blocks) {
     piece.m_anchorCount = static_cast<std::uint32_t>(
         std::count_if(piece.m_text.begin(), piece.m_text.end(), IsAnchorChar));
     m_anchorCount -= std::min(m_anchorCount, piece.m_anchorCount);
-    m_text.erase(0, cut);
-    std::erase_if(candidates, [cut](const Candidate& c) { return c.pos <= cut; });
-    for (Candidate& c : candidates) c.pos -= cut;
+    front.text += cut;
+    front.Advance(cut);
+    while (nextCandidate < candidates.size() && candidates[nextCandidate].pos <= front.text) ++nextCandidate;
+    // Runs already cut off go once they are as many as the runs left, so that the story
+    // gives their memory back as it is written, at a cost that stays linear.
+    if (2 * (front.paraRuns + front.charRuns) >= m_paraRuns.size() + m_charRuns.size()) {
+      SettleParagraphRuns(front);
+      SettleCharRuns(front);
+      front.paraRuns = front.charRuns = 0;
+      front.shift = 0;
+    }
 
     piece.WriteBlock(blocks);
     m_writtenChars = piece.m_writtenChars;
     ++m_blockCount;
-    if (runsGone) {
-      m_cutting = false;
-      return;
-    }
+    if (runsGone) break;
   }
+  m_text.erase(0, front.text);
+  SettleParagraphRuns(front);
+  SettleCharRuns(front);
   m_cutting = false;
-  WriteBlock(blocks);
+  // A piece that took the story's last character run ended the story.
+  if (!runsGone) WriteBlock(blocks);
 }
 
 }  // namespace ql

@@ -4,6 +4,7 @@
 // and has it written as text blocks; long stories are cut through chunk stories.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -155,6 +156,33 @@ public:
   bool m_cutting = false;
 
 private:
+  // The front of the story that WriteBlocks has cut off into chunks but not yet erased: the
+  // characters and paragraph and character runs behind which the story now begins, and how far
+  // the positions of the runs left behind have still to come down. Erasing and lowering once,
+  // when the cutting ends, keeps the cutting of a long story linear in its length.
+  struct CutFront {
+    std::size_t text = 0;
+    std::size_t paraRuns = 0;
+    std::size_t charRuns = 0;
+    std::uint32_t shift = 0;
+    bool cut = false;
+
+    std::uint32_t ParaPos(std::uint32_t v) const noexcept { return v > shift ? v - shift : 0; }
+    // A run's start never comes down below 1 once the story has been cut.
+    std::uint32_t RunStart(std::uint32_t v) const noexcept { return cut ? std::max<std::uint32_t>(ParaPos(v), 1) : v; }
+    void Advance(std::uint32_t p) noexcept {
+      shift += p;
+      cut = true;
+    }
+  };
+
+  // Copy the runs of characters 1..p behind the front into the chunk and move the front past
+  // them; the story's positions come down only when settled.
+  void TakeParagraphRuns(CStory& chunk, std::uint32_t p, CutFront& front);
+  void TakeCharRuns(CStory& chunk, std::uint32_t p, bool lineBreakCut, CutFront& front, std::uint32_t* firstField,
+                    std::uint32_t* lastField);
+  void SettleParagraphRuns(const CutFront& front);
+  void SettleCharRuns(const CutFront& front);
   void ResetCommentWindow() noexcept;
 };
 

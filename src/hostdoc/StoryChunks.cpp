@@ -62,19 +62,41 @@ void MoveRangesToChunk(std::vector<Range>& story, std::vector<Range>& chunk, std
 // The paragraph is split wherever the cut lies inside it, with or without an added line
 // break (a line break that became the paragraph end splits it too), so the flag adds nothing.
 void CStory::MoveParagraphRunsToChunk(CStory& chunk, std::uint32_t p, bool) {
+  CutFront front;
+  TakeParagraphRuns(chunk, p, front);
+  front.Advance(p);
+  SettleParagraphRuns(front);
+}
+
+bool CStory::MoveCharRunsToChunk(CStory& chunk, std::uint32_t p, bool lineBreakCut, std::uint32_t* firstField,
+                                 std::uint32_t* lastField) {
+  CutFront front;
+  TakeCharRuns(chunk, p, lineBreakCut, front, firstField, lastField);
+  front.Advance(p);
+  SettleCharRuns(front);
+  return m_charRuns.empty();
+}
+
+void CStory::TakeParagraphRuns(CStory& chunk, std::uint32_t p, CutFront& front) {
+  const auto runs = m_paraRuns.begin() + static_cast<std::ptrdiff_t>(front.paraRuns);
+  const std::size_t left = m_paraRuns.size() - front.paraRuns;
   std::size_t k = 0;
-  while (k < m_paraRuns.size() && m_paraRuns[k].last < p) ++k;
-  const std::size_t copied = std::min(k + 1, m_paraRuns.size());
-  chunk.m_paraRuns.assign(m_paraRuns.begin(), m_paraRuns.begin() + copied);
-  std::size_t erased = copied;
-  if (k < m_paraRuns.size() && m_paraRuns[k].last > p) {
+  while (k < left && front.ParaPos(runs[k].last) < p) ++k;
+  const std::size_t copied = std::min(k + 1, left);
+  chunk.m_paraRuns.assign(runs, runs + static_cast<std::ptrdiff_t>(copied));
+  for (ParagraphRun& r : chunk.m_paraRuns) {
+    r.first = front.ParaPos(r.first);
+    r.last = front.ParaPos(r.last);
+  }
+  std::size_t taken = copied;
+  if (k < left && front.ParaPos(runs[k].last) > p) {
     // The cut lies inside this paragraph (at a line break): the chunk's part ends with the
     // chunk's text, the story's part begins behind the cut.
     chunk.m_paraRuns.back().last = chunk.TextLength();
-    m_paraRuns[k].first = p + 1;
-    erased = k;
+    runs[k].first = p + 1 + front.shift;
+    taken = k;
   }
-  m_paraRuns.erase(m_paraRuns.begin(), m_paraRuns.begin() + erased);
+  front.paraRuns += taken;
   chunk.m_paragraphEnd = chunk.m_paraRuns.empty() ? 0 : chunk.m_paraRuns.back().last;
   chunk.m_paraFormats.clear();
   CopyNamedRecords(*this, m_paraFormats, chunk.m_paraFormats, [&](auto&& f) {
@@ -85,35 +107,33 @@ void CStory::MoveParagraphRunsToChunk(CStory& chunk, std::uint32_t p, bool) {
     }
   });
   chunk.AppendTerminator();
-  for (ParagraphRun& r : m_paraRuns) {
-    r.first = Down(r.first, p);
-    r.last = Down(r.last, p);
-  }
   m_paragraphEnd = Down(m_paragraphEnd, p);
-  CompactParagraphFormats(true);
-  if (m_cutting) m_paraRuns.shrink_to_fit();
 }
 
-bool CStory::MoveCharRunsToChunk(CStory& chunk, std::uint32_t p, bool lineBreakCut, std::uint32_t* firstField,
-                                 std::uint32_t* lastField) {
+void CStory::TakeCharRuns(CStory& chunk, std::uint32_t p, bool lineBreakCut, CutFront& front,
+                          std::uint32_t* firstField, std::uint32_t* lastField) {
   *firstField = *lastField = 0;
+  const auto runs = m_charRuns.begin() + static_cast<std::ptrdiff_t>(front.charRuns);
+  const std::size_t left = m_charRuns.size() - front.charRuns;
   std::size_t n = 0;
-  while (n < m_charRuns.size() && m_charRuns[n].start <= p) ++n;
-  chunk.m_charRuns.assign(m_charRuns.begin(), m_charRuns.begin() + n);
-  std::size_t erased = n;
-  if (n > 0 && m_charRuns[n - 1].Last() > p && m_charRuns[n - 1].length) {
-    CharacterRun& r = m_charRuns[n - 1];
-    chunk.m_charRuns.back().length = p - r.start + 1;
-    r.length = r.start + r.length - (p + 1);
-    r.start = p + 1;
-    erased = n - 1;
+  while (n < left && front.RunStart(runs[n].start) <= p) ++n;
+  chunk.m_charRuns.assign(runs, runs + static_cast<std::ptrdiff_t>(n));
+  for (CharacterRun& r : chunk.m_charRuns) r.start = front.RunStart(r.start);
+  std::size_t taken = n;
+  if (n > 0 && chunk.m_charRuns.back().Last() > p && chunk.m_charRuns.back().length) {
+    CharacterRun& r = runs[static_cast<std::ptrdiff_t>(n - 1)];
+    const std::uint32_t start = chunk.m_charRuns.back().start;
+    chunk.m_charRuns.back().length = p - start + 1;
+    r.length = start + r.length - (p + 1);
+    r.start = p + 1 + front.shift;
+    taken = n - 1;
   }
   for (const CharacterRun& r : chunk.m_charRuns)
     if (r.FieldId()) {
       if (!*firstField) *firstField = r.FieldId();
       *lastField = r.FieldId();
     }
-  m_charRuns.erase(m_charRuns.begin(), m_charRuns.begin() + erased);
+  front.charRuns += taken;
   if (lineBreakCut && !chunk.m_charRuns.empty()) {
     CharacterRun& last = chunk.m_charRuns.back();
     if (last.length == 0 && last.FieldKind() != 0) {
@@ -134,11 +154,26 @@ bool CStory::MoveCharRunsToChunk(CStory& chunk, std::uint32_t p, bool lineBreakC
       r.SetFormat(static_cast<std::uint16_t>(i));
     }
   });
-  for (CharacterRun& r : m_charRuns) r.start = std::max<std::uint32_t>(Down(r.start, p), 1);
   m_runEnd = Down(m_runEnd, p);
-  CompactCharFormats(true);
+}
+
+// Formats that only the chunks' runs named go here; compacting once after all cuts drops the
+// same formats, in the same order, as compacting after each.
+void CStory::SettleParagraphRuns(const CutFront& front) {
+  m_paraRuns.erase(m_paraRuns.begin(), m_paraRuns.begin() + static_cast<std::ptrdiff_t>(front.paraRuns));
+  for (ParagraphRun& r : m_paraRuns) {
+    r.first = front.ParaPos(r.first);
+    r.last = front.ParaPos(r.last);
+  }
+  if (front.cut) CompactParagraphFormats(true);
+  if (m_cutting) m_paraRuns.shrink_to_fit();
+}
+
+void CStory::SettleCharRuns(const CutFront& front) {
+  m_charRuns.erase(m_charRuns.begin(), m_charRuns.begin() + static_cast<std::ptrdiff_t>(front.charRuns));
+  for (CharacterRun& r : m_charRuns) r.start = front.RunStart(r.start);
+  if (front.cut) CompactCharFormats(true);
   if (m_cutting) m_charRuns.shrink_to_fit();
-  return m_charRuns.empty();
 }
 
 void CStory::MoveSectionRangesToChunk(CStory& chunk, std::uint32_t p, bool storyRunsGone, bool lineBreakCut) {

@@ -2,6 +2,7 @@
 // the cutting of long stories at table rows, paragraph ends and line breaks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -191,6 +192,37 @@ TEST(WriteBlocksTest, ParagraphEndsInsideAFieldAreNoCut) {
   EXPECT_EQ(Lengths(blocks), (std::vector<std::uint32_t>{19000, 12000}));
 }
 
+// The second cut splits a run at a line break while many runs still follow: the part left
+// to the story must begin right behind the cut, where the next block begins.
+TEST(WriteBlocksTest, ARunSplitByALaterCutBeginsTheNextBlock) {
+  ql::CStory s(nullptr);
+  test::StoryBuilder b(s);
+  for (int i = 0; i < 3000; ++i) b.Run(std::u16string(10, u'a'), static_cast<std::uint16_t>(1 + i % 2));
+  b.Para();
+  std::u16string longRun(70000, u'y');
+  longRun[49999] = ql::blk::kLineBreak;
+  b.Run(longRun, 3).Para();
+  for (int i = 0; i < 2000; ++i) {
+    for (int r = 0; r < 5; ++r) b.Run(std::u16string(10, u'z'), static_cast<std::uint16_t>(1 + r % 2));
+    b.Para();
+  }
+  s.AppendTerminator();
+  Blocks blocks;
+  s.WriteBlocks(&blocks);
+  const std::vector<std::uint32_t> lengths = Lengths(blocks);
+  ASSERT_GE(lengths.size(), 4u);
+  EXPECT_EQ(std::vector<std::uint32_t>(lengths.begin(), lengths.begin() + 3),
+            (std::vector<std::uint32_t>{30001, 50000, 20001}));
+  for (std::size_t k : {1, 2}) {
+    auto p = Parse(*blocks[k]);
+    const auto runs = p->view.Records(BlockSection::kCharRuns);
+    ASSERT_EQ(runs.size(), 20u) << k;  // the long run alone
+    EXPECT_EQ(ql::le::U16(runs, 2), 1) << k;
+    EXPECT_EQ(ql::le::U16(runs, 4), lengths[k]) << k;
+    EXPECT_EQ(p->view.Records(BlockSection::kCharFormats)[0], 3) << k;
+  }
+}
+
 TEST(WriteBlocksTest, OneLongParagraphBelow64001StaysWhole) {
   ql::CStory s(nullptr);
   BuildParagraphs(s, 1, 30000);
@@ -364,6 +396,86 @@ TEST(WriteBlocksTest, GeneratedStoriesCutIntoConsistentBlocks) {
     }
     EXPECT_EQ(i, original.size());
     EXPECT_EQ(joined.size(), original.size() + added) << "round " << round;
+  }
+}
+
+// Generated stories with many formats and fields: every character of every block keeps the
+// character and paragraph format it had in the story, however many cuts came before it.
+TEST(WriteBlocksTest, GeneratedStoriesKeepTheFormatsOfEveryCharacter) {
+  std::mt19937 random(77);
+  for (int round = 0; round < 16; ++round) {
+    ql::CStory s(nullptr);
+    test::StoryBuilder b(s);
+    const std::uint32_t target = 30000 + random() % 200000;
+    const std::uint32_t formats = 1 + random() % 40;
+    const bool shortRuns = round % 2 == 0;
+    std::uint16_t field = 0;
+    while (s.TextLength() < target) {
+      const std::uint32_t length = shortRuns ? 1 + random() % 80 : random() % 10 == 0 ? 20000 + random() % 50000 : 1 + random() % 3000;
+      std::u16string text(length, u'x');
+      if (random() % 4 == 0) text[random() % length] = ql::blk::kLineBreak;
+      const bool inField = random() % 6 == 0;
+      const std::uint16_t format = static_cast<std::uint16_t>(1 + random() % formats);
+      b.Run(text, format, inField ? ++field : 0, inField ? 3 : 0);
+      if (random() % 3 == 0) b.Run(u"", format);
+      if (random() % 3) b.Para(static_cast<std::uint16_t>(random() % formats));
+    }
+    b.Para();
+    s.AppendTerminator();
+    const std::u16string original = s.m_text.substr(0, s.TextLength() - 1);
+    std::vector<std::uint8_t> charFormat(original.size());
+    std::vector<std::uint16_t> paraFormat(original.size());
+    for (const ql::CharacterRun& r : s.m_charRuns)
+      for (std::uint32_t c = r.start; c < r.start + r.length && c <= original.size(); ++c)
+        charFormat[c - 1] = s.m_charFormats[r.Format() - 1u][0];
+    for (const ql::ParagraphRun& r : s.m_paraRuns)
+      for (std::uint32_t c = r.first; c <= r.last && c <= original.size(); ++c)
+        paraFormat[c - 1] = ql::le::U16(s.m_paraFormats[r.format - 1u], 6);
+    Blocks blocks;
+    s.WriteBlocks(&blocks);
+    if (shortRuns) {
+      ASSERT_GT(blocks.size(), 1u);
+    }
+
+    std::size_t i = 0;  // the story's character that the block's next character stands for
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+      auto p = Parse(*blocks[k]);
+      const ql::TextBlockView& v = p->view;
+      const auto runs = v.Records(BlockSection::kCharRuns);
+      const auto charFormats = v.Records(BlockSection::kCharFormats);
+      const auto paras = v.Records(BlockSection::kParaRuns);
+      const auto paraFormats = v.Records(BlockSection::kParaFormats);
+      // A block keeps only the formats its runs name.
+      std::vector<bool> named(v.Count(1) + 1), paraNamed(v.Count(3) + 1);
+      for (std::size_t at = 0; at < runs.size(); at += 20) named.at(ql::le::U16(runs, at)) = true;
+      for (std::size_t at = 0; at < paras.size(); at += 6) paraNamed.at(ql::le::U16(paras, at)) = true;
+      EXPECT_EQ(std::count(named.begin() + 1, named.end(), false), 0) << "round " << round << " block " << k;
+      EXPECT_EQ(std::count(paraNamed.begin() + 1, paraNamed.end(), false), 0) << "round " << round << " block " << k;
+      std::size_t run = 0, para = 0;
+      for (std::uint32_t c = 1; c <= v.N(); ++c) {
+        const char16_t ch = v.Text()[c - 1];
+        const bool same = i < original.size() && (original[i] == ch || (original[i] == ql::blk::kLineBreak &&
+                                                                          ch == ql::blk::kParagraphEnd));
+        while (run + 20 <= runs.size() &&
+               (ql::le::U16(runs, run + 4) == 0 || ql::le::U16(runs, run + 2) + ql::le::U16(runs, run + 4) <= c))
+          run += 20;
+        while (para + 6 <= paras.size() && ql::le::U16(paras, para + 4) < c) para += 6;
+        ASSERT_LT(run, runs.size()) << "round " << round << " block " << k << " char " << c;
+        ASSERT_LT(para, paras.size()) << "round " << round << " block " << k << " char " << c;
+        if (!same) {
+          ASSERT_EQ(ch, ql::blk::kParagraphEnd) << "round " << round;  // a paragraph end the cut added
+          continue;
+        }
+        const std::uint16_t cf = ql::le::U16(runs, run), pf = ql::le::U16(paras, para);
+        ASSERT_TRUE(cf >= 1 && cf * 50u <= charFormats.size()) << "round " << round << " block " << k;
+        ASSERT_TRUE(pf >= 1 && pf * 62u <= paraFormats.size()) << "round " << round << " block " << k;
+        ASSERT_EQ(charFormats[(cf - 1u) * 50], charFormat[i]) << "round " << round << " block " << k << " char " << c;
+        ASSERT_EQ(ql::le::U16(paraFormats, (pf - 1u) * 62 + 6), paraFormat[i])
+            << "round " << round << " block " << k << " char " << c;
+        ++i;
+      }
+    }
+    EXPECT_EQ(i, original.size()) << "round " << round;
   }
 }
 
