@@ -39,7 +39,9 @@ std::int32_t AttributeNamespaceId(Parsers::BasicAttribute& attribute) {
     const Parsers::Element* owner = attribute.owner();
     if (owner == nullptr) {
       attribute.setNamespaceUri({});
-    } else if (attribute.prefix().empty()) {
+    } else if (attribute.prefix().empty() || attribute.prefix() == owner->prefix()) {
+      // The owner's own prefix names the namespace the owner resolved already, without a
+      // second search up the tree.
       attribute.setNamespaceUri(owner->namespaceURI());
     } else {
       attribute.setNamespaceUri(owner->lookupNamespaceURI(attribute.prefix()));

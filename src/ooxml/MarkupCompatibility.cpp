@@ -76,12 +76,21 @@ void ClassifyAttribute(AttributeRecord& record, Parsers::BasicAttribute& attribu
   record.value.clear();
   record.qualifiedName.clear();
   record.localIndex = AttributeLocalId(attribute);
-  record.namespaceIndex = AttributeNamespaceId(attribute);
+  // The xml prefix is bound by definition and these three take its namespace below: a
+  // search up the tree for a declaration that may not exist would be wasted.
+  const std::u16string_view local = attribute.localName();
+  const bool xmlAttribute = attribute.prefix() == u"xml" && (local == u"space" || local == u"base" || local == u"lang");
+  record.namespaceIndex = xmlAttribute ? kNs_xml : AttributeNamespaceId(attribute);
   if (record.localIndex == kNoName) {
     record.kind = kAttributeDrop;
     return;
   }
-  record.qualifiedName = attribute.qualifiedName();
+  // Built in the record's own storage, which the cursor keeps from element to element.
+  if (attribute.prefix().empty()) {
+    record.qualifiedName.assign(attribute.localName());
+  } else {
+    record.qualifiedName.assign(attribute.prefix()).append(1, u':').append(attribute.localName());
+  }
   record.value = attribute.value();
   const std::u16string& name = record.qualifiedName;
   if (record.namespaceIndex == kNs_mc) {

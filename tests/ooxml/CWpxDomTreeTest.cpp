@@ -29,7 +29,7 @@ std::string Body(const CWpxDomTree& tree) {
   return all.substr(sizeof kDeclaration - 1);
 }
 
-std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+std::string Narrow(std::u16string_view s) { return std::string(s.begin(), s.end()); }
 
 std::string Serialized(const Parsers::Node& node) {
   std::u16string out;

@@ -56,6 +56,21 @@ TEST(ElementTokensTest, UnprefixedAttributeTakesItsElementsNamespace) {
   EXPECT_EQ(AttributeNamespaceId(Child(xml.Root()).attributes()[0]), kNs_w);
 }
 
+// An attribute with its element's prefix takes the element's namespace, also where the
+// element itself binds the prefix anew; another prefix is looked up from the element out.
+TEST(ElementTokensTest, PrefixedAttributesResolveFromTheirElementOutward) {
+  ParsedXml xml("<w:document xmlns:w=\"" + std::string(test::kWStrict) + "\" xmlns:mc=\"" + std::string(test::kMc) +
+                "\"><w:p xmlns:w=\"" + std::string(test::kW) + "\" w:rsidR=\"1\" mc:Ignorable=\"w\"/>" +
+                "<w:r w:rsidR=\"2\"/></w:document>");
+  Parsers::Element& p = Child(xml.Root(), 0);
+  Parsers::Element& r = Child(xml.Root(), 1);
+  EXPECT_EQ(AttributeNamespaceId(*p.findAttribute(u"rsidR", u"w")), kNs_w);
+  EXPECT_EQ(AttributeNamespaceId(*p.findAttribute(u"Ignorable", u"mc")), kNs_mc);
+  EXPECT_EQ(ElementNamespaceId(p), kNs_w);
+  EXPECT_EQ(AttributeNamespaceId(r.attributes()[0]), kNs_wStrict);
+  EXPECT_EQ(ElementNamespaceId(r), kNs_wStrict);
+}
+
 TEST(ElementTokensTest, DeclarationAndXmlAttributesAreBoundByNothing) {
   ParsedXml xml(Doc(test::kW, "<w:t xml:space=\"preserve\"/>"));
   Parsers::BasicAttribute* declaration = xml.Root().findAttribute(u"w", u"xmlns");

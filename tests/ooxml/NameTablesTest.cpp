@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 namespace ql {
@@ -74,6 +75,40 @@ TEST(NameTablesTest, WordprocessingRowsHaveTheSharedIndexes) {
   EXPECT_EQ(FindNamespace(u"http://purl.oclc.org/ooxml/wordprocessingml/main"), kNs_wStrict);
   EXPECT_EQ(FindNamespace(u"http://example.com/unknown"), kNotInTable);
   EXPECT_EQ(FindNamespace(u""), kNoName);
+}
+
+// The lookups remember rows by where the key is stored: a key rewritten in place, cut to a
+// prefix or grown at the same address must still get its own answer.
+TEST(NameTablesTest, AKeyRewrittenInPlaceGetsItsOwnRow) {
+  std::u16string element = u"pPr";
+  EXPECT_EQ(FindElementName(element), kEl_pPr);
+  element = u"rPr";
+  EXPECT_EQ(FindElementName(element), kEl_rPr);
+  element = u"rPrX";
+  EXPECT_EQ(FindElementName(element), kNotInTable);
+  EXPECT_EQ(FindElementName(std::u16string_view(element).substr(0, 3)), kEl_rPr);
+  element.assign(u"r\0Pr", 4);
+  EXPECT_EQ(FindElementName(element), kEl_r);  // the table's search ends a key at a 0
+
+  std::u16string attribute = u"val";
+  EXPECT_EQ(FindAttributeName(attribute), kAttr_val);
+  attribute = u"vax";
+  EXPECT_EQ(FindAttributeName(attribute), kNotInTable);
+  attribute = u"";
+  EXPECT_EQ(FindAttributeName(attribute), kNoName);
+
+  // Several namespaces in turn, as the elements of one part name them.
+  const std::u16string w = u"http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+  std::u16string uri = w;
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(FindNamespace(w), kNs_w);
+    EXPECT_EQ(FindNamespace(u"http://purl.oclc.org/ooxml/wordprocessingml/main"), kNs_wStrict);
+    EXPECT_EQ(FindNamespace(u"http://example.com/unknown"), kNotInTable);
+    EXPECT_EQ(FindNamespace(std::u16string_view(w).substr(0, w.size() - 1)), kNotInTable);
+    uri.back() = u'X';
+    EXPECT_EQ(FindNamespace(uri), kNotInTable);
+    uri = w;
+  }
 }
 
 TEST(NameTablesTest, SpecialIndexesGiveTokensThatMatchNoRow) {
