@@ -27,11 +27,25 @@ struct Key {
     }
   }
   explicit Key(std::u16string_view whole) { part[0] = whole; }
-
+  // The qualified name of those names, as an attribute filed under it has.
+  Key(std::u16string_view localName, std::u16string_view prefix) {
+    if (prefix.empty()) {
+      part[0] = localName;
+    } else {
+      part[0] = prefix;
+      part[1] = u":";
+      part[2] = localName;
+    }
+  }
 };
 
 // Compares the keys as the concatenations of their pieces, a run of units at a time.
 int compare(const Key& a, const Key& b) noexcept {
+  // Attributes of a tag mostly share their prefix: then only the local names decide.
+  if (!a.part[1].empty() && !b.part[1].empty() && a.part[0] == b.part[0]) {
+    const int c = a.part[2].compare(b.part[2]);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
   std::size_t i = 0, j = 0;  // current pieces
   std::u16string_view x = a.part[0], y = b.part[0];
   for (;;) {
@@ -47,8 +61,13 @@ int compare(const Key& a, const Key& b) noexcept {
 
 }  // namespace
 
-BasicAttribute::BasicAttribute(std::u16string_view localName, std::u16string_view prefix, std::u16string value)
-    : m_localName(localName), m_prefix(prefix), m_value(std::move(value)) {}
+const AttributeValue& emptyAttributeValue() noexcept {
+  static const AttributeValue empty;
+  return empty;
+}
+
+BasicAttribute::BasicAttribute(std::u16string_view localName, std::u16string_view prefix, std::u16string_view value)
+    : m_localName(localName), m_prefix(prefix), m_value(value) {}
 
 BasicAttribute& BasicAttribute::operator=(const BasicAttribute& other) {
   if (this != &other) *this = BasicAttribute(other);
@@ -216,6 +235,33 @@ BasicAttribute* AttributeList::insert(BasicAttribute attribute) {
   auto it = lowerBound(attribute);
   if (it != end() && compare(Key(*it), Key(attribute)) == 0) return nullptr;
   return insertAt(it, std::move(attribute));
+}
+
+BasicAttribute* AttributeList::insertNew(std::u16string_view localName, std::u16string_view prefix) {
+  const Key key(localName, prefix);
+  // Tags mostly list their attributes in key order: the place is then at the end.
+  iterator it = end();
+  if (!empty()) {
+    const int last = compare(Key(end()[-1]), key);
+    if (last == 0) return nullptr;
+    if (last > 0) {
+      it = std::lower_bound(begin(), end(), key,
+                            [](const BasicAttribute& a, const Key& b) { return compare(Key(a), b) < 0; });
+      if (compare(Key(*it), key) == 0) return nullptr;
+    }
+  }
+  NamespaceLookupCache::invalidate();
+  const std::size_t index = static_cast<std::size_t>(it - begin());
+  const std::size_t n = size();
+  if (m_block == nullptr || n == m_block->capacity) {
+    if (n >= 0x7FFFFFFF) throw std::bad_alloc();
+    reallocate(n == 0 ? 1 : static_cast<std::uint32_t>(2 * n));
+  }
+  BasicAttribute* items = m_block->items();
+  new (items + n) BasicAttribute(localName, prefix, {});
+  ++m_block->size;
+  if (index != n) std::rotate(items + index, items + n, items + n + 1);
+  return items + index;
 }
 
 BasicAttribute& AttributeList::insertOrReplace(BasicAttribute attribute) {

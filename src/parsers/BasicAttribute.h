@@ -11,20 +11,23 @@
 #include "parsers/BinarySerializable.h"
 #include "parsers/InternedName.h"
 #include "parsers/NamespaceLookupCache.h"
+#include "parsers/NodeArena.h"
 
 namespace Parsers {
 
 class Element;
-class NodeArena;
 
 inline constexpr std::uint32_t kOoxmlIndexNotComputed = 0x80000000;
+
+// The shared empty value.
+const AttributeValue& emptyAttributeValue() noexcept;
 
 class BasicAttribute final : public BinarySerializable {
 public:
   BasicAttribute() = default;
   // Names are set whole: build them elsewhere and set them once complete, since every
   // distinct name may take a place in the shared name pool.
-  BasicAttribute(std::u16string_view localName, std::u16string_view prefix, std::u16string value);
+  BasicAttribute(std::u16string_view localName, std::u16string_view prefix, std::u16string_view value);
   BasicAttribute(const BasicAttribute&) = default;
   BasicAttribute(BasicAttribute&&) noexcept = default;
   // Assigning over an attribute may change a namespace declaration: both forget kept lookups.
@@ -41,9 +44,9 @@ public:
     NamespaceLookupCache::invalidate();
     m_prefix = InternedName(prefix);
   }
-  std::u16string& value() noexcept { return m_value; }
-  const std::u16string& value() const noexcept { return m_value; }
-  void setValue(std::u16string value) { m_value = std::move(value); }
+  AttributeValue& value() noexcept { return m_value; }
+  const AttributeValue& value() const noexcept { return m_value; }
+  void setValue(std::u16string_view value) { m_value.assign(value); }
 
   // prefix ":" localName, or localName alone when there is no prefix.
   std::u16string qualifiedName() const;
@@ -81,7 +84,7 @@ private:
 
   InternedName m_localName;
   InternedName m_prefix;
-  std::u16string m_value;
+  AttributeValue m_value;
   InternedName m_namespaceUri;
   Element* m_owner = nullptr;
   std::uint32_t m_ooxmlNameIndex = kOoxmlIndexNotComputed;
@@ -123,6 +126,8 @@ public:
   // Files the attribute under its qualified name when that key is free and returns it;
   // otherwise the list keeps the attribute it has and the call returns null.
   BasicAttribute* insert(BasicAttribute attribute);
+  // insert() of an attribute with these names and an empty value, made in its place.
+  BasicAttribute* insertNew(std::u16string_view localName, std::u16string_view prefix);
   // Files the attribute under its qualified name, replacing one filed there.
   BasicAttribute& insertOrReplace(BasicAttribute attribute);
 

@@ -80,7 +80,7 @@ void Element::setPrefixedAttribute(std::u16string_view localName, std::u16string
     a->value().assign(value);
     return;
   }
-  BasicAttribute& a = m_attributes.insertOrReplace(BasicAttribute(localName, prefix, std::u16string(value)));
+  BasicAttribute& a = m_attributes.insertOrReplace(BasicAttribute(localName, prefix, value));
   a.setOwner(this);
 }
 
@@ -102,14 +102,14 @@ bool Element::isSameElement(const Element& other) const {
 
 // Every element passed on the way up gets the same answer, so resolving every element of a
 // deep tree costs linear time in whatever order the elements are asked.
-const std::u16string& Element::lookupNamespaceURI(std::u16string_view prefix) const {
+const AttributeValue& Element::lookupNamespaceURI(std::u16string_view prefix) const {
   thread_local std::vector<const Element*> passed;
   passed.clear();
-  const std::u16string* found = &emptyString();
+  const AttributeValue* found = &emptyAttributeValue();
   for (const Node* n = this; n != nullptr; n = n->parent()) {
     if (n->nodeType() != NodeType::Element) continue;
     const auto* e = static_cast<const Element*>(n);
-    if (const std::u16string* known = NamespaceLookupCache::find(e, prefix)) {
+    if (const AttributeValue* known = NamespaceLookupCache::find(e, prefix)) {
       found = known;
       break;
     }
@@ -134,12 +134,12 @@ const std::u16string& Element::lookupNamespaceURI(std::u16string_view prefix) co
 const std::u16string& Element::namespaceURI() const {
   if (!m_namespaceUri.isNull()) return m_namespaceUri.str();
   const std::u16string& prefix = m_prefix.str();
-  const std::u16string* found = &emptyString();
+  std::u16string_view found;
   for (const Node* n = this; n != nullptr; n = n->parent()) {
     if (n->nodeType() != NodeType::Element) continue;
     const auto* e = static_cast<const Element*>(n);
     if (e != this && !e->m_namespaceUri.isNull() && e->m_prefix.str() == prefix) {
-      found = &e->m_namespaceUri.str();
+      found = e->m_namespaceUri.str();
       break;
     }
     const BasicAttribute* declaration = nullptr;
@@ -149,11 +149,11 @@ const std::u16string& Element::namespaceURI() const {
         break;
       }
     if (declaration != nullptr) {
-      found = &declaration->value();
+      found = declaration->value();
       break;
     }
   }
-  m_namespaceUri = InternedName(*found);
+  m_namespaceUri = InternedName(found);
   return m_namespaceUri.str();
 }
 

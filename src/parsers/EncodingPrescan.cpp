@@ -289,7 +289,25 @@ const EncodingLabel* ExtractCharsetFromContent(std::string_view s) {
   }
 }
 
+// Whether some '<' is followed by "meta" in any letter case and a byte that lets it open a meta
+// element. Without one no markup can classify as a meta element, so the scan could only end
+// having found nothing; one fast pass over the bytes then stands in for it.
+bool MayHoldMetaElement(std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* p = bytes.data();
+  const std::uint8_t* const end = p + bytes.size();
+  while (end - p > 5) {
+    const void* hit = std::memchr(p, '<', std::size_t(end - p - 5));
+    if (hit == nullptr) return false;
+    p = static_cast<const std::uint8_t*>(hit) + 1;
+    if ((p[0] | 0x20) == 'm' && (p[1] | 0x20) == 'e' && (p[2] | 0x20) == 't' && (p[3] | 0x20) == 'a' &&
+        (IsPrescanSpace(p[4]) || p[4] == '/'))
+      return true;
+  }
+  return false;
+}
+
 void PrescanEncoding(Parser& parser) {
+  if (!MayHoldMetaElement({parser.data(), parser.byteLength()})) return;
   ByteStream s({parser.data(), parser.byteLength()});
   bool done = false;
   while (!done && !s.AtEnd()) {

@@ -1,6 +1,6 @@
 // EncodingPrescan.h - looks through byte input for a meta element that names an encoding.
-// XML parts hold none, so for them the scan reads to the end and changes nothing; an XML
-// declaration's encoding is never looked at.
+// XML parts hold none, so for them one quick pass over the whole input finds no "<meta" and
+// changes nothing; an XML declaration's encoding is never looked at.
 #pragma once
 
 #include <cstdint>

@@ -52,11 +52,18 @@ public:
   // Consumes units while stop(next unit) is false, within the units at hand; returns how
   // many. They are the count units before cursor() afterwards (a run may end early at the
   // end of a block; the caller carries on with the next unit as usual).
-  template <class Stop>
+  // kStopsAtLineFeed: stop is true for a line feed, so the run holds none to count.
+  template <bool kStopsAtLineFeed = false, class Stop>
   std::uint32_t consumeUntil(Stop stop) {
     const char16_t* p = m_cursor;
     const char16_t* const end = m_cursor + m_remaining;
-    while (p != end && !stop(*p)) ++p;
+    const char16_t* lastLineFeed = nullptr;
+    if constexpr (kStopsAtLineFeed) {
+      while (p != end && !stop(*p)) ++p;
+    } else {
+      for (; p != end && !stop(*p); ++p)
+        if (*p == u'\n') lastLineFeed = p;
+    }
     const auto n = std::uint32_t(p - m_cursor);
     // The positions advance as consume() would move them: each unit but the last read moves
     // past the one before it. A run without line feeds only moves the column.
@@ -66,14 +73,15 @@ public:
       else
         ++m_position.column;
       const char16_t* const last = p - 1;
-      const char16_t* q = m_cursor;
-      while (q != last && *q != u'\n') ++q;
-      m_position.column += std::uint32_t(q - m_cursor);
-      for (; q != last; ++q) {
-        if (*q == u'\n')
-          newLine();
-        else
-          ++m_position.column;
+      if (lastLineFeed == nullptr || lastLineFeed == last) {
+        m_position.column += n - 1;
+      } else {
+        for (const char16_t* q = m_cursor; q != last; ++q) {
+          if (*q == u'\n')
+            newLine();
+          else
+            ++m_position.column;
+        }
       }
       m_current = *last;
     }

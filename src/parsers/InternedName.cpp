@@ -7,9 +7,8 @@
 namespace Parsers {
 namespace {
 
-// Bounds that keep the never-freed pool small whatever the input holds: a part needs a few
-// hundred distinct names, a hostile one may hold millions.
-constexpr std::size_t kMaxPooledLength = 64;
+// Bounds the never-freed pool whatever the input holds: a part needs a few hundred distinct
+// names, a hostile one may hold millions.
 constexpr std::size_t kMaxPooledNames = 16384;
 
 struct ViewHash {
@@ -29,15 +28,6 @@ Pool& pool() {
   return p;
 }
 
-// Names repeat from one element to the next: a small direct-mapped table of recent pool
-// entries answers most lookups with one comparison instead of a hash. Pool entries are never
-// freed while the library is loaded, so the table's pointers stay valid.
-const std::u16string* recent[256];
-
-std::size_t recentSlot(std::u16string_view text) noexcept {
-  return (text.size() * 31u + text.front() * 7u + text.back()) & 255u;
-}
-
 }  // namespace
 
 const std::u16string& emptyString() noexcept {
@@ -45,19 +35,14 @@ const std::u16string& emptyString() noexcept {
   return empty;
 }
 
-InternedName::InternedName(std::u16string_view text) {
+void InternedName::intern(std::u16string_view text) {
   if (!text.empty() && text.size() <= kMaxPooledLength) {
-    const std::u16string*& cached = recent[recentSlot(text)];
-    if (cached != nullptr && *cached == text) {
-      m_bits = reinterpret_cast<std::uintptr_t>(cached);
-      return;
-    }
     Pool& names = pool();
     auto it = names.find(text);
     if (it == names.end() && names.size() < kMaxPooledNames) it = names.emplace(text).first;
     if (it != names.end()) {
-      cached = &*it;
-      m_bits = reinterpret_cast<std::uintptr_t>(cached);
+      s_recent[recentSlot(text)] = &*it;
+      m_bits = reinterpret_cast<std::uintptr_t>(&*it);
       return;
     }
   } else if (text.empty()) {
@@ -73,15 +58,6 @@ InternedName::InternedName(const InternedName& other) : m_bits(other.m_bits) {
 
 InternedName& InternedName::operator=(const InternedName& other) {
   if (this != &other) *this = InternedName(other);
-  return *this;
-}
-
-InternedName& InternedName::operator=(InternedName&& other) noexcept {
-  if (this != &other) {
-    release();
-    m_bits = other.m_bits;
-    other.m_bits = 0;
-  }
   return *this;
 }
 

@@ -17,11 +17,23 @@ class InternedName {
 public:
   // The null handle: no string at all (str() gives the empty string).
   InternedName() noexcept = default;
-  explicit InternedName(std::u16string_view text);
+  explicit InternedName(std::u16string_view text) {
+    if (const std::u16string* hit = recentHit(text))
+      m_bits = reinterpret_cast<std::uintptr_t>(hit);
+    else
+      intern(text);
+  }
   InternedName(const InternedName& other);
   InternedName(InternedName&& other) noexcept : m_bits(other.m_bits) { other.m_bits = 0; }
   InternedName& operator=(const InternedName& other);
-  InternedName& operator=(InternedName&& other) noexcept;
+  InternedName& operator=(InternedName&& other) noexcept {
+    if (this != &other) {
+      if (m_bits & kOwned) release();
+      m_bits = other.m_bits;
+      other.m_bits = 0;
+    }
+    return *this;
+  }
   ~InternedName() {
     if (m_bits & kOwned) release();
   }
@@ -35,7 +47,27 @@ public:
 
 private:
   static constexpr std::uintptr_t kOwned = 1;  // a private copy this handle deletes
+  static constexpr std::size_t kMaxPooledLength = 64;
+  static constexpr std::size_t kRecentSlots = 256;
+  static std::size_t recentSlot(std::u16string_view text) noexcept {
+    return (text.size() * 31u + text.front() * 7u + text.back()) & (kRecentSlots - 1);
+  }
+  // Names repeat from one element to the next: a small direct-mapped table of recent pool
+  // entries answers most lookups with one short comparison, here in line, instead of a hash.
+  static const std::u16string* recentHit(std::u16string_view text) noexcept {
+    if (text.empty() || text.size() > kMaxPooledLength) return nullptr;
+    const std::u16string* cached = s_recent[recentSlot(text)];
+    if (cached == nullptr || cached->size() != text.size()) return nullptr;
+    const char16_t* a = cached->data();
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (a[i] != text[i]) return nullptr;
+    return cached;
+  }
+  void intern(std::u16string_view text);
   void release() noexcept;
+
+  // Pool entries are never freed while the library is loaded, so these pointers stay valid.
+  static inline const std::u16string* s_recent[kRecentSlots] = {};
 
   std::uintptr_t m_bits = 0;
 };

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "parsers/NodeArena.h"
+
 namespace Parsers {
 
 class Element;
@@ -24,9 +26,9 @@ public:
   }
 
   // The kept answer for element and prefix, or null.
-  static const std::u16string* find(const Element* element, std::u16string_view prefix);
+  static const AttributeValue* find(const Element* element, std::u16string_view prefix);
   // Keeps uri (which must outlive the next invalidate()) as the answer for element and prefix.
-  static void store(const Element* element, std::u16string_view prefix, const std::u16string* uri);
+  static void store(const Element* element, std::u16string_view prefix, const AttributeValue* uri);
 
 private:
   static inline std::atomic<bool> s_inUse{false};

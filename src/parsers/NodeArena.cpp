@@ -1,6 +1,7 @@
 // NodeArena.cpp - the chunks of a node arena.
 #include "parsers/NodeArena.h"
 
+#include <cstring>
 #include <new>
 
 namespace Parsers {
@@ -9,6 +10,15 @@ namespace {
 // Large enough that the chunks cost few heap calls, small enough that a small part wastes
 // little of its last one.
 constexpr std::size_t kChunkBytes = 64 * 1024;
+
+// Longer values come from the heap, so that a huge one does not strand room in the arena.
+constexpr std::size_t kMaxArenaValueBytes = 1024;
+
+// In front of every value's room: its arena, or null for heap room. Values need only the
+// alignment of their units, so the word is copied rather than read in place.
+constexpr std::size_t kValueHeader = sizeof(NodeArena*);
+
+thread_local NodeArena* t_valueArena = nullptr;
 
 }  // namespace
 
@@ -46,5 +56,35 @@ void* NodeArena::allocate(std::size_t size, std::size_t align) {
   m_next = reinterpret_cast<std::byte*>(at + size);
   return reinterpret_cast<void*>(at);
 }
+
+void* NodeArena::allocateValue(std::size_t bytes) {
+  if (bytes > kMaxValueBytes) throw std::bad_alloc();
+  NodeArena* arena = t_valueArena;
+  std::byte* raw;
+  if (arena != nullptr && bytes <= kMaxArenaValueBytes) {
+    raw = static_cast<std::byte*>(arena->allocate(kValueHeader + bytes, alignof(char16_t)));
+    arena->addReference();
+  } else {
+    arena = nullptr;
+    raw = static_cast<std::byte*>(::operator new(kValueHeader + bytes));
+  }
+  std::memcpy(raw, &arena, kValueHeader);
+  return raw + kValueHeader;
+}
+
+void NodeArena::freeValue(void* p) noexcept {
+  if (p == nullptr) return;
+  std::byte* raw = static_cast<std::byte*>(p) - kValueHeader;
+  NodeArena* arena;
+  std::memcpy(&arena, raw, kValueHeader);
+  if (arena != nullptr)
+    arena->release();
+  else
+    ::operator delete(raw);
+}
+
+NodeArena::ValueScope::ValueScope(NodeArena* arena) noexcept : m_previous(t_valueArena) { t_valueArena = arena; }
+
+NodeArena::ValueScope::~ValueScope() { t_valueArena = m_previous; }
 
 }  // namespace Parsers

@@ -9,6 +9,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <string>
+#include <type_traits>
 
 namespace Parsers {
 
@@ -26,6 +29,25 @@ public:
   // Room for size bytes at an address aligned to align (at most alignof(std::max_align_t)).
   // Only the thread that builds the tree allocates.
   void* allocate(std::size_t size, std::size_t align);
+
+  // Room for the units of a string value: from the arena this thread builds a tree in (see
+  // ValueScope), else from the heap. Either way the room remembers where it came from, and
+  // room in an arena holds a reference to it, so a value moved out of its tree stays valid.
+  static void* allocateValue(std::size_t bytes);
+  static void freeValue(void* p) noexcept;
+  static constexpr std::size_t kMaxValueBytes = std::numeric_limits<std::size_t>::max() / 2;
+
+  // While one lives, the values this thread allocates come from arena (null: the heap).
+  class ValueScope {
+  public:
+    explicit ValueScope(NodeArena* arena) noexcept;
+    ~ValueScope();
+    ValueScope(const ValueScope&) = delete;
+    ValueScope& operator=(const ValueScope&) = delete;
+
+  private:
+    NodeArena* m_previous;
+  };
 
 private:
   struct Chunk;
@@ -69,5 +91,32 @@ public:
 private:
   NodeArena* m_arena;
 };
+
+// The allocator of attribute values (see NodeArena::allocateValue); all of them are equal,
+// since each block of room knows its own origin.
+template <class T>
+class ValueAllocator {
+public:
+  using value_type = T;
+  using is_always_equal = std::true_type;
+
+  ValueAllocator() noexcept = default;
+  template <class U>
+  ValueAllocator(const ValueAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) { return static_cast<T*>(NodeArena::allocateValue(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t) noexcept { NodeArena::freeValue(p); }
+  std::size_t max_size() const noexcept { return NodeArena::kMaxValueBytes / sizeof(T); }
+
+  template <class U>
+  bool operator==(const ValueAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+// The value of an attribute. A parse takes the room of its values from the tree's node arena,
+// since a part holds about one value per element and most are longer than a string keeps in
+// place; otherwise it is a u16string in all but its allocator.
+using AttributeValue = std::basic_string<char16_t, std::char_traits<char16_t>, ValueAllocator<char16_t>>;
 
 }  // namespace Parsers

@@ -40,8 +40,15 @@ public:
         for (int k = 0; k < 4 && e > m_pos && (m_data[e] & 0xC0) == 0x80; ++k) --e;
         if (e > m_pos && (m_data[e] & 0xC0) != 0x80) end = e;
       }
+      // Only the byte 0x0D decodes to a carriage return: a block without one is final as decoded.
+      const bool anyCr = std::memchr(m_data + m_pos, '\r', end - m_pos) != nullptr;
       const std::size_t units = DecodeUtf8({m_data + m_pos, end - m_pos}, out);
       m_pos = end;
+      if (!anyCr && !(m_lastWasCr && units != 0 && out[0] == u'\n')) {
+        m_lastWasCr = false;
+        if (units != 0) return units;
+        continue;
+      }
       const bool endsWithCr = units != 0 && out[units - 1] == u'\r';
       std::size_t w = 0, i = 0;
       if (m_lastWasCr && units != 0 && out[0] == u'\n') i = 1;  // the LF of a CR LF cut apart
@@ -179,7 +186,11 @@ Document* Parser::parse(const void* data, std::uint32_t byteLength, std::uint64_
                                      : Tokenizer(this, m_text, m_text != nullptr ? m_textLength : 0);
   auto treeConstructor = std::make_shared<TreeConstructor>(&m_listeners, &tokenizer, m_mode);
   tokenizer.addReceiver(treeConstructor);
-  while (!tokenizer.atEnd()) tokenizer.step();
+  {
+    // Attribute values are read into the arena of the nodes that will hold them.
+    const NodeArena::ValueScope values(treeConstructor->arena());
+    while (!tokenizer.atEnd()) tokenizer.step();
+  }
 
   std::shared_ptr<Document> document = treeConstructor->document();
   LiftImpliedBody(*document);

@@ -29,7 +29,7 @@ void TagToken::reset(TokenType t, const Position& p) {
   type = t;
   position = p;
   name.clear();
-  attributes.removeAll();
+  if (!attributes.empty()) attributes.removeAll();
   selfClosing = 0;
   acknowledged = 0;
   element = nullptr;
@@ -55,7 +55,7 @@ void TagToken::finishAttributeName(Parser*) {
   if (m_attributeLocalName.empty() && m_attributePrefix.empty()) return;
   if (!m_unordered && attributes.size() < kLinearAttributes) {
     // Filed in key order at once; a name filed already keeps its attribute.
-    if (BasicAttribute* a = attributes.insert(BasicAttribute(m_attributeLocalName, m_attributePrefix, {})))
+    if (BasicAttribute* a = attributes.insertNew(m_attributeLocalName, m_attributePrefix))
       m_attributeValue = &a->value();
     return;
   }
@@ -64,7 +64,7 @@ void TagToken::finishAttributeName(Parser*) {
     attributes.sortKeepingFirst();
     m_purgeAt = std::max(2 * kLinearAttributes, 2 * attributes.size());
   }
-  attributes.appendUnordered(BasicAttribute(m_attributeLocalName, m_attributePrefix, std::u16string()));
+  attributes.appendUnordered(BasicAttribute(m_attributeLocalName, m_attributePrefix, {}));
   m_attributeValue = &attributes[attributes.size() - 1].value();
 }
 

@@ -87,8 +87,14 @@ struct TagToken : NamedToken {
   // of two equal names wins, and the value that follows the second is dropped.
   void finishAttributeName(Parser* parser);
   void appendToAttributeValue(char16_t c) { m_attributeValue->push_back(c); }
-  void appendToAttributeValue(const std::u16string& s) { m_attributeValue->append(s); }
-  void appendToAttributeValue(const char16_t* s, std::size_t n) { m_attributeValue->append(s, n); }
+  void appendToAttributeValue(const std::u16string& s) { appendToAttributeValue(s.data(), s.size()); }
+  void appendToAttributeValue(const char16_t* s, std::size_t n) {
+    // A value is nearly always one run: made at its exact size, it wastes no arena room.
+    if (m_attributeValue->empty())
+      *m_attributeValue = AttributeValue(s, n);
+    else
+      m_attributeValue->append(s, n);
+  }
   // Puts the attributes in key order once the tag is complete.
   void finishAttributes();
 
@@ -102,8 +108,8 @@ struct TagToken : NamedToken {
 private:
   std::u16string m_attributeLocalName;
   std::u16string m_attributePrefix;
-  std::u16string* m_attributeValue = &m_discardedValue;
-  std::u16string m_discardedValue;
+  AttributeValue* m_attributeValue = &m_discardedValue;
+  AttributeValue m_discardedValue;
   std::size_t m_purgeAt = 64;
   // Set once the tag has so many attributes that they are appended and sorted later.
   bool m_unordered = false;

@@ -12,6 +12,11 @@ using S = TokenizerState;
 bool IsWhitespace(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\f' || c == u' '; }
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+// The units that end a run of name units in the tag name and attribute name states.
+bool IsTagNameEnd(char16_t c) {
+  return c == u'\t' || c == u'\n' || c == u'\f' || c == u' ' || c == u'/' || c == u':' || c == u'>' || c == 0;
+}
+bool IsAttributeNameEnd(char16_t c) { return IsTagNameEnd(c) || c == u'='; }
 
 }  // namespace
 
@@ -21,10 +26,7 @@ Tokenizer::Tokenizer(Parser* parser, const char16_t* text, std::uint32_t length)
 Tokenizer::Tokenizer(Parser* parser, std::unique_ptr<TextSource> source, std::size_t sizeHint)
     : m_parser(parser), m_input(std::move(source), sizeHint) {}
 
-TokenizerState Tokenizer::setState(TokenizerState s) {
-  const TokenizerState old = m_state;
-  m_returnState = m_state;
-  m_state = s;
+void Tokenizer::startToken(TokenizerState s) {
   switch (s) {
     case S::TagOpen:
       // A tag token that nobody kept after it was handled serves again: most tags then
@@ -44,13 +46,10 @@ TokenizerState Tokenizer::setState(TokenizerState s) {
         m_currentTag = std::make_shared<TagToken>(TokenType::EndTag, m_input.position());
       m_currentTag->position = m_input.position();
       break;
-    case S::Doctype:
+    default:  // DOCTYPE
       if (!m_currentDoctype) m_currentDoctype = std::make_shared<DoctypeToken>(m_input.position());
       break;
-    default:
-      break;
   }
-  return old;
 }
 
 void Tokenizer::addReceiver(std::shared_ptr<TokenReceiver> receiver) {
@@ -79,11 +78,13 @@ void Tokenizer::emitToken(const std::shared_ptr<Token>& token) {
 }
 
 void Tokenizer::emitCurrentTag() {
-  std::shared_ptr<TagToken> tag = std::move(m_currentTag);
+  m_currentTag->finishAttributes();
+  // Handed on as a Token without a copy of the shared pointer (that would count up and down
+  // again for every tag).
+  std::shared_ptr<Token> tag = std::move(m_currentTag);
   m_currentTag = nullptr;
-  tag->finishAttributes();
   emitToken(tag);
-  if (tag.use_count() == 1) m_spareTag = std::move(tag);
+  if (tag.use_count() == 1) m_spareTag = std::static_pointer_cast<TagToken>(std::move(tag));
 }
 
 void Tokenizer::emitCurrentComment() {
@@ -133,33 +134,20 @@ void Tokenizer::step() {
     case S::TagOpen:
     case S::EndTagOpen:
     case S::TagName:
-      stepTag(m_input.consume());
-      break;
+      stepInTag();
+      return;
     default: {
       const auto n = static_cast<std::uint32_t>(m_state);
       if (n <= static_cast<std::uint32_t>(S::ScriptDataDoubleEscapeEnd))
         stepText();
       else if (n <= static_cast<std::uint32_t>(S::SelfClosingStartTag))
-        stepAttribute(m_input.consume());
+        stepInTag();
       else if (n <= static_cast<std::uint32_t>(S::CommentEndBang))
         stepComment(m_input.consume());
       else
         stepDoctype(m_input.consume());
       return;
     }
-  }
-  // The rest of a tag is read in the same step: its rules run one character at a time as
-  // before, without a return to the driver between them.
-  while (!m_input.atEnd()) {
-    const auto n = static_cast<std::uint32_t>(m_state);
-    if (n >= static_cast<std::uint32_t>(S::TagOpen) && n <= static_cast<std::uint32_t>(S::TagName))
-      stepTag(m_input.consume());
-    else if (n >= static_cast<std::uint32_t>(S::BeforeAttributeName) &&
-             n <= static_cast<std::uint32_t>(S::SelfClosingStartTag) &&
-             m_state != S::CharacterReferenceInAttributeValue)
-      stepAttribute(m_input.consume());
-    else
-      return;
   }
 }
 
@@ -208,192 +196,212 @@ void Tokenizer::stepCharacterReference() {
     emitString(out.data(), out.size());
 }
 
-void Tokenizer::stepTag(char16_t c) {
-  const bool eof = c == 0 && m_input.atEnd();
-  switch (m_state) {
-    case S::TagOpen:
-      if (IsAsciiLetter(c)) {
-        m_currentTag->setName(c);
-        setState(S::TagName);
-      } else if (c == u'!') {
-        setState(S::MarkupDeclarationOpen);
-      } else if (c == u'/') {
-        setState(S::EndTagOpen);
-      } else if (c == u'?') {
-        setState(S::BogusComment);
-      } else {
-        emitCharacter(u'<');
-        reconsumeIn(S::Data);
-      }
-      return;
-    case S::EndTagOpen:
-      if (IsAsciiLetter(c)) {
-        m_currentTag->setName(c);
-        setState(S::TagName);
-      } else if (c == u'>') {
-        setState(S::Data);
-        dropTag();
-      } else if (eof) {
-        emitCharacter(u'<');
-        emitCharacter(u'/');
-        reconsumeIn(S::Data);
-      } else {
-        setState(S::BogusComment);
-      }
-      return;
-    default:  // tag name
-      if (IsWhitespace(c)) {
-        setState(S::BeforeAttributeName);
-      } else if (c == u'/') {
-        setState(S::SelfClosingStartTag);
-      } else if (c == u':') {
-        m_currentTag->splitNameAtColon();
-      } else if (c == u'>') {
-        setState(S::Data);
-        emitCurrentTag();
-      } else if (eof) {
-        dropTag();
-        reconsumeIn(S::Data);
-      } else if (c == 0) {
-        m_currentTag->appendToName(u'\uFFFD');
-      } else {
-        const char16_t* run = m_input.cursor() - 1;
-        const std::uint32_t n = 1 + m_input.consumeUntil([](char16_t x) {
-          return x == u'\t' || x == u'\n' || x == u'\f' || x == u' ' || x == u'/' || x == u':' || x == u'>' || x == 0;
-        });
-        m_currentTag->appendToName(run, n);
-      }
-      return;
-  }
-}
-
-void Tokenizer::stepAttribute(char16_t c) {
-  const bool eof = c == 0 && m_input.atEnd();
-  TagToken& tag = *m_currentTag;
-  if (eof) {
-    // Every attribute state drops the tag at the end of input.
-    if (m_state == S::AttributeName) tag.finishAttributeName(m_parser);
-    dropTag();
-    reconsumeIn(S::Data);
-    return;
-  }
-  switch (m_state) {
-    case S::BeforeAttributeName:
-    case S::AfterAttributeName:
-      if (IsWhitespace(c)) return;
-      if (c == u'/') {
-        setState(S::SelfClosingStartTag);
-      } else if (c == u'>') {
-        setState(S::Data);
-        emitCurrentTag();
-      } else if (c == u'=' && m_state == S::AfterAttributeName) {
-        setState(S::BeforeAttributeValue);
-      } else {
-        tag.startAttribute(c == 0 ? u'\uFFFD' : c);
-        setState(S::AttributeName);
-      }
-      return;
-    case S::AttributeName:
-      if (IsWhitespace(c)) {
-        tag.finishAttributeName(m_parser);
-        setState(S::AfterAttributeName);
-      } else if (c == u'/') {
-        tag.finishAttributeName(m_parser);
-        setState(S::SelfClosingStartTag);
-      } else if (c == u'=') {
-        tag.finishAttributeName(m_parser);
-        setState(S::BeforeAttributeValue);
-      } else if (c == u'>') {
-        tag.finishAttributeName(m_parser);
-        setState(S::Data);
-        emitCurrentTag();
-      } else if (c == u':') {
-        tag.splitAttributeNameAtColon();
-      } else if (c == 0) {
-        tag.appendToAttributeName(u'\uFFFD');
-      } else {
-        const char16_t* run = m_input.cursor() - 1;
-        const std::uint32_t n = 1 + m_input.consumeUntil([](char16_t x) {
-          return x == u'\t' || x == u'\n' || x == u'\f' || x == u' ' || x == u'/' || x == u'=' || x == u'>' ||
-                 x == u':' || x == 0;
-        });
-        tag.appendToAttributeName(run, n);
-      }
-      return;
-    case S::BeforeAttributeValue:
-      if (IsWhitespace(c)) return;
-      if (c == u'"') {
-        setState(S::AttributeValueDoubleQuoted);
-      } else if (c == u'\'') {
-        setState(S::AttributeValueSingleQuoted);
-      } else if (c == u'&') {
-        reconsumeIn(S::AttributeValueUnquoted);
-      } else if (c == u'>') {
-        setState(S::Data);
-        emitCurrentTag();
-      } else {
-        appendToValue(c == 0 ? u'\uFFFD' : c);
-        setState(S::AttributeValueUnquoted);
-      }
-      return;
-    case S::AttributeValueDoubleQuoted:
-    case S::AttributeValueSingleQuoted: {
-      const char16_t q = m_state == S::AttributeValueDoubleQuoted ? u'"' : u'\'';
-      if (c == q) {
-        setState(S::AfterAttributeValueQuoted);
-      } else if (c == u'&') {
-        m_additionalAllowed = q;
-        setState(S::CharacterReferenceInAttributeValue);
-      } else if (c == 0) {
-        appendToValue(u'\uFFFD');
-      } else {
-        const char16_t* run = m_input.cursor() - 1;
-        const std::uint32_t n = 1 + m_input.consumeUntil([q](char16_t x) { return x == q || x == u'&' || x == 0; });
-        tag.appendToAttributeValue(run, n);
-      }
+void Tokenizer::stepInTag() {
+  // A change between two tag states does nothing but what setState does for them.
+  const auto to = [this](TokenizerState s) {
+    m_returnState = m_state;
+    m_state = s;
+  };
+  const auto emitTag = [this] {
+    setState(S::Data);
+    emitCurrentTag();
+  };
+  do {
+    const char16_t c = m_input.consume();
+    const bool eof = c == 0 && m_input.atEnd();
+    if (eof && m_state >= S::BeforeAttributeName && m_state <= S::SelfClosingStartTag) {
+      // Every attribute state drops the tag at the end of input.
+      if (m_state == S::AttributeName) m_currentTag->finishAttributeName(m_parser);
+      dropTag();
+      reconsumeIn(S::Data);
       return;
     }
-    case S::AttributeValueUnquoted:
-      if (IsWhitespace(c)) {
-        setState(S::BeforeAttributeName);
-      } else if (c == u'&') {
-        m_additionalAllowed = u'>';
-        setState(S::CharacterReferenceInAttributeValue);
-      } else if (c == u'>') {
-        setState(S::Data);
-        emitCurrentTag();
-      } else if (c == 0) {
-        appendToValue(u'\uFFFD');
-      } else {
-        const char16_t* run = m_input.cursor() - 1;
-        const std::uint32_t n = 1 + m_input.consumeUntil([](char16_t x) {
-          return x == u'\t' || x == u'\n' || x == u'\f' || x == u' ' || x == u'&' || x == u'>' || x == 0;
-        });
-        tag.appendToAttributeValue(run, n);
+    TagToken* const tag = m_currentTag.get();
+    switch (m_state) {
+      case S::TagOpen:
+        if (IsAsciiLetter(c)) {
+          m_currentTag->setName(c);
+          to(S::TagName);
+        } else if (c == u'!') {
+          setState(S::MarkupDeclarationOpen);
+          return;
+        } else if (c == u'/') {
+          setState(S::EndTagOpen);
+        } else if (c == u'?') {
+          setState(S::BogusComment);
+          return;
+        } else {
+          emitCharacter(u'<');
+          reconsumeIn(S::Data);
+          return;
+        }
+        break;
+      case S::EndTagOpen:
+        if (IsAsciiLetter(c)) {
+          m_currentTag->setName(c);
+          to(S::TagName);
+        } else if (c == u'>') {
+          setState(S::Data);
+          dropTag();
+          return;
+        } else if (eof) {
+          emitCharacter(u'<');
+          emitCharacter(u'/');
+          reconsumeIn(S::Data);
+          return;
+        } else {
+          setState(S::BogusComment);
+          return;
+        }
+        break;
+      case S::TagName:
+        if (IsWhitespace(c)) {
+          to(S::BeforeAttributeName);
+        } else if (c == u'/') {
+          to(S::SelfClosingStartTag);
+        } else if (c == u':') {
+          m_currentTag->splitNameAtColon();
+        } else if (c == u'>') {
+          emitTag();
+          return;
+        } else if (eof) {
+          dropTag();
+          reconsumeIn(S::Data);
+          return;
+        } else if (c == 0) {
+          m_currentTag->appendToName(u'\uFFFD');
+        } else {
+          const char16_t* run = m_input.cursor() - 1;
+          const std::uint32_t n = 1 + m_input.consumeUntil<true>(IsTagNameEnd);
+          m_currentTag->appendToName(run, n);
+        }
+        break;
+      case S::BeforeAttributeName:
+      case S::AfterAttributeName:
+        if (IsWhitespace(c)) break;
+        if (c == u'/') {
+          to(S::SelfClosingStartTag);
+        } else if (c == u'>') {
+          emitTag();
+          return;
+        } else if (c == u'=' && m_state == S::AfterAttributeName) {
+          to(S::BeforeAttributeValue);
+        } else {
+          tag->startAttribute(c == 0 ? u'\uFFFD' : c);
+          to(S::AttributeName);
+        }
+        break;
+      case S::AttributeName:
+        if (IsWhitespace(c)) {
+          tag->finishAttributeName(m_parser);
+          to(S::AfterAttributeName);
+        } else if (c == u'/') {
+          tag->finishAttributeName(m_parser);
+          to(S::SelfClosingStartTag);
+        } else if (c == u'=') {
+          tag->finishAttributeName(m_parser);
+          to(S::BeforeAttributeValue);
+        } else if (c == u'>') {
+          tag->finishAttributeName(m_parser);
+          emitTag();
+          return;
+        } else if (c == u':') {
+          tag->splitAttributeNameAtColon();
+        } else if (c == 0) {
+          tag->appendToAttributeName(u'\uFFFD');
+        } else {
+          const char16_t* run = m_input.cursor() - 1;
+          const std::uint32_t n = 1 + m_input.consumeUntil<true>(IsAttributeNameEnd);
+          tag->appendToAttributeName(run, n);
+        }
+        break;
+      case S::BeforeAttributeValue:
+        if (IsWhitespace(c)) break;
+        if (c == u'"' || c == u'\'') {
+          to(c == u'"' ? S::AttributeValueDoubleQuoted : S::AttributeValueSingleQuoted);
+          // The usual value, plain text up to its closing quote, is read here at once; a
+          // reference or U+0000 in it is left to the rules of the quoted state.
+          const std::uint32_t n = m_input.consumeUntil([c](char16_t x) { return x == c || x == u'&' || x == 0; });
+          if (n != 0) tag->appendToAttributeValue(m_input.cursor() - n, n);
+          if (m_input.available(1) != 0 && m_input.cursor()[0] == c) {
+            m_input.consume();
+            to(S::AfterAttributeValueQuoted);
+          }
+        } else if (c == u'&') {
+          m_input.unconsume();
+          to(S::AttributeValueUnquoted);
+        } else if (c == u'>') {
+          emitTag();
+          return;
+        } else {
+          appendToValue(c == 0 ? u'\uFFFD' : c);
+          to(S::AttributeValueUnquoted);
+        }
+        break;
+      case S::AttributeValueDoubleQuoted:
+      case S::AttributeValueSingleQuoted: {
+        const char16_t q = m_state == S::AttributeValueDoubleQuoted ? u'"' : u'\'';
+        if (c == q) {
+          to(S::AfterAttributeValueQuoted);
+        } else if (c == u'&') {
+          m_additionalAllowed = q;
+          setState(S::CharacterReferenceInAttributeValue);
+          return;
+        } else if (c == 0) {
+          appendToValue(u'\uFFFD');
+        } else {
+          const char16_t* run = m_input.cursor() - 1;
+          const std::uint32_t n = 1 + m_input.consumeUntil([q](char16_t x) { return x == q || x == u'&' || x == 0; });
+          tag->appendToAttributeValue(run, n);
+        }
+        break;
       }
-      return;
-    case S::AfterAttributeValueQuoted:
-      if (IsWhitespace(c)) {
-        setState(S::BeforeAttributeName);
-      } else if (c == u'/') {
-        setState(S::SelfClosingStartTag);
-      } else if (c == u'>') {
-        setState(S::Data);
-        emitCurrentTag();
-      } else {
-        reconsumeIn(S::BeforeAttributeName);
-      }
-      return;
-    default:  // self-closing start tag
-      if (c == u'>') {
-        tag.selfClosing = 1;
-        setState(S::Data);
-        emitCurrentTag();
-      } else {
-        reconsumeIn(S::BeforeAttributeName);
-      }
-      return;
-  }
+      case S::AttributeValueUnquoted:
+        if (IsWhitespace(c)) {
+          to(S::BeforeAttributeName);
+        } else if (c == u'&') {
+          m_additionalAllowed = u'>';
+          setState(S::CharacterReferenceInAttributeValue);
+          return;
+        } else if (c == u'>') {
+          emitTag();
+          return;
+        } else if (c == 0) {
+          appendToValue(u'\uFFFD');
+        } else {
+          const char16_t* run = m_input.cursor() - 1;
+          const std::uint32_t n = 1 + m_input.consumeUntil<true>([](char16_t x) {
+            return x == u'\t' || x == u'\n' || x == u'\f' || x == u' ' || x == u'&' || x == u'>' || x == 0;
+          });
+          tag->appendToAttributeValue(run, n);
+        }
+        break;
+      case S::AfterAttributeValueQuoted:
+        if (IsWhitespace(c)) {
+          to(S::BeforeAttributeName);
+        } else if (c == u'/') {
+          to(S::SelfClosingStartTag);
+        } else if (c == u'>') {
+          emitTag();
+          return;
+        } else {
+          m_input.unconsume();
+          to(S::BeforeAttributeName);
+        }
+        break;
+      case S::SelfClosingStartTag:
+        if (c == u'>') {
+          tag->selfClosing = 1;
+          emitTag();
+          return;
+        }
+        m_input.unconsume();
+        to(S::BeforeAttributeName);
+        break;
+      default:
+        return;
+    }
+  } while (!m_input.atEnd());
 }
 
 void Tokenizer::stepBogusComment() {

@@ -99,7 +99,14 @@ public:
   void step();
   bool atEnd() noexcept { return m_input.atEnd(); }
 
-  TokenizerState setState(TokenizerState s);
+  TokenizerState setState(TokenizerState s) {
+    const TokenizerState old = m_state;
+    m_returnState = m_state;
+    m_state = s;
+    if (s == TokenizerState::TagOpen || s == TokenizerState::EndTagOpen || s == TokenizerState::Doctype)
+      startToken(s);
+    return old;
+  }
   TokenizerState state() const noexcept { return m_state; }
   // The head-section rules set the return state before entering script data.
   void setReturnState(TokenizerState s) noexcept { m_returnState = s; }
@@ -122,9 +129,12 @@ public:
   void consumeNamedReference(std::u16string& out);
 
 private:
+  // The token that a tag-open, end-tag-open or DOCTYPE state begins.
+  void startToken(TokenizerState s);
   void stepData();
-  void stepTag(char16_t c);
-  void stepAttribute(char16_t c);
+  // The tag and attribute states, from the unit after '<' to the end of the tag, in one loop:
+  // a change between them is a plain state change, names and values are read a run at a time.
+  void stepInTag();
   void stepMarkup();
   void stepComment(char16_t c);
   void stepDoctype(char16_t c);

@@ -41,6 +41,8 @@ public:
   void processCharacterInMode(char16_t c, const Position* position);
 
   const std::shared_ptr<Document>& document() const noexcept { return m_document; }
+  // The store of the nodes this tree constructor makes.
+  NodeArena* arena() const noexcept { return m_arena.get(); }
   // Whether a CDATA section may open here: some element outside the HTML namespace is current.
   bool currentNodeOutsideHtml() const noexcept;
 

@@ -42,8 +42,8 @@ std::shared_ptr<Element> MakeElementFromToken(TagToken& token, NodeArena* arena)
 constexpr std::size_t kLinearWalkDepth = 64;
 
 struct ForeignAttribute {
-  const char16_t* qualifiedName;
-  const char16_t* localName;
+  std::u16string_view qualifiedName;
+  std::u16string_view localName;
   std::uint32_t namespaceId;
 };
 

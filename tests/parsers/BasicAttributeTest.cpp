@@ -13,7 +13,7 @@ std::u16string keys(const AttributeList& list) {
   std::u16string out;
   for (const BasicAttribute& a : list) {
     if (!out.empty()) out += u',';
-    out += a.key() + u"=" + a.value();
+    out.append(a.key()).append(u"=").append(a.value());
   }
   return out;
 }
@@ -48,6 +48,27 @@ TEST(AttributeListTest, InsertKeepsTheFirstOfEqualKeys) {
   EXPECT_EQ(keys(list), u"B=4,a=1,w:val=3");
   list.insertOrReplace(BasicAttribute(u"a", u"", u"5"));
   EXPECT_EQ(keys(list), u"B=4,a=5,w:val=3");
+}
+
+// insertNew files as insert does, whatever order the names come in.
+TEST(AttributeListTest, InsertNewFilesLikeInsert) {
+  const std::u16string_view names[][2] = {{u"val", u"w"}, {u"rsidR", u"w"}, {u"val", u"w14"}, {u"val", u""},
+                                          {u"rsidRDefault", u"w"}, {u"rsidP", u"w"}, {u"w", u"xmlns"},
+                                          {u"val", u"w"}, {u"", u"w"}, {u"w:val", u""}};
+  AttributeList built, expected;
+  int i = 0;
+  for (const auto& n : names) {
+    const std::u16string value(1, char16_t(u'0' + i++));
+    const bool filed = expected.insert(BasicAttribute(n[0], n[1], value)) != nullptr;
+    BasicAttribute* a = built.insertNew(n[0], n[1]);
+    ASSERT_EQ(a != nullptr, filed) << i;
+    if (a != nullptr) {
+      EXPECT_TRUE(a->value().empty());
+      a->setValue(value);
+    }
+  }
+  EXPECT_EQ(keys(built), keys(expected));
+  EXPECT_EQ(keys(built), u"val=3,w14:val=2,w:=8,w:rsidP=5,w:rsidR=1,w:rsidRDefault=4,w:val=0,xmlns:w=6");
 }
 
 TEST(AttributeListTest, BulkBuildingSortsAndKeepsTheFirstOfEqualNames) {

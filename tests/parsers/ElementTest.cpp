@@ -136,7 +136,7 @@ TEST_F(NamespaceTest, PrefixIsFoundOnAnAncestor) {
   EXPECT_EQ(leaf->lookupNamespaceURI(u"w"), u"uri-w");
   EXPECT_EQ(body->namespaceURI(), u"uri-w");
   EXPECT_EQ(leaf->lookupNamespaceURI(u"v"), u"");
-  EXPECT_EQ(&leaf->lookupNamespaceURI(u"v"), &emptyString());
+  EXPECT_EQ(&leaf->lookupNamespaceURI(u"v"), &emptyAttributeValue());
 }
 
 TEST_F(NamespaceTest, DefaultNamespaceComesOnlyFromAnUnprefixedXmlns) {
@@ -221,7 +221,7 @@ TEST(ElementTest, LookupsThroughADeepTreeAnswerAtEveryLevel) {
   EXPECT_EQ(chain[kDepth]->lookupNamespaceURI(u"w"), u"uri-mid");
   EXPECT_EQ(chain[kDepth / 2]->lookupNamespaceURI(u"w"), u"uri-mid");
   EXPECT_EQ(chain[kDepth / 2 - 1]->lookupNamespaceURI(u"w"), u"uri-w");
-  EXPECT_EQ(&chain[1]->lookupNamespaceURI(u"q"), &emptyString());
+  EXPECT_EQ(&chain[1]->lookupNamespaceURI(u"q"), &emptyAttributeValue());
 }
 
 TEST(ElementTest, NamespaceResolutionOfADeepTreeIsLinear) {

@@ -52,6 +52,10 @@ constexpr PrescanCase kCases[] = {
     {"UnquotedValueEndsAtGreaterThan", "<x a=1><meta charset=windows-1252>\x80", u"\u20AC"},
     {"SlashesAroundAttributes", "<x / a=\"1\"/ / b><meta charset=windows-1252>\x80", u"\u20AC"},
     {"MarkupInsideSkippedTagIsAnAttribute", "<x a=\"1\"<meta charset=windows-1252>\xC3\xA9", u"\u00E9"},
+    // The quick pass that rules out input without a meta element must still let these through.
+    {"MixedCaseMetaAfterTab", "<r/><mEtA\tcharset=windows-1252>\x80", u"\u20AC"},
+    {"SlashRightAfterMeta", "<r/><META/charset=windows-1252>\x80", u"\u20AC"},
+    {"MetaCutOffAtEnd", "<r>\xC3\xA9</r><meta", u"\u00E9"},
 };
 
 class PrescanCases : public ::testing::TestWithParam<PrescanCase> {};

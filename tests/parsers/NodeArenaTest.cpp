@@ -71,5 +71,38 @@ TEST(NodeArenaTest, AttributeListMovedOutOfAParsedElementOutlivesTheTree) {
   EXPECT_EQ(constructed.size(), 2u);
 }
 
+// Parsed values live in the arena: one moved out of its tree keeps the arena alive, and
+// growing or copying it after the parse works as for any string.
+TEST(NodeArenaTest, ValueMovedOutOfAParsedAttributeOutlivesTheTree) {
+  AttributeValue value;
+  {
+    KeptElement kept;
+    value = std::move(kept.paragraph->findAttribute(u"rsidP", u"w")->value());
+  }
+  EXPECT_EQ(value, u"00D4E5F6");
+  value.append(2000, u'x');
+  const AttributeValue copy = value;
+  EXPECT_EQ(copy.size(), 2008u);
+  EXPECT_EQ(copy.substr(0, 8), u"00D4E5F6");
+}
+
+TEST(NodeArenaTest, ValuesComeFromTheArenaOnlyInsideAScope) {
+  NodeArena* arena = NodeArena::create();
+  AttributeValue inArena, onHeap;
+  {
+    const NodeArena::ValueScope scope(arena);
+    inArena.assign(u"a value longer than kept in place");
+    // Longer ones take no arena room.
+    AttributeValue huge(100000, u'h');
+    EXPECT_EQ(huge.size(), 100000u);
+  }
+  onHeap.assign(u"another value longer than kept in place");
+  arena->release();  // inArena holds the arena from here on
+  EXPECT_EQ(inArena, u"a value longer than kept in place");
+  EXPECT_EQ(onHeap, u"another value longer than kept in place");
+  inArena = onHeap;
+  EXPECT_EQ(inArena, onHeap);
+}
+
 }  // namespace
 }  // namespace Parsers

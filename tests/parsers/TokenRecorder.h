@@ -9,7 +9,7 @@
 
 namespace Parsers::test {
 
-inline std::string Narrow(const std::u16string& s) {
+inline std::string Narrow(std::u16string_view s) {
   std::string out;
   for (char16_t c : s) {
     if ((c >= 0x20 && c < 0x80) || c == u'\t' || c == u'\n')

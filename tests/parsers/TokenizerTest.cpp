@@ -57,6 +57,16 @@ constexpr TokenCase kCases[] = {
     {"DoctypeBogus", u"<!DOCTYPE x junk>", "[x   quirks]#eof"},
     {"DoctypeUnterminated", u"<!DOCTYPE x", "[x   quirks]"},
     {"EndTagAttributesKept", u"</x a='1'>", "</x a=1>#eof"},
+    // A quoted value is read as one run up to a reference, a U+0000 or its closing quote.
+    {"ReferenceAfterValueRun", u"<x a='1&amp;2' b=\"3\">", "<x a=1&2 b=3>#eof"},
+    {"ReferenceOpensValue", u"<x a=\"&lt;1\">", "<x a=<1>#eof"},
+    {"OtherQuoteInsideValue", u"<x a='1\"2' b=\"3'4\">", "<x a=1\"2 b=3'4>#eof"},
+    {"EmptyQuotedValues", u"<x a='' b=\"\">", "<x a= b=>#eof"},
+    {"NulAfterValueRun", u"<x a='1\0'>"sv, "<x a=1\\uFFFD>#eof"},
+    {"ValueRunToTheEnd", u"<x a='12", ""},
+    {"ValueThenSelfClosing", u"<x a='1'/>", "<x a=1 />#eof"},
+    {"ValueThenNoSpace", u"<x a='1'b='2'>", "<x a=1 b=2>#eof"},
+    {"DuplicateDroppedValueHasReference", u"<x a='1' a='2&amp;3' b='4'>", "<x a=1 b=4>#eof"},
 };
 
 class TokenizerCases : public ::testing::TestWithParam<TokenCase> {};
