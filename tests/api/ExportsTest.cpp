@@ -116,7 +116,8 @@ TEST(SampleHostTest, ImportsTheSampleTheSameWayOnEveryRoad) {
   EXPECT_EQ(status, 0) << dump;
   EXPECT_NE(dump.find("A sample document<p>This paragraph has three runs of text.<p>"), std::string::npos) << dump;
   EXPECT_NE(dump.find("section 2: page 15840 x 12240"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("text: Sample header<p>"), std::string::npos) << dump;
+  // A header's last paragraph mark is the end of its story, which is not shown.
+  EXPECT_NE(dump.find("text: Sample header\n"), std::string::npos) << dump;
 }
 
 TEST(SampleHostTest, RefusesWhatIsNotAPackage) {

@@ -245,9 +245,10 @@ TEST(ContentPass, TabStopsDefaultsAndTheRightMarginTab) {
 
 TEST(ContentPass, AnEmptyParagraphWithAHiddenMarkIsDropped) {
   const std::string hiddenMark = "<w:rPr><w:vanish/></w:rPr>";
-  Imported d(P(R("one")) + P("", hiddenMark) + P(R("two")) + P(R("kept"), hiddenMark) +
-             "<w:tbl><w:tr><w:tc>" + P("", hiddenMark) + "</w:tc></w:tr></w:tbl>" + P(R("end")));
-  EXPECT_EQ(d.text, u"one\ntwo\nkept\n\nend\n");
+  // In a cell only the closing paragraph keeps its mark.
+  Imported d(P(R("one")) + P("", hiddenMark) + P(R("two")) + P(R("kept"), hiddenMark) + "<w:tbl><w:tr><w:tc>" +
+             P(R("cell")) + P("", hiddenMark) + P(R("more")) + P("", hiddenMark) + "</w:tc></w:tr></w:tbl>" + P(R("end")));
+  EXPECT_EQ(d.text, u"one\ntwo\nkept\ncell\nmore\n\nend\n");
 }
 
 TEST(ContentPass, PermissionRangesOpenAndClose) {
@@ -271,6 +272,20 @@ TEST(ContentPass, PermissionRangesOpenAndClose) {
   EXPECT_TRUE(ranges[2]->m_state & CRangePermission::kClosed);
 }
 
+TEST(ContentPass, APermissionRangeWaitingForItsCellsIsGivenUpAtItsEnd) {
+  CWpxImporter importer;
+  NewStory(importer);
+  auto waiting = NewRangePermission();
+  waiting->m_id = 9;
+  waiting->m_editor = 1;
+  waiting->m_state = CRangePermission::kWaitingForCells;
+  importer.m_story->m_permissions.push_back(waiting);
+  test::WalkFragment(importer, "<w:p><w:r><w:t>ab</w:t></w:r></w:p><w:permEnd w:id=\"9\"/>", StoryBlockChildHandler);
+  EXPECT_EQ(waiting->m_editor, 0);
+  EXPECT_EQ(waiting->m_end, 0u);
+  EXPECT_TRUE(waiting->m_state & CRangePermission::kClosed);
+}
+
 // The page colour an import of the document with this w:background leaves.
 std::uint32_t PageColor(const std::string& background) {
   PackageBuilder p;
@@ -290,6 +305,66 @@ TEST(ContentPass, BackgroundGivesThePageColour) {
   EXPECT_EQ(PageColor("<w:background/>"), 0x80000000u);
   EXPECT_EQ(PageColor("<w:background w:color=\"auto\"/>"), 0x80000000u);  // automatic: no page colour
   EXPECT_EQ(PageColor(""), 0x80000000u);
+}
+
+TEST(ContentPass, SectionBreaksAndTheLastParagraph) {
+  const std::string sectionBreak = "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></w:pPr></w:p>";
+  // An empty paragraph that only closes a section with text leaves no mark; one that closes
+  // an empty story does.
+  EXPECT_EQ(Imported(P(R("one")) + sectionBreak + P(R("two")) + "<w:sectPr/>").text, u"one\ntwo\n");
+  EXPECT_EQ(Imported(sectionBreak + P(R("x")) + "<w:sectPr/>").text, u"\nx\n");
+  const std::string closingWithText =
+      "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></w:pPr><w:r><w:t>end</w:t></w:r></w:p>";
+  EXPECT_EQ(Imported(P(R("one")) + closingWithText + P(R("two")) + "<w:sectPr/>").text, u"one\nend\ntwo\n");
+  // The main story's last paragraph is its end only when it is empty.
+  EXPECT_EQ(Imported(P(R("a")) + P("")).text, u"a\n");
+  EXPECT_EQ(Imported(P(R("a")) + P(R("b"))).text, u"a\nb\n");
+}
+
+TEST(ContentPass, RunLevelContentControlsKeepFieldAndHyperlinkText) {
+  Imported d(P(R("a ") + "<w:sdt><w:sdtPr><w:alias w:val=\"x\"/></w:sdtPr><w:sdtContent><w:fldSimple w:instr=\"CITATION\">" +
+               R("cite") + "</w:fldSimple><w:hyperlink w:anchor=\"b\">" + R(" link") + "</w:hyperlink></w:sdtContent></w:sdt>"));
+  EXPECT_EQ(d.text, u"a cite link\n");
+}
+
+TEST(ContentPass, BookmarkEndsCloseOpenBookmarks) {
+  CWpxImporter importer;
+  NewStory(importer);
+  NamedRange open;
+  open.id = 5;
+  open.start = 1;
+  open.flags = NamedRange::kOpen;
+  importer.m_story->m_namedRanges = {open, open, open};
+  importer.m_story->m_namedRanges[1].id = 6;
+  importer.m_story->m_namedRanges[1].start = 3;
+  importer.m_story->m_namedRanges[2].id = 7;
+  importer.m_story->m_namedRanges[2].flags = 0;  // already closed
+  test::WalkFragment(importer,
+                     "<w:p><w:r><w:t>ab</w:t></w:r><w:bookmarkEnd w:id=\"5\"/></w:p><w:bookmarkEnd w:id=\"6\"/>"
+                     "<w:bookmarkEnd w:id=\"7\"/><w:bookmarkEnd w:id=\"8\"/><w:bookmarkEnd/>",
+                     StoryBlockChildHandler);
+  const auto& r = importer.m_story->m_namedRanges;
+  EXPECT_EQ(r[0].end, 2u);
+  EXPECT_EQ(r[0].flags, 0u);
+  EXPECT_EQ(r[1].end, 3u);  // ends where it starts
+  EXPECT_EQ(r[1].flags, NamedRange::kPoint);
+  EXPECT_EQ(r[2].end, 0u);
+}
+
+TEST(ContentPass, CommentRangesStartInTheMainStoryOnly) {
+  for (const std::int32_t kind : {0, 2}) {
+    CWpxImporter importer;
+    NewStory(importer);
+    CommentRange c;
+    c.commentId = 4;
+    importer.m_story->m_comments = {c};
+    test::HandlerWalk walk(test::Fragment("<w:p><w:r><w:t>ab</w:t></w:r><w:commentRangeStart w:id=\"4\"/>"
+                                          "<w:r><w:t>c</w:t></w:r><w:commentRangeStart w:id=\"4\"/></w:p>"));
+    walk.Walk(importer, StoryBlockChildHandler, kind);
+    const CommentRange& r = importer.m_story->m_comments[0];
+    EXPECT_EQ(r.start, kind == 0 ? 2u : 0u) << kind;
+    EXPECT_EQ(r.flags, kind == 0 ? CommentRange::kStartMet : 0u) << kind;
+  }
 }
 
 }  // namespace

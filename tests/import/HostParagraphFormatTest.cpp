@@ -117,6 +117,87 @@ TEST(HostParagraphFormat, WithoutTheHangingTabTheDefaultArrayIsCopied) {
   EXPECT_EQ(t[13], (std::pair<int, int>{1, 14000}));
 }
 
+TEST(HostParagraphFormat, TheCompatibilityOptionOffDropsTheHangingTab) {
+  CWpxImporter importer;
+  importer.m_compatibilityOptions = 0;
+  for (std::size_t k = 0; k < 14; ++k) importer.m_leftTabStops[k] = {0, 1, static_cast<std::uint16_t>(720 * (k + 1))};
+  ParagraphFormat pf;
+  pf.startIndent = 720;
+  pf.hanging = 360;
+  // The first default stop would be the first multiple of 720 above 388: 720 itself, so
+  // the default array is copied.
+  const auto t = Tabs(Build(pf, 0, &importer));
+  EXPECT_EQ(t[0], (std::pair<int, int>{1, 720}));
+  EXPECT_EQ(t[13], (std::pair<int, int>{1, 10080}));
+}
+
+struct NumberedCase {
+  const char* name;
+  std::vector<TabStop> tabs;
+  std::uint32_t listFormat;
+  int firstPosition;
+};
+const NumberedCase kNumberedCases[] = {
+    {"StopAtTheIndentMovesOn", {{720, 5, 4}}, 0, 721},
+    {"NextStopTooClose", {{720, 5, 4}, {740, 5, 4}}, 0, 720},
+    {"NoNumberFormatKeepsIt", {{720, 5, 4}}, 9, 720},
+};
+class NumberedHangingTest : public ::testing::TestWithParam<NumberedCase> {};
+TEST_P(NumberedHangingTest, MovesTheStopAtTheIndent) {
+  CWpxImporter importer;
+  importer.m_listNumberFormat = GetParam().listFormat;
+  ParagraphFormat pf;
+  pf.startIndent = 720;
+  pf.hanging = 360;
+  pf.tabs = GetParam().tabs;
+  EXPECT_EQ(Tabs(Build(pf, 0x20, &importer))[0].second, GetParam().firstPosition);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, NumberedHangingTest, ::testing::ValuesIn(kNumberedCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(HostParagraphFormat, AMarkedStyleTakesTheFirstBodyParagraphsStops) {
+  CWpxImporter importer;
+  importer.m_storyKind = 0;
+  StyleRecord style;
+  style.flags = StyleRecord::kTabTransfer;
+  importer.m_styles = {style};
+  ParagraphFormat pf;
+  pf.style = 1;
+  pf.endIndent = 720;
+  pf.startIndent = 360;
+  pf.tabs = {{2000, 5, 0}, {9000, 5, 2}};  // the second lies beyond the text width
+  StoryParaFormat p = Build(pf, 0, &importer);
+  auto t = Tabs(p);
+  // Clipped to the text width with the right indent not counted, which is dropped; no
+  // hanging tab and no default stops.
+  EXPECT_EQ(t[0], (std::pair<int, int>{1, 2000}));
+  EXPECT_EQ(t[1], (std::pair<int, int>{1, 8639}));
+  EXPECT_EQ(t[2], (std::pair<int, int>{1, 32767}));
+  EXPECT_EQ(le::U16(p, 4), 0);
+  const StyleRecord& s = importer.m_styles[0];
+  EXPECT_TRUE(s.flags & StyleRecord::kTabTransferDone);
+  EXPECT_EQ(s.hostTabs[1].position, 8639);
+  EXPECT_EQ(s.hostTabs[2].position, 32767);
+  EXPECT_EQ(s.hostLeaders[0], 0x31);  // dot in the low nibble, hyphen in the high one
+  // Done once: the next paragraph is an ordinary one.
+  t = Tabs(Build(pf, 0, &importer));
+  EXPECT_EQ(t[0], (std::pair<int, int>{1, 360}));
+}
+
+TEST(HostParagraphFormat, AStyleAskingForTheRightMarginStopGetsNothingWithoutOne) {
+  CWpxImporter importer;
+  importer.m_storyKind = 0;
+  StyleRecord style;
+  style.flags = StyleRecord::kTabTransferIfRightMargin;
+  importer.m_styles = {style};
+  ParagraphFormat pf;
+  pf.style = 1;
+  pf.tabs = {{2000, 5, 0}};
+  Build(pf, 0, &importer);
+  EXPECT_TRUE(importer.m_styles[0].flags & StyleRecord::kTabTransferDone);
+  EXPECT_EQ(importer.m_styles[0].hostTabs[0].position, 32767);
+}
+
 TEST(HostParagraphFormat, RightTabAtTheMarginAndLeaders) {
   ParagraphFormat pf;
   pf.tabs = {{1440, 3, 0}, {8630, 7, 5}};  // decimal with dots, right with underscores

@@ -7,29 +7,13 @@
 #include <array>
 #include <cstring>
 
+#include "ParamBlock.h"
 #include "import/core/CWpxImporter.h"
 
 namespace ql {
 namespace {
 
-// A host parameter block with its fields at their unaligned offsets.
-class ParamBlock {
-public:
-  ParamBlock() { m_bytes.fill(0); }
-  void* Data() { return m_bytes.data(); }
-  template <class T>
-  void Put(std::size_t at, T v) { std::memcpy(m_bytes.data() + at, &v, sizeof v); }
-  void PutString(std::size_t at, const char16_t* s) { Put<std::uint64_t>(at, reinterpret_cast<std::uintptr_t>(s)); }
-  template <class T>
-  T Get(std::size_t at) const {
-    T v;
-    std::memcpy(&v, m_bytes.data() + at, sizeof v);
-    return v;
-  }
-
-private:
-  std::array<std::uint8_t, params::kBlockSize + 8> m_bytes;
-};
+using test::ParamBlock;
 
 TEST(HostParameters, ReadsOptionsStringsAndKeepsASettledVersion) {
   static const char16_t kLocation[] = u"C:/Docs/a.docx";

@@ -7,6 +7,7 @@
 #include "StoryWalk.h"
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/SectionRecords.h"
+#include "ooxml/generated/OoxmlValues.h"
 #include "package/generated/PackageTables.h"
 
 namespace ql {
@@ -157,6 +158,73 @@ TEST(ImportSection, FootnoteColumnsAndPageBorderDisplay) {
   Read(importer, sectPr);
   EXPECT_EQ(importer.m_importSections[0].footnoteColumns, 45u);
   EXPECT_EQ(le::U32(importer.m_sections[0].pageBorder, 34), 6u + 0x10u);
+}
+
+TEST(ImportSection, PageBorderSidesGiveWidthsSpacesAndColours) {
+  CWpxImporter importer;
+  Read(importer,
+       "<w:pgBorders w:offsetFrom=\"page\">"
+       "<w:top w:val=\"single\" w:sz=\"8\" w:space=\"24\" w:color=\"FF0000\"/>"
+       "<w:left w:val=\"double\" w:sz=\"12\" w:space=\"4\" w:color=\"auto\"/>"
+       "<w:bottom w:val=\"apples\" w:sz=\"10\" w:color=\"00FF00\" w:themeColor=\"accent1\"/>"
+       "</w:pgBorders>");
+  const auto& pb = importer.m_sections[0].pageBorder;
+  // Left, top, right, bottom: widths, then spaces, then colours.
+  EXPECT_EQ(le::U16(pb, 2), 60u);   // double, 1.5 pt
+  EXPECT_EQ(le::U16(pb, 4), 20u);   // single, 1 pt
+  EXPECT_EQ(le::U16(pb, 6), 0u);    // not given
+  EXPECT_EQ(le::U16(pb, 8), 200u);  // an art border's size is in points
+  EXPECT_EQ(le::U16(pb, 10), 80u);
+  EXPECT_EQ(le::U16(pb, 12), 480u);
+  EXPECT_EQ(le::U16(pb, 14), 0u);
+  EXPECT_EQ(le::U32(pb, 18), 0x40000000u);  // automatic
+  EXPECT_EQ(le::U32(pb, 22), 0x000000FFu);
+  EXPECT_EQ(le::U32(pb, 26), 0x40000000u);
+  // Without a theme the border keeps its own colour.
+  EXPECT_EQ(le::U32(pb, 30), 0x0000FF00u);
+  EXPECT_EQ(le::U32(pb, 34), 6u);  // the document's options, offset from the page
+}
+
+TEST(ImportSection, PageBordersMetAgainStartOver) {
+  CWpxImporter importer;
+  Read(importer,
+       "<w:pgBorders><w:top w:val=\"single\" w:sz=\"8\"/></w:pgBorders>"
+       "<w:pgBorders><w:left w:val=\"single\" w:sz=\"16\"/></w:pgBorders>");
+  const auto& pb = importer.m_sections[0].pageBorder;
+  EXPECT_EQ(le::U16(pb, 2), 40u);
+  EXPECT_EQ(le::U16(pb, 4), 0u);
+}
+
+TEST(ImportSection, FootnotePropertiesOfTheSectionAndTheDocumentRecord) {
+  CWpxImporter importer;
+  Read(importer,
+       "<w:footnotePr><w:pos w:val=\"docEnd\"/><w:numFmt w:val=\"upperRoman\"/>"
+       "<w:numStart w:val=\"5\"/><w:numRestart w:val=\"eachSect\"/></w:footnotePr>");
+  EXPECT_EQ(importer.m_importSections[0].footnotes, (FootnoteProperties{5, 2, 1, kNumFmt_upperRoman}));
+  EXPECT_EQ(importer.m_docData->m_tail.footnoteStart, 5u);
+  EXPECT_EQ(importer.m_docData->m_tail.footnoteFormat, 6u);
+}
+
+TEST(ImportSection, FootnotePropertiesThatDoNotReadKeepTheirValues) {
+  CWpxImporter importer;
+  importer.m_footnoteProperties = {3, 1, 0, kNumFmt_lowerLetter};
+  Read(importer,
+       "<w:footnotePr><w:pos w:val=\"\"/><w:numFmt w:val=\"bogus\"/><w:numStart w:val=\"x\"/>"
+       "<w:numRestart w:val=\"EachSect\"/><w:numStart/></w:footnotePr>");
+  EXPECT_EQ(importer.m_importSections[0].footnotes, (FootnoteProperties{3, 1, 0, kNumFmt_lowerLetter}));
+  EXPECT_EQ(importer.m_docData->m_tail.footnoteFormat, 4u);
+}
+
+TEST(ImportSection, OnlyTheFirstSectionNumbersTheDocumentsNotes) {
+  StoryWalk doc(Document("<w:p><w:pPr><w:sectPr><w:footnotePr><w:numStart w:val=\"0\"/></w:footnotePr></w:sectPr>"
+                         "</w:pPr></w:p><w:sectPr><w:footnotePr><w:numStart w:val=\"9\"/>"
+                         "<w:numFmt w:val=\"lowerRoman\"/></w:footnotePr></w:sectPr>"));
+  CWpxImporter importer;
+  doc.Structure(importer);
+  ASSERT_EQ(importer.m_importSections.size(), 2u);
+  EXPECT_EQ(importer.m_importSections[1].footnotes.start, 9u);
+  EXPECT_EQ(importer.m_docData->m_tail.footnoteStart, 1u);  // 0 is no start
+  EXPECT_EQ(importer.m_docData->m_tail.footnoteFormat, 3u);
 }
 
 class PartReferenceTest : public ::testing::Test {

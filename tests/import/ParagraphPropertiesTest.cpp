@@ -1,9 +1,18 @@
-// ParagraphPropertiesTest.cpp - direct paragraph properties read into the current format.
+// ParagraphPropertiesTest.cpp - direct paragraph properties read into the current format, and
+// paragraph and character styles through the paragraph readers and the text flow, with style
+// records set up as the styles import leaves them.
 #include "import/core/ParagraphProperties.h"
 
 #include <gtest/gtest.h>
 
 #include "HandlerWalk.h"
+#include "hostdoc/CStory.h"
+#include "hostdoc/LittleEndian.h"
+#include "import/core/CWpxImporter.h"
+#include "import/core/ContentPass.h"
+#include "import/core/RunProperties.h"
+#include "import/core/Stories.h"
+#include "ooxml/NameTables.h"
 
 namespace ql {
 namespace {
@@ -67,6 +76,7 @@ TEST(ParagraphProperties, BordersReplaceTheWholeSet) {
 
 TEST(ParagraphProperties, TabsNumberingFrameAndMarkProperties) {
   CWpxImporter importer;
+  NewStory(importer);  // the end of w:numPr applies the numbering, which chooses a font
   importer.m_characterFormat.size = 30;
   test::WalkFragment(importer,
                      "<w:numPr><w:ilvl w:val=\"2\"/><w:numId w:val=\"7\"/></w:numPr>"
@@ -88,6 +98,142 @@ TEST(ParagraphProperties, TabsNumberingFrameAndMarkProperties) {
   // The runs keep the paragraph's base format.
   EXPECT_EQ(importer.m_characterFormat.size, 30u);
   EXPECT_EQ(importer.m_characterFormat.flags, 0u);
+}
+
+
+std::uint32_t E(std::int32_t local) { return MakeToken(kNs_w, local); }
+
+// Styles 1 "Body" (paragraph, host 11, centred, 14 points, resolved), 2 "Strong" (character,
+// host 12, bold), 3 "Late" (paragraph, host 13, not resolved yet).
+class Styled : public ::testing::Test {
+protected:
+  Styled() {
+    NewStory(importer);
+    importer.m_importSections.resize(1);
+    StyleRecord body;
+    body.id = u"Body";
+    body.hostNumber = 11;
+    body.paragraphFormat.jc = 1;
+    body.characterFormat.size = 28;
+    body.paragraphTokens = {E(kEl_jc), 1};
+    body.runTokens = {E(kEl_sz), 28};
+    StyleRecord strong;
+    strong.id = u"Strong";
+    strong.type = StyleRecord::kCharacter;
+    strong.hostNumber = 12;
+    strong.runTokens = {E(kEl_b), 1};
+    StyleRecord late;
+    late.id = u"Late";
+    late.hostNumber = 13;
+    late.paragraphFormat.jc = 9;
+    importer.m_styles = {body, strong, late};
+    importer.m_resolvedStyles = 2;
+  }
+  void Properties(const std::string& children) { test::WalkFragment(importer, children, ParagraphPropertiesHandler); }
+  void Blocks(const std::string& children) { test::WalkFragment(importer, children, StoryBlockChildHandler); }
+  const CStory& Story() { return *importer.m_story; }
+  CWpxImporter importer;
+};
+
+TEST_F(Styled, PStyleCopiesAResolvedParagraphStyle) {
+  Properties("<w:pStyle w:val=\"Body\"/>");
+  EXPECT_EQ(importer.m_paragraphFormat.jc, 1u);
+  EXPECT_EQ(importer.m_paragraphFormat.style, 1u);
+  EXPECT_EQ(importer.m_characterFormat.size, 28u);
+  EXPECT_EQ(importer.m_characterFormat.style, 1u);
+  EXPECT_EQ(importer.m_hostStyleNumber, 11);
+  EXPECT_TRUE(importer.m_paragraphState & pstate::kStyleApplied);
+}
+
+struct NoCopyCase {
+  const char* name;
+  const char* children;
+  std::uint32_t stateFlags;
+};
+const NoCopyCase kNoCopyCases[] = {
+    {"CharacterStyle", "<w:pStyle w:val=\"Strong\"/>", 0},
+    {"UndefinedStyle", "<w:pStyle w:val=\"Missing\"/>", 0},
+    {"NotResolvedYet", "<w:pStyle w:val=\"Late\"/>", 0},
+    {"StylesUnavailable", "<w:pStyle w:val=\"Body\"/>", kStylesUnavailable},
+    {"NoVal", "<w:pStyle/>", 0},
+};
+class PStyleNoCopyTest : public Styled, public ::testing::WithParamInterface<NoCopyCase> {};
+TEST_P(PStyleNoCopyTest, SetsTheStyleAppliedFlagOnly) {
+  importer.m_stateFlags |= GetParam().stateFlags;
+  Properties(GetParam().children);
+  EXPECT_EQ(importer.m_paragraphFormat, ParagraphFormat{});
+  EXPECT_EQ(importer.m_characterFormat, CharacterFormat{});
+  EXPECT_TRUE(importer.m_paragraphState & pstate::kStyleApplied);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, PStyleNoCopyTest, ::testing::ValuesIn(kNoCopyCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(Styled, InATableTheStyleIsReplayedBeforeTheFirstOtherProperty) {
+  importer.m_defaultParagraphFormat.extraFlags |= para::kFromTable;
+  importer.m_paragraphFormat.style = 1;  // the default style, set when the paragraph began
+  Properties("<w:jc w:val=\"right\"/>");
+  EXPECT_EQ(importer.m_paragraphFormat.jc, 9u);  // the paragraph's own jc wins
+  EXPECT_EQ(importer.m_characterFormat.size, 28u);
+  EXPECT_EQ(importer.m_hostStyleNumber, 11);
+  // w:pStyle in a table replays its lists too, the run list toggling.
+  importer.m_paragraphState = 0;
+  importer.m_characterFormat = CharacterFormat{};
+  importer.m_styles[0].runTokens = {E(kEl_b), 1};
+  importer.m_characterFormat.flags = chr::kBold;
+  Properties("<w:pStyle w:val=\"Body\"/>");
+  EXPECT_EQ(importer.m_characterFormat.flags & chr::kBold, 0u);
+  EXPECT_EQ(importer.m_paragraphFormat.style, 1u);
+}
+
+TEST_F(Styled, RStyleReplaysTheCharacterStyleInToggleMode) {
+  importer.m_characterFormat.flags = chr::kBold;
+  test::WalkFragment(importer, "<w:rStyle w:val=\"Strong\"/>", RunPropertiesHandler);
+  EXPECT_EQ(importer.m_characterFormat.flags & chr::kBold, 0u);
+  EXPECT_EQ(importer.m_characterFormat.style, 2u);
+  const CharacterFormat before = importer.m_characterFormat;
+  test::WalkFragment(importer, "<w:rStyle w:val=\"Nothing\"/><w:rStyle w:other=\"Strong\"/>", RunPropertiesHandler);
+  EXPECT_EQ(importer.m_characterFormat, before);
+  importer.m_stateFlags |= kStylesUnavailable;
+  test::WalkFragment(importer, "<w:rStyle w:val=\"Strong\"/>", RunPropertiesHandler);
+  EXPECT_EQ(importer.m_characterFormat, before);
+}
+
+TEST_F(Styled, TheDefaultParagraphStyleStartsEveryParagraphAndNamesTheRuns) {
+  importer.m_defaultParagraphStyle = 1;
+  Blocks("<w:p><w:r><w:t>a</w:t></w:r><w:r><w:rPr><w:rStyle w:val=\"Strong\"/></w:rPr><w:t>b</w:t></w:r></w:p>");
+  ASSERT_EQ(Story().m_paraRuns.size(), 1u);
+  EXPECT_EQ(le::U16(Story().m_paraRuns[0].ext, 0), 11);
+  EXPECT_EQ(le::U16(Story().m_paraFormats[0], 0) & 0xC000, 0x8000);  // centred
+  ASSERT_GE(Story().m_charRuns.size(), 2u);
+  EXPECT_EQ(le::U16(Story().m_charRuns[0].tail, CharacterRun::kExt), 11);
+  EXPECT_EQ(le::U16(Story().m_charFormats[Story().m_charRuns[0].Format() - 1u], 0), static_cast<std::uint16_t>(-280));
+  EXPECT_EQ(le::U16(Story().m_charRuns[1].tail, CharacterRun::kExt), 12);
+}
+
+TEST_F(Styled, WithoutStylesRunsAndParagraphsNameNoStyle) {
+  importer.m_defaultParagraphStyle = 1;
+  importer.m_stateFlags |= kStylesUnavailable;
+  Blocks("<w:p><w:r><w:t>a</w:t></w:r></w:p>");
+  ASSERT_EQ(Story().m_paraRuns.size(), 1u);
+  EXPECT_EQ(le::U16(Story().m_paraRuns[0].ext, 0), 0);
+  EXPECT_EQ(le::U16(Story().m_charRuns[0].tail, CharacterRun::kExt), 0);
+}
+
+TEST_F(Styled, AParagraphWithoutPropertiesOrRunsStillGetsItsStyle) {
+  importer.m_defaultParagraphStyle = 1;
+  Blocks("<w:p/>");
+  ASSERT_EQ(Story().m_paraRuns.size(), 1u);
+  EXPECT_EQ(le::U16(Story().m_paraRuns[0].ext, 0), 11);
+  EXPECT_EQ(le::U16(Story().m_charFormats.back(), 0), static_cast<std::uint16_t>(-280));
+}
+
+TEST_F(Styled, NumberingIsAppliedOnceBeforeExplicitIndents) {
+  Properties("<w:numPr><w:numId w:val=\"3\"/></w:numPr><w:ind w:left=\"400\"/>");
+  EXPECT_TRUE(importer.m_paragraphState & pstate::kNumberingApplied);
+  EXPECT_EQ(importer.m_paragraphFormat.numId, 3u);
+  EXPECT_EQ(importer.m_paragraphFormat.startIndent, 400);
+  // Without a numbering part the paragraph stays unnumbered.
+  EXPECT_EQ(importer.m_stateFlags & 0x20u, 0u);
 }
 
 }  // namespace

@@ -93,16 +93,22 @@ TEST(RunProperties, ColourAndThemeColour) {
   EXPECT_EQ(cf.themeColor.color, kNoThemeColor);
   EXPECT_EQ(cf.themeColor.tint, -1);
   EXPECT_EQ(Read("<w:color w:val=\"auto\"/>").color, kColorAuto);
+  // "val" counts in any namespace the filter knows.
+  const char* w14 = "xmlns:x=\"http://schemas.microsoft.com/office/word/2010/wordml\"";
+  EXPECT_EQ(Read(std::string("<w:color ") + w14 + " x:val=\"00FF00\"/>").color, 0x00FF00u);
+  EXPECT_EQ(Read(std::string("<w:lang ") + w14 + " x:val=\"de-DE\"/>").languages[0], 0x407u);
 }
 
 TEST(RunProperties, FontsAreAddedOnceAndClearTheirThemeFonts) {
   CWpxImporter importer;
-  importer.m_fontFaces = {u"Times New Roman", u"MS Gothic"};
+  importer.m_fontFaces = {FontRecord{u"Times New Roman"}, FontRecord{u"MS Gothic"}};
   importer.m_characterFormat.themeFonts = {1, 2, 3, 4};
-  WalkFragment(importer, "<w:rFonts w:ascii=\"Arial\" w:cs=\"MS Gothic\" w:cstheme=\"minorBidi\"/><w:rFonts w:hAnsi=\"Arial\"/>",
+  // Faces compare without ASCII case.
+  WalkFragment(importer, "<w:rFonts w:ascii=\"Arial\" w:cs=\"ms gothic\" w:cstheme=\"minorBidi\"/><w:rFonts w:hAnsi=\"ARIAL\"/>",
                RunPropertiesHandler);
   const CharacterFormat& cf = importer.m_characterFormat;
-  EXPECT_EQ(importer.m_fontFaces.size(), 3u);
+  ASSERT_EQ(importer.m_fontFaces.size(), 3u);
+  EXPECT_EQ(importer.m_fontFaces[2].face, u"Arial");
   EXPECT_EQ(cf.fonts, (std::array<std::uint32_t, 4>{2, 0, 2, 1}));
   EXPECT_EQ(cf.themeFonts, (std::array<std::int32_t, 4>{-1, 2, -1, 5}));
 }

@@ -13,6 +13,7 @@ namespace ql {
 namespace {
 
 using test::HostBlock;
+using test::ImportRun;
 using test::PackageBuilder;
 using test::TakeStream;
 
@@ -23,26 +24,6 @@ std::string SectPr(const std::string& refs, bool inParagraph) {
 std::string Ref(const char* kind, const char* type, const char* id) {
   return std::string("<w:") + kind + "Reference w:type=\"" + type + "\" r:id=\"" + id + "\"/>";
 }
-
-// Runs the importer over the package and keeps it for inspection; the stream is freed.
-class ImportRun {
-public:
-  explicit ImportRun(const PackageBuilder& p)
-      : m_block(p.Build()),
-        m_importer(reinterpret_cast<std::uintptr_t>(m_block.Get()), ~std::uint64_t{0}, 0,
-                   reinterpret_cast<std::uintptr_t>(&m_slot), 0, 0) {
-    m_importer.Run();
-    m_stream = TakeStream(m_slot);
-  }
-  CWpxImporter& Importer() { return m_importer; }
-  std::vector<std::uint8_t>& Stream() { return m_stream; }
-
-private:
-  std::uint64_t m_slot = 1800;
-  HostBlock m_block;
-  CWpxImporter m_importer;
-  std::vector<std::uint8_t> m_stream;
-};
 
 TEST(Stories, ThreeSectionsSharingOneDefaultHeaderImportItOnce) {
   PackageBuilder p;
@@ -135,6 +116,16 @@ TEST(Stories, BodyWithoutSectPrGetsOneDefaultSectionAndEndsWithTheTerminator) {
   EXPECT_EQ(le::U16(s.header, 30), 1800u);
   EXPECT_EQ(le::U16(s.header, 32), 1440u);
   EXPECT_EQ(view.blocks.Views().at(0)->Text(), std::u16string_view(u"last\n"));
+}
+
+TEST(Stories, AStoryEndsWithItsContentControlRecords) {
+  PackageBuilder p;
+  p.body = "<w:sdt><w:sdtContent><w:p><w:r><w:t>in</w:t></w:r></w:p></w:sdtContent></w:sdt>";
+  ImportRun run(p);
+  const StructureState& st = run.Importer().m_structure;
+  EXPECT_TRUE(st.sdts.empty());
+  EXPECT_EQ(st.currentSdt, nullptr);
+  EXPECT_EQ(st.sdtDepth, 0u);
 }
 
 struct RootCase {

@@ -2,12 +2,14 @@
 // blocks around them and the host document stream an import returns, read back.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "hostdoc/HostStream.h"
+#include "import/core/CWpxImporter.h"
 #include "platform/GlobalMemory.h"
 #include "support/ZipWriter.h"
 
@@ -26,10 +28,19 @@ struct PackageBuilder {
     std::string name, relType, relId, content, contentType;
   };
   std::vector<Extra> parts;
+  std::vector<std::string> omitted;  // parts named by the relationships whose entries are left out
 
   PackageBuilder& Header(const std::string& id, const std::string& name, const std::string& content) {
     parts.push_back({name, "header", id, std::string("<w:hdr xmlns:w=\"") + kW + "\">" + content + "</w:hdr>",
                      "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml"});
+    return *this;
+  }
+  // A document-level part in the w namespace, root and content given.
+  PackageBuilder& DocumentPart(const std::string& relType, const std::string& name, const std::string& root,
+                       const std::string& content, const std::string& contentType) {
+    parts.push_back({name, relType, "rP" + std::to_string(parts.size()),
+                     "<w:" + root + " xmlns:w=\"" + kW + "\">" + content + "</w:" + root + ">",
+                     "application/vnd.openxmlformats-officedocument.wordprocessingml." + contentType + "+xml"});
     return *this;
   }
   ::test::Bytes Build() const {
@@ -52,7 +63,8 @@ struct PackageBuilder {
     zip.Add("word/document.xml", !document.empty() ? document : std::string("<?xml version=\"1.0\"?><w:document xmlns:w=\"") + kW + "\" xmlns:r=\"" +
                                      kR + "\"><w:body>" + body + "</w:body></w:document>");
     if (!parts.empty()) zip.Add("word/_rels/document.xml.rels", rels + "</Relationships>");
-    for (const Extra& e : parts) zip.Add("word/" + e.name, e.content);
+    for (const Extra& e : parts)
+      if (std::find(omitted.begin(), omitted.end(), e.name) == omitted.end()) zip.Add("word/" + e.name, e.content);
     return zip.Build();
   }
 };
@@ -85,5 +97,25 @@ inline std::vector<std::uint8_t> TakeStream(std::uint64_t slot) {
   platform::GlobalFree(h);
   return bytes;
 }
+
+// Runs an importer over the package and keeps it for inspection; the stream is freed.
+class ImportRun {
+public:
+  explicit ImportRun(const PackageBuilder& p)
+      : m_block(p.Build()),
+        m_importer(reinterpret_cast<std::uintptr_t>(m_block.Get()), ~std::uint64_t{0}, 0,
+                   reinterpret_cast<std::uintptr_t>(&m_slot), 0, 0) {
+    m_importer.Run();
+    m_stream = TakeStream(m_slot);
+  }
+  CWpxImporter& Importer() { return m_importer; }
+  std::vector<std::uint8_t>& Stream() { return m_stream; }
+
+private:
+  std::uint64_t m_slot = 1800;
+  HostBlock m_block;
+  CWpxImporter m_importer;
+  std::vector<std::uint8_t> m_stream;
+};
 
 }  // namespace ql::test

@@ -45,6 +45,27 @@ TEST(TextFlow, HiddenTextAddsNothingAndClosesNoRun) {
   EXPECT_TRUE(importer.m_story->m_charRuns.empty());
 }
 
+TEST(TextFlow, FieldInstructionsAndSuppressedResultsAddNothing) {
+  struct Case {
+    std::uint8_t state;
+    std::uint32_t flags;
+    bool accepted;
+  };
+  for (const Case c : {Case{FieldEntry::kInstruction, 0, false}, Case{FieldEntry::kResult, 0, true},
+                       Case{FieldEntry::kResult, kFieldResultSuppressed, false}}) {
+    CWpxImporter importer;
+    NewStory(importer);
+    importer.m_fields.entries.resize(2);
+    importer.m_fields.depth = 1;
+    importer.m_fields.top = &importer.m_fields.entries[1];
+    importer.m_fields.top->state = c.state;
+    importer.m_fields.top->flags = c.flags;
+    AppendText(importer, u"x", 1);
+    InsertCharacter(importer, u'\t');
+    EXPECT_EQ(importer.m_story->m_text, c.accepted ? u"x\t" : u"") << int(c.state) << " " << c.flags;
+  }
+}
+
 TEST(TextFlow, AFormatChangeMakesANewRun) {
   CWpxImporter importer;
   NewStory(importer);

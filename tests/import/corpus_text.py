@@ -4,9 +4,13 @@ check of the import tests (standard library only).
 
 Usage: python3 corpus_text.py LIST OUTDIR
 LIST holds one DOCX path a line; OUTDIR receives <line number>.txt (UTF-16LE) with the text of
-the main document's paragraphs, each ended by LF: run text, tabs, breaks and hyphens, without
-deleted text, text boxes, field instructions and directly hidden runs.
+the main document's paragraphs, each ended by LF: run text, tabs, breaks, hyphens and symbols,
+without deleted text, text boxes, field instructions and directly hidden runs. Of a
+markup-compatibility AlternateContent it reads the branch the filter chooses: the Choice whose
+required namespaces the filter supports best (weights from tools/tables/ooxml_namespaces.txt),
+else the Fallback.
 """
+import io
 import os
 import sys
 import zipfile
@@ -14,9 +18,24 @@ import xml.etree.ElementTree as ET
 
 W = ("{http://schemas.openxmlformats.org/wordprocessingml/2006/main}",
      "{http://purl.oclc.org/ooxml/wordprocessingml/main}")
-MC = "{http://schemas.openxmlformats.org/markup-compatibility/2006}AlternateContent"
+MC_NS = "{http://schemas.openxmlformats.org/markup-compatibility/2006}"
+MC = MC_NS + "AlternateContent"
 SKIP = {"del", "moveFrom", "txbxContent", "pict", "drawing", "object", "rPr", "pPr", "instrText", "delInstrText",
-        "sectPr", "footnoteReference", "endnoteReference", "sym", "fldData", "ffData"}
+        "sectPr", "footnoteReference", "endnoteReference", "fldData", "ffData"}
+TABLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "tables")
+
+
+def namespace_weights():
+    weights = {}
+    with open(os.path.join(TABLES, "ooxml_namespaces.txt"), encoding="utf-8") as f:
+        for line in f:
+            cells = line.split()
+            if len(cells) >= 4 and not line.startswith("#"):
+                weights[cells[1]] = int(cells[3])
+    return weights
+
+
+WEIGHTS = namespace_weights()
 
 
 def local(tag):
@@ -36,6 +55,13 @@ def hidden(run):
     return False
 
 
+def breaks_section(p):
+    for child in p:
+        if local(child.tag) == "pPr":
+            return any(local(c.tag) == "sectPr" for c in child)
+    return False
+
+
 def mark_hidden(p):
     for child in p:
         if local(child.tag) == "pPr":
@@ -45,33 +71,114 @@ def mark_hidden(p):
     return False
 
 
+def attr(node, name):
+    return next((v for k, v in node.attrib.items() if k == name or k.endswith("}" + name)), None)
+
+
+def symbol(c, digits):
+    """The character of w:sym (4 hex digits) or w:symEx (8), in its font; None without a font."""
+    code, font = attr(c, "char") or "", attr(c, "font")
+    if not font:
+        return None
+    try:
+        value = int(code[:digits], 16) if len(code) >= digits or code == "0" else 0
+    except ValueError:
+        value = 0
+    if digits == 8 and (value == 0 or value > 0x10FFFF or 0xFDD0 <= value <= 0xFDEF or value & 0xFFFE == 0xFFFE):
+        value = 0xFFFD
+    if 0xF020 <= value <= 0xF0FF:
+        value -= 0xF000  # a symbol font's private-use code stands for its single-byte glyph
+    return chr(value)
+
+
+def last_paragraph(node, reader):
+    """The last w:p begun under node, in the order the reader walks it."""
+    found = None
+    for child in node:
+        if child.tag == MC:
+            chosen = reader.branch(child)
+            if chosen is not None:
+                found = last_paragraph(chosen, reader) or found
+            continue
+        name = local(child.tag)
+        if name is None or name in SKIP:
+            continue
+        if name == "p":
+            found = child
+        found = last_paragraph(child, reader) or found
+    return found
+
+
 class Reader:
-    def __init__(self):
+    def __init__(self, prefixes):
         self.out = []
         self.field = []  # per open complex field: in its instruction part
+        self.prefixes = prefixes
+        self.tables = 0  # tables open around the current paragraph
+        self.last = None  # the last paragraph begun
+        self.section_start = 0  # paragraphs in self.out before the current section
+        self.cell_end = None  # the closing paragraph of the innermost cell
+
+    def branch(self, alternate):
+        """The content of the AlternateContent branch the filter keeps, or None."""
+        fallback, best, winner = None, 0, None
+        for b in alternate:
+            if b.tag == MC_NS + "Fallback" and fallback is None:
+                fallback = b
+            elif b.tag == MC_NS + "Choice":
+                needs = (b.attrib.get("Requires") or "").split()
+                scores = [WEIGHTS.get(self.prefixes.get(p, ""), 0) for p in needs]
+                score = 0 if not scores or 0 in scores else sum(scores) // len(scores)
+                if score > best:
+                    best, winner = score, b
+        if winner is not None and not (best == 10 and fallback is not None):
+            return winner
+        return fallback
 
     def runs(self, node, para):
         for child in node:
             if child.tag == MC:
+                chosen = self.branch(child)
+                if chosen is not None:
+                    self.runs(chosen, para)
                 continue
             name = local(child.tag)
             if name is None or name in SKIP:
                 continue
             if name == "p":
                 self.paragraph(child)
+            elif name == "tbl":
+                self.tables += 1
+                self.runs(child, para)
+                self.tables -= 1
+            elif name == "tc":
+                # A cell keeps the mark of its closing paragraph, the last one begun in it.
+                saved, self.cell_end = self.cell_end, last_paragraph(child, self)
+                self.runs(child, para)
+                self.cell_end = saved
             elif name == "r":
                 self.run(child, para)
             else:
                 self.runs(child, para)
 
+    def children(self, node):
+        """The children of a run with every AlternateContent replaced by its kept branch."""
+        for c in node:
+            if c.tag == MC:
+                chosen = self.branch(c)
+                if chosen is not None:
+                    yield from self.children(chosen)
+            else:
+                yield c
+
     def run(self, r, para):
         if hidden(r):
             # A hidden run still opens and closes fields.
-            for c in r:
+            for c in self.children(r):
                 if local(c.tag) == "fldChar":
                     self.fld_char(c)
             return
-        for c in r:
+        for c in self.children(r):
             name = local(c.tag)
             if name == "fldChar":
                 self.fld_char(c)
@@ -90,6 +197,10 @@ class Reader:
                 para.append("-")
             elif name == "softHyphen":
                 para.append("\x1f")
+            elif name in ("sym", "symEx"):
+                ch = symbol(c, 4 if name == "sym" else 8)
+                if ch is not None:
+                    para.append(ch)
 
     def fld_char(self, c):
         kind = next((v for k, v in c.attrib.items() if k.endswith("}fldCharType")), "")
@@ -101,12 +212,26 @@ class Reader:
             self.field.pop()
 
     def paragraph(self, p):
+        mine = self.last = {"index": None, "empty": False, "table": self.tables > 0}
         para = []
         self.runs(p, para)
         text = clean("".join(para))
-        if not text and mark_hidden(p):
+        if self.tables == 0 and breaks_section(p):
+            # An empty paragraph that only closes a section with text of its own leaves no mark.
+            has_text = len(self.out) > self.section_start
+            self.section_start = len(self.out) + (0 if not text and has_text else 1)
+            if not text and has_text:
+                return
+        elif not text and mark_hidden(p) and p is not self.cell_end:
             return
+        mine["index"], mine["empty"] = len(self.out), not text
         self.out.append(text + "\n")
+
+    def end(self):
+        """The body's last paragraph, when empty and outside tables, is the story end: no LF."""
+        last = self.last
+        if last and last["index"] == len(self.out) - 1 and last["empty"] and not last["table"]:
+            self.out.pop()
 
 
 def clean(text):
@@ -125,11 +250,16 @@ def body_text(path):
         for n in z.namelist():
             if n.lower() == name:
                 name = n
-        root = ET.fromstring(z.read(name))
+        data = z.read(name)
+    prefixes = {}
+    for _, (prefix, uri) in ET.iterparse(io.BytesIO(data), events=("start-ns",)):
+        prefixes.setdefault(prefix, uri)
+    root = ET.fromstring(data)
     body = next((c for c in root if local(c.tag) == "body"), None)
-    reader = Reader()
+    reader = Reader(prefixes)
     if body is not None:
         reader.runs(body, [])
+        reader.end()
     return "".join(reader.out)
 
 

@@ -7,12 +7,62 @@
 #include "hostdoc/HostStream.h"
 #include "import/core/OptionalOutputs.h"
 #include "import/parts/DocumentParts.h"
+#include "ooxml/ImporterWalk.h"
 #include "ooxml/MarkupCompatibility.h"
 #include "package/ContentTypes.h"
 #include "package/PackageInput.h"
 #include "package/Relationships.h"
 
 namespace ql {
+namespace {
+
+constexpr std::size_t kNumberingSlot = 8, kFootnotesSlot = 13;
+constexpr std::int32_t kStoryFootnote = 1;
+
+void RequireIdle(CWpxImporter& importer) {
+  if (importer.m_partWalk.partKind != kPartIdle) ThrowInternalError();
+}
+
+// Parses a document-level part with its root handler; the tree goes to kept, or with
+// nothing to keep is destroyed at once. False when the package lacks the part.
+bool ParseWithRoot(CWpxImporter& importer, std::size_t slot, std::uint32_t partKind, ChildHandler root,
+                   KeptPart& kept) {
+  const std::u16string& name = importer.m_knownParts[slot].partName;
+  Part entry;
+  if (name.empty() || !LoadPartBytes(importer, name, entry)) return false;
+  RequireIdle(importer);
+  importer.m_partWalk.partKind = partKind;
+  importer.m_partWalk.childHandler = root;
+  kept.release = ReleaseKeptPart;
+  ParsePart(importer, entry, &kept.parser, &kept.document, false);
+  return true;
+}
+
+// The footnotes are walked ahead of the body, which may refer to them; a part without a
+// note the body can refer to is dropped again with its namespace scopes.
+void PrescanFootnotes(CWpxImporter& importer) {
+  if (importer.m_knownParts[kFootnotesSlot].partName.empty()) return;
+  RequireIdle(importer);
+  importer.m_storyKind = kStoryFootnote;
+  const std::size_t scopes = importer.m_partWalk.scopes.Size();
+  ParseWithRoot(importer, kFootnotesSlot, kPartFootnotePrescan, FootnotesRootHandler, importer.m_footnotesPart);
+  importer.m_partWalk.childHandler = nullptr;
+  if (importer.m_referencedNotes != 0) return;
+  importer.m_notes.clear();
+  importer.m_footnotesPart.Release();
+  importer.m_partWalk.scopes.CutBack(scopes);
+}
+
+void ReadNumberingPart(CWpxImporter& importer) {
+  const std::size_t scopes = importer.m_partWalk.scopes.Size();
+  KeptPart part;
+  if (ParseWithRoot(importer, kNumberingSlot, kPartNumbering, NumberingRootHandler, part)) {
+    part.Release();
+    importer.m_partWalk.scopes.CutBack(scopes);
+  }
+}
+
+}  // namespace
 
 CWpxImporter::CWpxImporter(std::uint64_t block, std::uint64_t file, std::uint64_t memory, std::uint64_t resultSlot,
                            std::uint64_t parameters, std::uint64_t sixth) {
@@ -33,6 +83,7 @@ CWpxImporter::CWpxImporter(std::uint64_t block, std::uint64_t file, std::uint64_
 
 void CWpxImporter::Run() {
   OpenInput(*this);
+  m_fields.entries.reserve(FieldStack::kInitialEntries);
   ReadContentTypes(*this);
   ReadPackageRelationships(*this);
   ResolveKnownParts(*this);

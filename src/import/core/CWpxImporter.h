@@ -21,6 +21,8 @@
 #include "hostdoc/HeaderFooterLayout.h"
 #include "hostdoc/SectionRecord.h"
 #include "hostdoc/TBlock.h"
+#include "import/core/FieldStack.h"
+#include "import/core/FieldTypes.h"
 #include "import/core/FontSelection.h"
 #include "import/core/HostParameters.h"
 #include "import/core/ImportFormats.h"
@@ -28,6 +30,7 @@
 #include "import/core/NoteRecord.h"
 #include "import/core/Stories.h"
 #include "import/core/StructurePass.h"
+#include "import/parts/DocumentParts.h"
 #include "ooxml/PartWalkState.h"
 #include "package/ContentTypeEntry.h"
 #include "package/KnownPart.h"
@@ -38,6 +41,7 @@
 
 namespace ql {
 
+class CFIShape;
 class COleObject;
 
 class CWpxImporter {
@@ -170,11 +174,33 @@ public:
   std::unique_ptr<CStory> m_story;  // the story under construction
   KeptPart m_mainPart;               // the main document, between its two walks
   StoryParaFormat m_hostParagraph{};  // the host format of the paragraph being ended
-  std::vector<std::u16string> m_fontFaces;
+  std::vector<FontRecord> m_fontFaces;  // the font records (import/parts/DocumentParts.h)
+  std::uint32_t m_checkBoxFont = 0;     // 1-based, 0 none
+  std::uint8_t m_checkBoxCharset = 0;
+  // Styles (import/parts/DocumentParts.h): the records by 1-based index, the default paragraph
+  // style (0 none), how many records are resolved, and the host style number in effect.
+  std::vector<StyleRecord> m_styles;
+  std::uint32_t m_defaultParagraphStyle = 0;
+  std::uint32_t m_resolvedStyles = 0;
+  std::uint16_t m_hostStyleNumber = 0;
+  std::uint32_t m_compatibilityOptions = 0x1;  // bit 0: the hanging indent gets its tab stop
   // The font, charset and language the characters being appended use (import/core/FontSelection.h).
   FontSelection m_fontSelection;
+  std::vector<CodePageCacheEntry> m_codePageCache;  // per charset met, the symbol charset first
+  std::int32_t m_macCodePage = -1;                  // 10000 when the system has it; -1 not asked
   std::int32_t m_availableWidth = 0;   // twips between the margins of the current section
   std::uint32_t m_paragraphState = 0;  // import/core/ParagraphProperties.h
+  Parsers::Element* m_paragraphElement = nullptr;  // the w:p being read
+  std::uint32_t m_listNumberFormat = 0;  // of the numbered paragraph's list level
+  // Fields (import/core/FieldTypes.h, FieldStack.h): the types the host takes by
+  // instruction and the fields open in the story.
+  HostFieldFilter m_fieldFilter{};
+  FieldStack m_fields;
+  // The footnotes part, kept from its pre-scan until its notes are imported.
+  KeptPart m_footnotesPart;
+  // Drawing state: the frame being read and the text frame whose story is being imported.
+  CFIShape* m_drawingFrame = nullptr;
+  CFIShape* m_textFrame = nullptr;
   // Document properties (the property readers fill them) and the protection record (the
   // settings reader fills it), which the optional outputs hand to the host.
   std::uint32_t m_propertyFlags = 0;

@@ -1,14 +1,16 @@
 // ContentPass.cpp - paragraphs, runs and their formats into the story.
 #include "import/core/ContentPass.h"
 
+#include <algorithm>
+
 #include "frame/NumberParsing.h"
 #include "hostdoc/CRangePermission.h"
 #include "hostdoc/CStory.h"
 #include "import/core/CWpxImporter.h"
-#include "import/core/HostParagraphFormat.h"
 #include "import/core/ParagraphProperties.h"
 #include "import/core/RunProperties.h"
 #include "import/core/WalkHelpers.h"
+#include "import/parts/DocumentParts.h"
 
 namespace ql {
 namespace {
@@ -25,15 +27,6 @@ void RunTextCallback(CWpxImporter& importer, const char16_t* text, std::uint32_t
 
 void EndRunText(CWpxImporter& importer) { ClearTextHandler(importer); }
 void PassOverChild(CWpxImporter&) {}
-
-// The formats are settled once, before the first content or at the paragraph's end; the host
-// paragraph record is built from them when the paragraph ends.
-void ApplyParagraphPropertiesOnce(CWpxImporter& importer) {
-  if (importer.m_paragraphState & pstate::kApplied) return;
-  importer.m_paragraphState |= pstate::kApplied;
-  SelectFontForChar(importer, u'a');
-  importer.m_paragraphBaseFormat = importer.m_characterFormat;
-}
 
 void EndRunProperties(CWpxImporter& importer) {
   SelectFontForChar(importer, u'a');
@@ -87,7 +80,9 @@ void ReadPermissionEnd(CWpxImporter& importer) {
   for (auto it = story.m_permissions.rbegin(); it != story.m_permissions.rend(); ++it) {
     CRangePermission& r = **it;
     if (r.m_id != static_cast<std::uint32_t>(id)) continue;
-    if (r.m_editor != 0 && !(r.m_state & CRangePermission::kClosed)) {
+    // Only a range in use and open ends here; one still waiting for its cells, or closed,
+    // is given up.
+    if (r.m_editor != 0 && r.m_state == 0) {
       if (r.m_end == 0) r.m_end = story.TextLength();
       if (r.m_end <= r.m_start) r.m_editor = 0;
     } else {
@@ -98,7 +93,47 @@ void ReadPermissionEnd(CWpxImporter& importer) {
   }
 }
 
-// Markers between runs and blocks; range marks of the later readers pass over.
+// w:bookmarkEnd closes the story's open bookmark of that id at the text end.
+void ReadBookmarkEnd(CWpxImporter& importer) {
+  std::int32_t id = 0;
+  if (!FindAttribute(importer, kAttr_id) || !ParseInt32(Cursor(importer).Value(), &id)) return;
+  CStory& story = *importer.m_story;
+  NamedRange* range = story.FindNamedRange(static_cast<std::uint32_t>(id));
+  if (!range || !(range->flags & NamedRange::kOpen)) return;
+  range->flags &= ~NamedRange::kOpen;
+  range->end = story.TextLength();
+  if (range->end <= range->start) range->flags |= NamedRange::kPoint;
+}
+
+// w:commentRangeStart: the main story's first comment of that id that has not begun starts here.
+void ReadCommentRangeStart(CWpxImporter& importer) {
+  std::int32_t id = 0;
+  if (importer.m_storyKind != 0 || !FindAttribute(importer, kAttr_id) || !ParseInt32(Cursor(importer).Value(), &id))
+    return;
+  FlushRunFormat(importer, 0);
+  CStory& story = *importer.m_story;
+  for (CommentRange& c : story.m_comments) {
+    if (c.commentId != static_cast<std::uint32_t>(id)) continue;
+    if (!(c.flags & (CommentRange::kStartMet | CommentRange::kEndMet))) {
+      c.start = story.TextLength();
+      c.flags |= CommentRange::kStartMet;
+    }
+    return;
+  }
+}
+
+// Range marks; those of the later readers pass over.
+void RangeMark(CWpxImporter& importer) {
+  if (IsW(importer, kEl_bookmarkEnd)) {
+    MarkHandled(importer);
+    ReadBookmarkEnd(importer);
+  } else if (IsW(importer, kEl_commentRangeStart)) {
+    MarkHandled(importer);
+    ReadCommentRangeStart(importer);
+  }
+}
+
+// Markers between runs and blocks.
 void InlineMarker(CWpxImporter& importer) {
   if (IsW(importer, kEl_permStart)) {
     MarkHandled(importer);
@@ -108,6 +143,8 @@ void InlineMarker(CWpxImporter& importer) {
     ReadPermissionEnd(importer);
   } else if (IsW(importer, kEl_proofErr)) {
     MarkHandled(importer);
+  } else {
+    RangeMark(importer);
   }
 }
 
@@ -116,6 +153,12 @@ void SmartTagContent(CWpxImporter& importer) {
 }
 void InlineCustomXmlContent(CWpxImporter& importer) {
   if (!IsW(importer, kEl_customXmlPr)) ParagraphContent(importer);
+}
+
+// A run-level content control, until its reader: the content is imported in its place, its
+// properties pass over.
+void RunContentControl(CWpxImporter& importer) {
+  if (IsW(importer, kEl_sdtContent)) PushHandler(importer, ParagraphContent, RestoreHandler);
 }
 
 void InlineContent(CWpxImporter& importer) {
@@ -130,8 +173,9 @@ void InlineContent(CWpxImporter& importer) {
     PushHandler(importer, InlineCustomXmlContent, RestoreHandler);
   } else if (IsW(importer, kEl_smartTag)) {
     PushHandler(importer, SmartTagContent, RestoreHandler);
-  } else if (IsW(importer, kEl_ins) || IsW(importer, kEl_moveTo) || IsW(importer, kEl_sdt) ||
-             IsW(importer, kEl_sdtContent)) {
+  } else if (IsW(importer, kEl_sdt)) {
+    PushHandler(importer, RunContentControl, RestoreHandler);
+  } else if (IsW(importer, kEl_ins) || IsW(importer, kEl_moveTo)) {
     PushHandler(importer, InlineContent, RestoreHandler);
   } else {
     InlineMarker(importer);
@@ -167,6 +211,19 @@ bool EndsSection(CWpxImporter& importer) {
          importer.m_importSections[importer.m_currentImportSection].endElement == WalkState(importer).Top().element;
 }
 
+// The paragraph being read is the last block of a table cell, as the structure pass found.
+bool ClosesCell(const CWpxImporter& importer) {
+  for (const TableInfo& t : importer.m_structure.tables)
+    if (std::find(t.cellEnds.begin(), t.cellEnds.end(), importer.m_paragraphElement) != t.cellEnds.end()) return true;
+  return false;
+}
+
+// No character reached the section that is ending: the previous one ends at the text end.
+bool SectionHasNoText(const CStory& story) {
+  const auto& ranges = story.m_sectionRanges;
+  return ranges.size() >= 2 && ranges[ranges.size() - 2].last == story.TextLength();
+}
+
 void EndParagraph(CWpxImporter& importer) {
   ApplyParagraphPropertiesOnce(importer);
   // The paragraph mark carries its own run properties, or the paragraph's base format.
@@ -174,29 +231,64 @@ void EndParagraph(CWpxImporter& importer) {
       (importer.m_paragraphState & pstate::kMarkFormat) ? importer.m_paragraphMarkFormat : importer.m_paragraphBaseFormat;
   const bool endsSection = EndsSection(importer);
   // An empty paragraph with a hidden mark is no paragraph: the next one continues the host
-  // paragraph. Table cells keep every mark, so that no cell loses its closing paragraph.
+  // paragraph. A cell keeps its closing paragraph's mark, whatever it is.
   const CStory& story = *importer.m_story;
-  const bool inTable = (importer.m_defaultParagraphFormat.extraFlags & para::kFromTable) != 0;
-  if (!endsSection && !inTable && !IsTextAccepted(importer) && story.TextLength() == story.m_paragraphEnd) {
+  const bool added = story.TextLength() != story.m_paragraphEnd;
+  if (!endsSection && !IsTextAccepted(importer) && !added && !(InTable(importer) && ClosesCell(importer))) {
     importer.m_paragraphState = 0;
     RestoreHandler(importer);
     return;
   }
   SelectFontForChar(importer, u'\n');
-  BuildHostParagraphFormat(importer);
-  AppendParagraphEnd(importer, false);
+  const bool markRevision = (importer.m_paragraphState & pstate::kMarkRevision) != 0;
+  if (endsSection) {
+    // An empty paragraph that only closes a section with text of its own leaves no mark.
+    if (story.TextLength() == 0 || markRevision || added || SectionHasNoText(story))
+      AppendParagraphEnd(importer, false);
+    importer.m_stateFlags &= ~0xE0u;
+    ResetHostParagraph(importer);
+    EndSection(importer, false);
+  } else {
+    // The story's last paragraph ends the story, in the main story only when it is empty.
+    const std::int32_t kind = importer.m_storyKind;
+    const bool last = importer.m_paragraphElement != nullptr &&
+                      importer.m_paragraphElement == importer.m_structure.storyLastBlock;
+    bool fieldOpen = false;
+    const FieldStack& fields = importer.m_fields;
+    for (std::uint32_t d = 1; d <= fields.depth && d < fields.entries.size(); ++d)
+      fieldOpen = fieldOpen || (fields.entries[d].flags & kFieldKeepsParagraphOpen);
+    const bool storyEnd = last && !markRevision && !fieldOpen && !InTable(importer) &&
+                          (kind == 1 || kind == 2 || kind == 6 || kind == 7 || (kind == 0 && !added));
+    AppendParagraphEnd(importer, storyEnd);
+  }
   importer.m_paragraphState = 0;
   importer.m_stateFlags &= ~kSectionJustOpened;
-  // The body's sections end at the block element the structure pass noted for them.
-  if (endsSection) EndSection(importer, false);
   RestoreHandler(importer);
 }
 
 void BeginParagraph(CWpxImporter& importer) {
   importer.m_paragraphState = 0;
-  importer.m_paragraphFormat = importer.m_defaultParagraphFormat;
-  importer.m_paragraphBaseFormat = importer.m_defaultCharacterFormat;
-  importer.m_characterFormat = importer.m_paragraphBaseFormat;
+  importer.m_paragraphElement = WalkState(importer).Top().element;
+  ParagraphFormat& pf = importer.m_paragraphFormat;
+  CharacterFormat& cf = importer.m_characterFormat;
+  const std::uint32_t defaultStyle = importer.m_defaultParagraphStyle;
+  if (InTable(importer)) {
+    // The paragraph style is replayed on top of the table's formats once it is known.
+    pf = importer.m_defaultParagraphFormat;
+    cf = importer.m_defaultCharacterFormat;
+    pf.style = cf.style = defaultStyle;
+    pf.extraFlags |= para::kFromTable;
+  } else {
+    if (defaultStyle != 0 && ApplyStyleByIndex(importer, defaultStyle)) {
+      pf.style = cf.style = defaultStyle;
+    } else {
+      pf = importer.m_defaultParagraphFormat;
+      cf = importer.m_defaultCharacterFormat;
+    }
+    importer.m_paragraphBaseFormat = cf;
+    importer.m_paragraphState |= pstate::kStyleApplied;
+  }
+  SelectFontForChar(importer, u'a');
   PushHandler(importer, ParagraphChildHandler, EndParagraph);
 }
 
@@ -274,22 +366,40 @@ void RunContentHandler(CWpxImporter& importer) {
     case kEl_sym: MarkHandled(importer); ReadSymbol(importer); break;
     case kEl_symEx: MarkHandled(importer); ReadExtendedSymbol(importer); break;
     case kEl_rPr: PushHandler(importer, RunPropertiesHandler, EndRunProperties); break;
+    case kEl_footnoteReference: ReadFootnoteReference(importer); break;
     default: break;
   }
 }
 
 namespace {
 
-// One character, or a surrogate pair kept together, in the symbol's font.
-void InsertSymbolUnits(CWpxImporter& importer, const char16_t* units, std::uint32_t count, std::uint32_t fontIndex,
-                       std::uint32_t size) {
+// One character, or a surrogate pair kept together, in the symbol's font (1-based, 0 keeps
+// the run's fonts).
+void InsertSymbolUnits(CWpxImporter& importer, char16_t* units, std::uint32_t count, std::uint32_t fontIndex,
+                       std::uint32_t size, bool probe) {
   FlushRunFormat(importer, 0);
   const CharacterFormat saved = importer.m_characterFormat;
   CharacterFormat& cf = importer.m_characterFormat;
   cf.flags &= ~chr::kCaps;
+  // Symbol fonts' private-use codes stand for their single-byte glyphs.
+  const bool privateUse = count == 1 && units[0] >= 0xF020 && units[0] <= 0xF0FF;
+  if (privateUse) {
+    units[0] = static_cast<char16_t>(units[0] - 0xF000);
+    cf.flags |= chr::kNoProof;
+  }
   if (fontIndex != 0) {
     cf.fonts.fill(fontIndex - 1);
     cf.themeFonts.fill(-1);
+    // A symbol-charset font has glyphs for single bytes only.
+    const auto& fonts = importer.m_fontFaces;
+    if (fontIndex <= fonts.size() && fonts[fontIndex - 1].charset == 2 && !privateUse &&
+        (count != 1 || units[0] == 0 || units[0] > 0xFF)) {
+      units[0] = u' ';
+      count = 1;
+      cf.flags |= chr::kNoProof;
+    }
+  } else if (probe) {
+    cf.flags |= kProbeGlyphs;
   }
   if (size != 0) cf.size = cf.sizeCs = size;
   AppendText(importer, units, count);
@@ -299,10 +409,8 @@ void InsertSymbolUnits(CWpxImporter& importer, const char16_t* units, std::uint3
 
 }  // namespace
 
-void InsertSymbolChar(CWpxImporter& importer, char16_t ch, std::uint32_t fontIndex, std::uint32_t size) {
-  // Symbol fonts' private-use codes stand for their single-byte glyphs.
-  if (ch >= 0xF020 && ch <= 0xF0FF) ch = static_cast<char16_t>(ch - 0xF000);
-  InsertSymbolUnits(importer, &ch, 1, fontIndex, size);
+void InsertSymbolChar(CWpxImporter& importer, char16_t ch, std::uint32_t fontIndex, std::uint32_t size, bool probe) {
+  InsertSymbolUnits(importer, &ch, 1, fontIndex, size, probe);
 }
 
 namespace {
@@ -352,23 +460,23 @@ void ReadSymbol(CWpxImporter& importer) {
   std::uint32_t code = 0;
   std::u16string face;
   if (!ReadSymbolAttributes(importer, 4, code, face)) return;
-  InsertSymbolChar(importer, static_cast<char16_t>(code), FindOrAddFont(importer, face) + 1, 0);
+  InsertSymbolChar(importer, static_cast<char16_t>(code), AddFont(importer, face), 0, false);
 }
 
 void ReadExtendedSymbol(CWpxImporter& importer) {
   std::uint32_t c = 0;
   std::u16string face;
   if (!ReadSymbolAttributes(importer, 8, c, face)) return;
-  const std::uint32_t font = FindOrAddFont(importer, face) + 1;
+  const std::uint32_t font = AddFont(importer, face);
   if (c == 0 || c > 0x10FFFF || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) c = 0xFFFD;
   if (c < 0x10000) {
-    InsertSymbolChar(importer, static_cast<char16_t>(c), font, 0);
+    InsertSymbolChar(importer, static_cast<char16_t>(c), font, 0, false);
     return;
   }
   // The two units go in together: one at a time, each would be a lone surrogate.
   c -= 0x10000;
-  const char16_t pair[2] = {static_cast<char16_t>(0xD800 + (c >> 10)), static_cast<char16_t>(0xDC00 + (c & 0x3FF))};
-  InsertSymbolUnits(importer, pair, 2, font, 0);
+  char16_t pair[2] = {static_cast<char16_t>(0xD800 + (c >> 10)), static_cast<char16_t>(0xDC00 + (c & 0x3FF))};
+  InsertSymbolUnits(importer, pair, 2, font, 0, false);
 }
 
 }  // namespace ql

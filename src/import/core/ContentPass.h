@@ -1,7 +1,8 @@
 // ContentPass.h - the second walk over a story: its paragraphs, runs and their direct
 // formats go into the story under construction through the text flow (TextFlow.h), through
-// tables, containers and content controls. Fields, bookmarks, revisions and objects are
-// not read (permission ranges are); text inside hyperlinks, simple fields, smart tags and custom XML is kept.
+// tables, containers and content controls. Fields, bookmark starts, revisions and objects
+// are not read (permission ranges, bookmark ends and comment starts are); the text inside
+// hyperlinks, simple fields, content controls, smart tags and custom XML is kept.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,8 @@ void ReadPermissionStart(CWpxImporter& importer);
 void ReadSymbol(CWpxImporter& importer);
 void ReadExtendedSymbol(CWpxImporter& importer);
 // Inserts ch in the font (1-based, 0 keeps the run's fonts) at the size (half-points, 0
-// keeps it), then restores the run's format.
-void InsertSymbolChar(CWpxImporter& importer, char16_t ch, std::uint32_t fontIndex, std::uint32_t size);
+// keeps it), then restores the run's format. probe, without a font, has the run's font
+// checked for the glyph first.
+void InsertSymbolChar(CWpxImporter& importer, char16_t ch, std::uint32_t fontIndex, std::uint32_t size, bool probe);
 
 }  // namespace ql

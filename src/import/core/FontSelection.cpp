@@ -1,26 +1,50 @@
-// FontSelection.cpp - the font slot of a character and the script charset it needs.
+// FontSelection.cpp - the font slot of a character, the charset and code page it needs.
 #include "import/core/FontSelection.h"
 
 #include "frame/CodePages.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/TextFlow.h"
 #include "import/core/generated/CharsetSignatures.h"
+#include "platform/Charsets.h"
+#include "platform/CodePages.h"
 
 namespace ql {
 namespace {
 
 constexpr std::uint32_t kAscii = 0, kEastAsia = 1, kHAnsi = 2, kCs = 3;
 constexpr std::uint32_t kHintEastAsia = 2;
-constexpr std::uint8_t kHebrew = 177, kArabic = 178;
+constexpr std::uint8_t kSymbol = 2, kMac = 77, kHebrew = 177, kArabic = 178, kWesternRtlFont = 254;
+constexpr std::uint32_t kMacCodePage = 10000, kMacCodePageAlias = 2;
 
 bool In(char16_t c, char16_t lo, char16_t hi) { return c >= lo && c <= hi; }
 
-std::uint32_t SlotOf(const CharacterFormat& cf, char16_t c) {
+// Latin-1 characters that East Asian fonts carry: with the eastAsia hint these always take
+// the eastAsia font, and the accented vowels of Chinese romanisation only in Chinese text.
+bool EastAsianLatin1(char16_t c, bool chinese) {
+  switch (c) {
+    case 0xA1: case 0xA4: case 0xA7: case 0xA8: case 0xAA: case 0xAD: case 0xAF: case 0xD7: case 0xF7:
+      return true;
+    case 0xE0: case 0xE1: case 0xE8: case 0xE9: case 0xEA: case 0xEC: case 0xED: case 0xF2: case 0xF3:
+    case 0xF9: case 0xFA: case 0xFC:
+      return chinese;
+    default:
+      return In(c, 0xB0, 0xB4) || In(c, 0xB6, 0xBA) || In(c, 0xBC, 0xBF);
+  }
+}
+
+std::uint8_t FontCharset(const CWpxImporter& importer, std::uint32_t font) {
+  return font < importer.m_fontFaces.size() ? importer.m_fontFaces[font].charset : 0;
+}
+
+std::uint32_t SlotOf(const CWpxImporter& importer, const CharacterFormat& cf, char16_t c) {
   const bool h = cf.fontHint == kHintEastAsia;
   const bool chinese = cf.languages[1] == 1028 || cf.languages[1] == 2052;
   if (c < 0x80) return kAscii;
-  if (c <= 0xFF) return h && chinese && c >= 0xA0 ? kEastAsia : kHAnsi;
-  if (c <= 0x2AF) return h && chinese ? kEastAsia : kHAnsi;
+  if (c <= 0xFF) return h && c >= 0xA0 && EastAsianLatin1(c, chinese) ? kEastAsia : kHAnsi;
+  if (c <= 0x2AF) {
+    const std::uint8_t eastAsiaCharset = FontCharset(importer, cf.fonts[kEastAsia]);
+    return h && (chinese || eastAsiaCharset == 134 || eastAsiaCharset == 136) ? kEastAsia : kHAnsi;
+  }
   if (c <= 0x4FF) return h ? kEastAsia : kHAnsi;
   if (c <= 0x58F) return kHAnsi;
   if (c <= 0x7BF || In(c, 0xFB1D, 0xFDFF) || In(c, 0xFE70, 0xFEFE)) return kAscii;
@@ -40,6 +64,38 @@ void SetScript(FontSelection& s, std::uint8_t charset) {
   s.signature = charset == kHebrew ? 0x20 : 0x40;
 }
 
+void SetWestern(FontSelection& s, std::uint8_t charset) {
+  s.codePage = 1252;
+  s.signature = 0x1;
+  s.charset = charset;
+}
+
+std::uint32_t SignatureOfCodePage(std::uint32_t codePage) {
+  for (const CodePageRow& row : CodePageTable())
+    if (row.codePage == codePage) return row.csbBit;
+  return 0;
+}
+
+// The charset the system gives a right-to-left run's bidi language, else the charset of the
+// story's last run when that is a right-to-left one; Arabic by default.
+std::uint8_t RtlCharsetOfLanguage(CWpxImporter& importer, std::uint32_t language) {
+  const std::uint32_t primary = language & 0x3FF;
+  if (primary == 0x01 || primary == 0x29) return kArabic;
+  if (primary == 0x0D) return kHebrew;
+  const std::uint32_t codePage = platform::LocaleAnsiCodePage(language);
+  if (codePage == 1255) return kHebrew;
+  if (codePage == 1256) return kArabic;
+  const CStory& story = *importer.m_story;
+  if (!story.m_charRuns.empty()) {
+    const std::uint16_t format = story.m_charRuns.back().Format();
+    if (format >= 1 && format <= story.m_charFormats.size()) {
+      const std::uint8_t last = story.m_charFormats[format - 1][13];
+      if (last == kHebrew || last == kArabic) return last;
+    }
+  }
+  return kArabic;
+}
+
 }  // namespace
 
 std::uint32_t CharSignature(char16_t ch) {
@@ -47,6 +103,8 @@ std::uint32_t CharSignature(char16_t ch) {
     if (ch >= r.first && ch <= r.last) return r.bits[ch - r.first];
   return 0;
 }
+
+std::uint32_t SystemCodePageMask() { return SignatureOfCodePage(platform::GetACP()); }
 
 std::int32_t CharsetForChar(const FontSelection& current, FontSelection& candidate, char16_t ch, std::uint32_t mask,
                             std::uint32_t systemMask) {
@@ -70,30 +128,86 @@ std::int32_t CharsetForChar(const FontSelection& current, FontSelection& candida
   return charset;
 }
 
+void CodePageForCharset(CWpxImporter& importer, FontSelection& selection) {
+  auto& cache = importer.m_codePageCache;
+  if (cache.empty()) cache.push_back({1252, SignatureOfCodePage(1252), kSymbol});
+  for (const CodePageCacheEntry& e : cache) {
+    if (e.charset == selection.charset && e.codePage != 0) {
+      selection.codePage = e.codePage;
+      selection.signature = e.signature;
+      return;
+    }
+  }
+  std::uint32_t codePage = 0, signature = 0;
+  if (platform::CharsetCodePage(selection.charset, codePage)) {
+    if (!platform::IsValidCodePage(codePage)) codePage = platform::GetACP();
+    signature = SignatureOfCodePage(codePage);
+  } else if (selection.charset == kMac) {
+    if (importer.m_macCodePage < 0)
+      importer.m_macCodePage = platform::IsValidCodePage(kMacCodePage) ? static_cast<std::int32_t>(kMacCodePage) : 0;
+    codePage = importer.m_macCodePage != 0 ? kMacCodePage : kMacCodePageAlias;
+    signature = 0xFFFFFFFFu;
+  } else {
+    codePage = platform::GetACP();
+    signature = SignatureOfCodePage(codePage);
+  }
+  selection.codePage = codePage;
+  selection.signature = signature;
+  cache.push_back({codePage, signature, selection.charset});
+}
+
 char16_t SelectFontForChar(CWpxImporter& importer, char16_t ch) {
-  const CharacterFormat& cf = importer.m_characterFormat;
-  const bool complex = (cf.flags & (chr::kRtl | chr::kCs)) != 0;
-  FontSelection next = importer.m_fontSelection;
-  next.fontSlot = complex ? kCs : SlotOf(cf, ch);
-  next.languageSlot = complex ? 2 : next.fontSlot == kEastAsia ? 1 : 0;
+  CharacterFormat& cf = importer.m_characterFormat;
+  const FontSelection& cur = importer.m_fontSelection;
+  const bool rtlRun = (cf.flags & chr::kRtl) != 0;
+  FontSelection next = cur;
+  // 1. The slot of the character.
+  next.fontSlot = rtlRun || (cf.flags & chr::kCs) ? kCs : SlotOf(importer, cf, ch);
+  next.languageSlot = next.fontSlot == kCs ? 2 : next.fontSlot == kEastAsia ? 1 : 0;
   const std::uint8_t script = ch >= 0x590 ? RtlCharsetOf(ch) : 0;
+  // 2. Font and language of the slot. Theme fonts come with the theme, which this build
+  // does not read, so the slot's own font stands.
   next.font = cf.fonts[next.fontSlot];
   next.language = static_cast<std::uint16_t>(cf.languages[next.languageSlot]);
-  // The fonts come without charsets of their own: the Western code page, unless the
-  // script asks for another.
-  next.fontCharset = 0;
-  next.codePage = 1252;
-  next.signature = 0x1;
-  next.charset = 0;
-  if (script == kHebrew || script == kArabic) {
-    SetScript(next, script);
-  } else if ((cf.flags & chr::kRtl) && !(importer.m_stateFlags & kReadingStyles)) {
-    const std::uint32_t primary = cf.languages[2] & 0x3FF;
-    SetScript(next, primary == 0x0D ? kHebrew : kArabic);
+  // 3. A symbol asked to be probed: a font without the glyphs gives way to the check-box font.
+  if (cf.flags & kProbeGlyphs) {
+    cf.flags &= ~kProbeGlyphs;
+    if (next.font < importer.m_fontFaces.size()) {
+      FontRecord& font = importer.m_fontFaces[next.font];
+      ProbeFontWithGdi(font);
+      if (!font.ballotBox && importer.m_checkBoxFont != 0) next.font = importer.m_checkBoxFont - 1;
+    }
   }
-  const FontSelection& cur = importer.m_fontSelection;
+  const FontRecord* font = next.font < importer.m_fontFaces.size() ? &importer.m_fontFaces[next.font] : nullptr;
+  next.fontCharset = font ? font->charset : 0;
+  // 4. Charset and code page.
+  const bool same = next.font == cur.font && next.language == cur.language && next.fontCharset == cur.fontCharset &&
+                    cur.charset != 0xFF;
+  if (same && (next.fontCharset != 0 || ch < 0xA0)) {
+    next.charset = cur.charset;
+    next.codePage = cur.codePage;
+    next.signature = cur.signature;
+  } else if (next.fontCharset != 0) {
+    next.charset = next.fontCharset;
+    CodePageForCharset(importer, next);
+  } else {
+    SetWestern(next, 0);
+    if (font && font->multiCodePage) CharsetForChar(cur, next, ch, font->codePages, SystemCodePageMask());
+  }
+  // 5. The script of right-to-left characters and runs.
+  if (script == kHebrew || script == kArabic) {
+    if (script != next.charset) SetScript(next, script);
+  } else if (!rtlRun) {
+    if (next.charset == kHebrew || next.charset == kArabic)
+      SetWestern(next, next.fontCharset == kHebrew || next.fontCharset == kArabic ? kWesternRtlFont : 0);
+  } else if (!(importer.m_stateFlags & kReadingStyles) && next.charset != kHebrew && next.charset != kArabic &&
+             next.charset != kSymbol) {
+    SetScript(next, RtlCharsetOfLanguage(importer, cf.languages[2]));
+  }
+  // 6. A change of font, charset or language closes the run written so far.
   if (next.font != cur.font || next.charset != cur.charset || next.language != cur.language) {
     FlushRunFormat(importer, 0);
+    if (next.charset == kWesternRtlFont) next.charset = 0;
   }
   importer.m_fontSelection = next;
   return ch;

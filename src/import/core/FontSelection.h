@@ -20,6 +20,16 @@ struct FontSelection {
   std::uint8_t fontCharset = 0;
 };
 
+// What CodePageForCharset found for one charset.
+struct CodePageCacheEntry {
+  std::uint32_t codePage = 0;
+  std::uint32_t signature = 0;
+  std::uint8_t charset = 0;
+};
+
+// The run flag that asks SelectFontForChar to probe the font's glyphs first.
+inline constexpr std::uint32_t kProbeGlyphs = 0x100000;
+
 // The signature bits of the code pages that can encode ch; 0 outside the covered ranges.
 std::uint32_t CharSignature(char16_t ch);
 // Moves the candidate selection to a code page that can encode ch, when its own cannot:
@@ -28,6 +38,10 @@ std::uint32_t CharSignature(char16_t ch);
 // -1 when nothing changed.
 std::int32_t CharsetForChar(const FontSelection& current, FontSelection& candidate, char16_t ch, std::uint32_t mask,
                             std::uint32_t systemMask);
+// The code page and signature of the selection's charset, from the system, cached per charset.
+void CodePageForCharset(CWpxImporter& importer, FontSelection& selection);
+// The signature bit of the system code page's row of the charset table.
+std::uint32_t SystemCodePageMask();
 // Updates the selection for ch, closing the pending run first when it changes; returns ch.
 char16_t SelectFontForChar(CWpxImporter& importer, char16_t ch);
 

@@ -14,6 +14,7 @@ namespace {
 
 // State bits of the importer.
 constexpr std::uint32_t kNumbered = 0x20, kNoHangingTab = 0x40, kFrameAligned = 0x80;
+constexpr std::uint32_t kKeepListTab = 0x400;  // the numbering import keeps a stop at the indent
 constexpr std::uint32_t kAutoSpacingHonoured = 0x20000;
 constexpr std::uint32_t kTabClipping = 0x800000;
 constexpr std::uint32_t kUnequalColumns = 0x2000000;
@@ -57,7 +58,17 @@ void BuildHostParagraphFormat(CWpxImporter& importer) {
   const ParagraphFormat& pf = importer.m_paragraphFormat;
   const std::uint32_t state = importer.m_stateFlags;
   const bool readingStyles = (state & kReadingStyles) != 0;
-  if (!readingStyles) UpdateAvailableTextWidth(importer);
+  // A style that asks for a tab transfer gets this paragraph's stops in its host record.
+  StyleRecord* marked = nullptr;
+  if (!readingStyles) {
+    UpdateAvailableTextWidth(importer);
+    if (pf.style >= 1 && pf.style <= importer.m_styles.size()) {
+      StyleRecord& style = importer.m_styles[pf.style - 1];
+      if ((style.flags & (StyleRecord::kTabTransfer | StyleRecord::kTabTransferIfRightMargin)) &&
+          !(style.flags & StyleRecord::kTabTransferDone))
+        marked = &style;
+    }
+  }
   StoryParaFormat& p = importer.m_hostParagraph;
   const bool rtl = (pf.flags & para::kBidi) != 0;
 
@@ -153,10 +164,10 @@ void BuildHostParagraphFormat(CWpxImporter& importer) {
   if (numbered && left >= 1)
     while (i < tabs.size() && tabs[i].position <= left - 1) ++i;
   bool clipped = false, rightMarginMade = false, rtlStartSeen = false;
-  std::int32_t clipRight = right;
-  if (state & kTabClipping) clipRight = 0;
-  const bool clipping = !inFrame && (importer.m_storyKind == 2 || (state & kTabClipping)) &&
-                        (avail > 0 || (state & kUnequalColumns));
+  // With tab clipping on, or for a marked style, the right indent does not count and is dropped.
+  const bool clipOn = (state & kTabClipping) || marked;
+  const std::int32_t clipRight = clipOn ? 0 : right;
+  const bool clipping = !inFrame && (importer.m_storyKind == 2 || clipOn) && (avail > 0 || (state & kUnequalColumns));
   if (i < tabs.size() && IsValidTabPosition(tabs[i])) {
     for (; i < tabs.size() && out.size() < kTabs; ++i) {
       std::int32_t pos = tabs[i].position;
@@ -180,7 +191,7 @@ void BuildHostParagraphFormat(CWpxImporter& importer) {
       }
       if (kind == kRight && !(pf.extraFlags & para::kFromTable) && !readingStyles && !rightMarginMade) {
         const std::int32_t margin = std::max(avail - right, (state & kUnequalColumns) ? 1 : INT32_MIN);
-        if ((state & kUnequalColumns) || std::abs(pos - margin) <= 20) {
+        if (((state & kUnequalColumns) && !marked) || std::abs(pos - margin) <= 20) {
           kind = kRightMargin;
           rightMarginMade = true;
         }
@@ -188,10 +199,11 @@ void BuildHostParagraphFormat(CWpxImporter& importer) {
       out.push_back({HostLeader(tabs[i].leader), kind, static_cast<std::uint16_t>(pos)});
     }
   }
-  if (state & kTabClipping) le::PutU16(p, 4, 0);
+  if (clipping && clipOn) le::PutU16(p, 4, 0);
 
   const bool singleDecimalInTable = (pf.extraFlags & para::kFromTable) && out.size() == 1 && out[0].kind == kDecimal;
-  if (!readingStyles && left >= 1 && !(state & kNoHangingTab) && !singleDecimalInTable) {
+  if (!readingStyles && !marked && left >= 1 && !(state & kNoHangingTab) && (importer.m_compatibilityOptions & 0x1) &&
+      !singleDecimalInTable) {
     const auto at = std::find_if(out.begin(), out.end(), [&](const HostTabStop& t) { return t.position >= left; });
     if (at == out.end() || at->position != left) {
       out.insert(at, HostTabStop{0, rtl ? kRight : kLeft, static_cast<std::uint16_t>(left)});
@@ -218,11 +230,35 @@ void BuildHostParagraphFormat(CWpxImporter& importer) {
   } else if (rightMargin != out.end()) {
     rightMargin->position = 0;
     out.erase(rightMargin + 1, out.end());
-  } else if (out.size() < kTabs && !readingStyles && !singleDecimalInTable) {
+  } else if (out.size() < kTabs && !readingStyles && !marked && !singleDecimalInTable) {
     if (out.empty()) out.assign(defaults.begin(), defaults.end());
     else continueFrom(std::int64_t(out.back().position) + 28);
   }
-  for (std::size_t k = 0; k < kTabs; ++k) PutTab(p, k, k < out.size() ? out[k] : HostTabStop{});
+  HostTabStops stops{};
+  for (std::size_t k = 0; k < out.size() && k < kTabs; ++k) stops[k] = out[k];
+
+  // A numbered paragraph's hanging indent: a stop right at the indent would swallow the
+  // number's tab, so it moves one twip on unless a later stop lies too close.
+  if (numbered && !(state & (kReadingStyles | kKeepListTab)) && importer.m_listNumberFormat != 9 && first < 0 &&
+      left > 0 && stops[0].position == left && stops[0].kind != kRightMargin) {
+    const HostTabStop& next = stops[1];
+    if (next.position == 32767 || next.kind == kRightMargin || left + 1 + 28 <= next.position)
+      stops[0].position = static_cast<std::uint16_t>(left + 1);
+  }
+  for (std::size_t k = 0; k < kTabs; ++k) PutTab(p, k, stops[k]);
+
+  // Tab transfer: the body's first paragraph in a marked style gives the style its stops.
+  if (marked && importer.m_storyKind == 0) {
+    marked->flags |= StyleRecord::kTabTransferDone;
+    const bool onlyWithRightMargin = (marked->flags & StyleRecord::kTabTransferIfRightMargin) &&
+                                     !(marked->flags & StyleRecord::kTabTransfer);
+    if (!onlyWithRightMargin || rightMarginMade) {
+      marked->hostTabs = stops;
+      marked->hostLeaders.fill(0);
+      for (std::size_t k = 0; k < out.size() && k < kTabs; ++k)
+        marked->hostLeaders[k / 2] |= static_cast<std::uint8_t>((stops[k].leader & 0xF) << (k % 2 ? 4 : 0));
+    }
+  }
 }
 
 }  // namespace ql

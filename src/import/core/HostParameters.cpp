@@ -8,6 +8,7 @@
 #include "frame/PointerChecks.h"
 #include "frame/Uri.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/FieldTypes.h"
 #include "platform/Gdi.h"
 #include "platform/HostWindow.h"
 #include "platform/Module.h"
@@ -127,6 +128,7 @@ void ReadImportParameters(CWpxImporter& importer) {
     importer.m_documentLocation = ReadParamString(block, params::kDocumentLocationAt);
     importer.m_basePathCandidate1 = ReadParamString(block, params::kBasePathAt);
     importer.m_basePathCandidate3 = ReadParamString(block, params::kBasePath3At);
+    ApplyFieldNameFilter(importer);
   }
   ReadResolution(importer);
 }

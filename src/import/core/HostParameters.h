@@ -74,8 +74,8 @@ bool WriteParamU64(void* block, std::size_t offset, std::uint64_t value) noexcep
 // pointer and for a string whose terminator lies beyond readable memory.
 std::u16string ReadParamString(const void* block, std::size_t offset);
 
-// Options, device context, window, the three location strings and the window resolution;
-// the version only while the importer's is below the current one.
+// Options, device context, window, the three location strings, the host field filter and
+// the window resolution; the version only while the importer's is below the current one.
 void ReadImportParameters(CWpxImporter& importer);
 // The document record's base path from the first of the location candidates that counts.
 void ComputeBasePath(CWpxImporter& importer);

@@ -7,8 +7,10 @@
 #include "frame/NumberParsing.h"
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/SectionRecords.h"
+#include "import/core/AttributeReaders.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/WalkHelpers.h"
+#include "import/parts/DocumentParts.h"
 #include "ooxml/MeasureValues.h"
 #include "ooxml/generated/OoxmlValues.h"
 #include "package/Relationships.h"
@@ -171,6 +173,18 @@ void ReadPartReference(CWpxImporter& importer, ImportSection& s, bool header) {
   s.partNames[header ? kHeaderSlots[type] : kFooterSlots[type]] = target;
 }
 
+// The sides read go over the section's borders, a theme colour resolved where it names one.
+void EndPageBorders(CWpxImporter& importer) {
+  BorderSet& scratch = importer.m_borderScratch;
+  for (std::size_t side : {BorderSet::kTop, BorderSet::kLeft, BorderSet::kBottom, BorderSet::kRight}) {
+    Border& b = scratch[side];
+    if (b.style == kBorderNotGiven || b.themeColor.color == kNoThemeColor) continue;
+    const std::uint32_t c = ResolveThemeColor(importer, b.themeColor);
+    if (c != kColorAuto) b.color = c;
+  }
+  Current(importer).pageBorders.MergeFrom(scratch);
+}
+
 void ReadPageBorders(CWpxImporter& importer, ImportSection& s) {
   s.pageBorders.Reset(kBorderStyleNone);
   s.borderDisplay = 0;
@@ -182,6 +196,7 @@ void ReadPageBorders(CWpxImporter& importer, ImportSection& s) {
     else if (AttributeIs(importer, kAttr_offsetFrom)) ReadListValue(importer, ValueList::kPageBorderOffset, s.borderOffset);
     else if (AttributeIs(importer, kAttr_zOrder)) ReadListValue(importer, ValueList::kPageBorderZOrder, s.borderZOrder);
   }
+  PushHandler(importer, BorderElementHandler, EndPageBorders);
 }
 
 }  // namespace
@@ -235,7 +250,8 @@ void SectionPropertiesHandler(CWpxImporter& importer) {
       MarkHandled(importer);
       SetFlag(s.flags, ImportSection::kNoEndnote, ReadValOnOff(importer));
       break;
-    case kEl_pgBorders: MarkHandled(importer); ReadPageBorders(importer, s); break;
+    case kEl_pgBorders: ReadPageBorders(importer, s); break;
+    case kEl_footnotePr: ReadFootnoteProperties(importer, s.footnotes); break;
     default: break;
   }
 }
@@ -348,6 +364,7 @@ void CloseSectionList(CWpxImporter& importer) {
   doc.m_topMargin = static_cast<std::int16_t>(first.top);
   doc.m_rightMargin = static_cast<std::int16_t>(first.right);
   doc.m_bottomMargin = static_cast<std::int16_t>(first.bottom);
+  ApplyFootnoteNumbering(importer, first.footnotes);
 }
 
 }  // namespace ql

@@ -9,6 +9,7 @@
 
 #include "hostdoc/SectionRecord.h"
 #include "import/core/ImportFormats.h"
+#include "import/parts/FootnoteProperties.h"
 
 namespace Parsers {
 class Element;
@@ -17,14 +18,6 @@ class Element;
 namespace ql {
 
 class CWpxImporter;
-
-struct FootnoteProperties {
-  std::uint32_t start = 1;
-  std::uint32_t restart = 0;   // "continuous"
-  std::uint32_t position = 2;  // "pageBottom"
-  std::uint32_t format = 13;   // "decimal"
-  bool operator==(const FootnoteProperties&) const = default;
-};
 
 struct ImportSection {
   static constexpr std::uint32_t kTitlePage = 0x1;

@@ -4,8 +4,11 @@
 #include "frame/NumberParsing.h"
 #include "import/core/AttributeReaders.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/HostParagraphFormat.h"
+#include "import/core/PropertyTokens.h"
 #include "import/core/RunProperties.h"
 #include "import/core/TabStops.h"
+#include "import/core/TextFlow.h"
 #include "import/core/WalkHelpers.h"
 #include "ooxml/MeasureValues.h"
 
@@ -107,13 +110,28 @@ void EndParagraphBorders(CWpxImporter& importer) {
   RestoreHandler(importer);
 }
 
+void EndNumbering(CWpxImporter& importer) {
+  ApplyNumberingOnce(importer);
+  RestoreHandler(importer);
+}
+
 void NumberingChildHandler(CWpxImporter& importer) {
   std::uint32_t* slot = IsW(importer, kEl_ilvl) ? &importer.m_paragraphFormat.ilvl
                         : IsW(importer, kEl_numId) ? &importer.m_paragraphFormat.numId
                                                    : nullptr;
   if (!slot) return;
   MarkHandled(importer);
-  if (ReadValInt(importer, 0) && Cursor(importer).valueSlot >= 0) *slot = static_cast<std::uint32_t>(Cursor(importer).valueSlot);
+  if (ReadValInt(importer, 0)) *slot = static_cast<std::uint32_t>(Cursor(importer).valueSlot);
+}
+
+const StyleRecord* StyleAt(const CWpxImporter& importer, std::uint32_t index) {
+  return index >= 1 && index <= importer.m_styles.size() ? &importer.m_styles[index - 1] : nullptr;
+}
+
+// Inside a table a paragraph style's properties are replayed on top of the table's formats.
+void ReplayStyle(CWpxImporter& importer, const StyleRecord& style) {
+  ApplyParagraphProperties(importer.m_paragraphFormat, style.paragraphTokens);
+  ApplyRunProperties(importer.m_characterFormat, style.runTokens, true);
 }
 
 // The paragraph mark's own run properties go to the mark format; the runs keep the base.
@@ -126,11 +144,81 @@ void EndMarkProperties(CWpxImporter& importer) {
 
 }  // namespace
 
+bool InTable(const CWpxImporter& importer) {
+  return (importer.m_defaultParagraphFormat.extraFlags & para::kFromTable) != 0;
+}
+
+void ApplyParagraphStyleOnce(CWpxImporter& importer) {
+  if (importer.m_paragraphState & pstate::kStyleApplied) return;
+  importer.m_paragraphState |= pstate::kStyleApplied;
+  const StyleRecord* style = StyleAt(importer, importer.m_paragraphFormat.style);
+  if (!style) return;
+  importer.m_hostStyleNumber = style->hostNumber;
+  // Outside tables the style's formats were copied when the paragraph began or at w:pStyle.
+  if (InTable(importer)) ReplayStyle(importer, *style);
+}
+
+void ApplyNumberingOnce(CWpxImporter& importer) {
+  if (importer.m_paragraphState & pstate::kNumberingApplied) return;
+  importer.m_paragraphState |= pstate::kNumberingApplied;
+  if (importer.m_paragraphFormat.numId == 0) return;
+  // The paragraph that only closes a section is not a list item.
+  if (importer.m_storyKind == 0 && importer.m_currentImportSection + 1 < importer.m_importSections.size()) {
+    const ImportSection& section = importer.m_importSections[importer.m_currentImportSection];
+    if (section.endElement != nullptr && section.endElement == importer.m_paragraphElement &&
+        !(section.flags & ImportSection::kClosingParagraphHasText))
+      return;
+  }
+  SelectFontForChar(importer, u'a');
+  ApplyParagraphStyleOnce(importer);
+  ApplyNumberingToParagraph(importer, (importer.m_paragraphState & pstate::kNumPr) != 0);
+}
+
+void ApplyParagraphPropertiesOnce(CWpxImporter& importer) {
+  if (importer.m_paragraphState & pstate::kApplied) return;
+  importer.m_paragraphState |= pstate::kApplied;
+  ApplyNumberingOnce(importer);
+  ApplyParagraphStyleOnce(importer);
+  SelectFontForChar(importer, u'a');
+  importer.m_paragraphBaseFormat = importer.m_characterFormat;
+  BuildHostParagraphFormat(importer);
+}
+
+void ReadParagraphStyle(CWpxImporter& importer) {
+  MarkHandled(importer);
+  if (!FindAttribute(importer, kAttr_val) || (importer.m_stateFlags & kStylesUnavailable)) {
+    ApplyParagraphStyleOnce(importer);
+    return;
+  }
+  const std::uint32_t n = FindStyleByName(importer, Cursor(importer).Value());
+  const StyleRecord* style = StyleAt(importer, n);
+  if (!style) {
+    ApplyParagraphStyleOnce(importer);
+    return;
+  }
+  importer.m_paragraphState |= pstate::kStyleApplied;
+  importer.m_hostStyleNumber = style->hostNumber;
+  if (InTable(importer)) {
+    ReplayStyle(importer, *style);
+    importer.m_paragraphFormat.style = importer.m_characterFormat.style = n;
+    return;
+  }
+  if (n > importer.m_resolvedStyles) return;
+  // A character or numbering style named here changes no format.
+  if (style->type == StyleRecord::kParagraph || style->type == StyleRecord::kTable) {
+    importer.m_paragraphFormat = style->paragraphFormat;
+    importer.m_characterFormat = style->characterFormat;
+    importer.m_paragraphFormat.style = importer.m_characterFormat.style = n;
+  }
+}
+
 void ParagraphPropertiesHandler(CWpxImporter& importer) {
   const ElementRecord& top = WalkState(importer).Top();
   if (!IsWNamespace(top.namespaceIndex)) return;
   ParagraphFormat& pf = importer.m_paragraphFormat;
   const std::int32_t local = top.localIndex;
+  // w:pStyle, first in the schema's order, may still replace the default style.
+  if (local != kEl_pStyle && !(importer.m_stateFlags & kReadingStyles)) ApplyParagraphStyleOnce(importer);
   if (const std::uint32_t bit = ParagraphFlagOf(local)) {
     MarkHandled(importer);
     SetBit(pf.flags, bit, ReadValOnOff(importer));
@@ -138,14 +226,10 @@ void ParagraphPropertiesHandler(CWpxImporter& importer) {
   }
   std::int32_t n = 0;
   switch (local) {
-    case kEl_pStyle:
-      // Paragraph styles come with the styles part; without it the defaults stay.
-      MarkHandled(importer);
-      importer.m_paragraphState |= pstate::kStyleApplied;
-      break;
+    case kEl_pStyle: ReadParagraphStyle(importer); break;
     case kEl_numPr:
       importer.m_paragraphState |= pstate::kNumPr;
-      PushHandler(importer, NumberingChildHandler, RestoreHandler);
+      PushHandler(importer, NumberingChildHandler, EndNumbering);
       break;
     case kEl_framePr:
       MarkHandled(importer);
@@ -159,7 +243,16 @@ void ParagraphPropertiesHandler(CWpxImporter& importer) {
     case kEl_shd: MarkHandled(importer); ReadShadingAttributes(importer, pf.shading); break;
     case kEl_tabs: PushHandler(importer, ReadTabStop, RestoreHandler); break;
     case kEl_spacing: MarkHandled(importer); ReadSpacing(importer, pf); break;
-    case kEl_ind: MarkHandled(importer); ReadIndent(importer, pf); break;
+    case kEl_ind:
+      MarkHandled(importer);
+      // The list level's indents first, so that the paragraph's own override them.
+      if (pf.numId != 0) ApplyNumberingOnce(importer);
+      ReadIndent(importer, pf);
+      break;
+    case kEl_cnfStyle:
+      MarkHandled(importer);
+      if (InTable(importer)) pf.cnfStyle = ReadCnfStyle(importer);
+      break;
     case kEl_jc:
       MarkHandled(importer);
       if (FindOwnVal(importer)) {

@@ -6,6 +6,7 @@
 #include "frame/NumberParsing.h"
 #include "import/core/AttributeReaders.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/PropertyTokens.h"
 #include "import/core/WalkHelpers.h"
 #include "import/parts/DocumentParts.h"
 #include "ooxml/ColorValues.h"
@@ -60,7 +61,8 @@ void ReadColor(CWpxImporter& importer, CharacterFormat& cf) {
   bool valSeen = false;
   std::uint32_t themeLooked = kNoThemeColor;
   while (NextAttribute(importer)) {
-    if (!AttributeIsW(importer)) continue;
+    // "val" counts in any namespace, the other attributes in WordprocessingML only.
+    if (!AttributeIsW(importer) && !AttributeIs(importer, kAttr_val)) continue;
     const std::u16string& v = Cursor(importer).Value();
     std::uint32_t n = 0;
     switch (Cursor(importer).currentLocalIndex) {
@@ -103,7 +105,7 @@ void ReadSize(CWpxImporter& importer, std::uint32_t& size) {
 
 void ReadLanguages(CWpxImporter& importer, CharacterFormat& cf) {
   while (NextAttribute(importer)) {
-    if (!AttributeIsW(importer)) continue;
+    if (!AttributeIsW(importer) && !AttributeIs(importer, kAttr_val)) continue;
     int slot = -1;
     if (AttributeIs(importer, kAttr_val)) slot = 0;
     else if (AttributeIs(importer, kAttr_eastAsia)) slot = 1;
@@ -115,14 +117,6 @@ void ReadLanguages(CWpxImporter& importer, CharacterFormat& cf) {
 }
 
 }  // namespace
-
-std::uint32_t FindOrAddFont(CWpxImporter& importer, std::u16string_view face) {
-  auto& faces = importer.m_fontFaces;
-  const auto it = std::find(faces.begin(), faces.end(), face);
-  if (it != faces.end()) return static_cast<std::uint32_t>(it - faces.begin());
-  faces.emplace_back(face);
-  return static_cast<std::uint32_t>(faces.size() - 1);
-}
 
 void RunPropertiesHandler(CWpxImporter& importer) {
   const ElementRecord& top = WalkState(importer).Top();
@@ -137,10 +131,18 @@ void RunPropertiesHandler(CWpxImporter& importer) {
   std::int32_t n = 0;
   std::uint32_t u = 0;
   switch (local) {
-    case kEl_rStyle:
-      // Character styles come with the styles part; without it there is nothing to apply.
+    case kEl_rStyle: {
       MarkHandled(importer);
+      if (importer.m_stateFlags & kStylesUnavailable) break;
+      bool found = false;
+      while (!found && FindAttribute(importer, kAttr_val)) found = AttributeIsW(importer);
+      if (!found) break;
+      const std::uint32_t n = FindStyleByName(importer, Cursor(importer).Value());
+      if (n == 0 || n > importer.m_styles.size()) break;
+      ApplyRunProperties(cf, importer.m_styles[n - 1].runTokens, true);
+      cf.style = n;
       break;
+    }
     case kEl_rFonts: MarkHandled(importer); ReadFonts(importer, cf); break;
     case kEl_color: MarkHandled(importer); ReadColor(importer, cf); break;
     case kEl_spacing:

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 namespace ql {
 
@@ -11,7 +10,5 @@ class CWpxImporter;
 
 // Child handler of w:rPr. Direct reading sets or clears on/off properties, never toggles.
 void RunPropertiesHandler(CWpxImporter& importer);
-// The 0-based index of the face among the importer's fonts, added when it is new.
-std::uint32_t FindOrAddFont(CWpxImporter& importer, std::u16string_view face);
 
 }  // namespace ql

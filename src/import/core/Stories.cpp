@@ -3,11 +3,13 @@
 
 #include "frame/Errors.h"
 #include "frame/NumberParsing.h"
+#include "hostdoc/CDocData.h"
 #include "hostdoc/CStory.h"
 #include "hostdoc/SectionRecords.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/ContentPass.h"
 #include "import/core/WalkHelpers.h"
+#include "import/drawing/CFIShape.h"
 #include "import/parts/DocumentParts.h"
 #include "ooxml/ColorValues.h"
 #include "package/PackageInput.h"
@@ -22,7 +24,8 @@ namespace {
 constexpr std::uint32_t kWalkRootMet = 0x2;
 constexpr std::uint32_t kWalkBodyMet = 0x4;
 constexpr std::uint32_t kOwnerMain = 0, kOwnerHeaderFooter = 2;
-constexpr std::int32_t kStoryBody = 0, kStoryHeaderFooter = 2, kStoryNone = -2;
+constexpr std::int32_t kStoryBody = 0, kStoryFootnote = 1, kStoryHeaderFooter = 2, kStoryNone = -2;
+constexpr std::int32_t kStoryBodyFrame = 6, kStoryHeaderFooterFrame = 7;
 constexpr std::uint32_t kTitlePage = 0x1;
 
 void RequireIdle(CWpxImporter& importer) {
@@ -99,7 +102,25 @@ void BodyHandler(CWpxImporter& importer) {
   else PushHandler(importer, BodyContentChildHandler, EndStoryContent);
 }
 
-void StoreBlocks(CWpxImporter& importer, std::vector<std::shared_ptr<TBlock>>& blocks) {
+// An empty text-box story gives its frame no block, unless the frame is of a shape that is
+// a text box as such (a rectangle, kind 24, the VML text box).
+bool KeepsEmptyStory(const CFIShape& frame) {
+  return !frame.textBlocks.empty() || frame.vmlShapeType == 1 || frame.vmlShapeType == 24 || frame.vmlShapeType == 202;
+}
+
+// storyLength: the story's characters, its terminator included, before it was written.
+void StoreFrameBlocks(CWpxImporter& importer, std::uint32_t storyLength, std::vector<std::shared_ptr<TBlock>>& blocks) {
+  CFIShape* frame = importer.m_textFrame;
+  if (!frame || (storyLength <= 1 && !KeepsEmptyStory(*frame))) return;
+  if (frame->flags & CFIShape::kReplaceBlocks) {
+    frame->flags &= ~CFIShape::kReplaceBlocks;
+    frame->textBlocks.clear();
+  }
+  frame->kind = CFIShape::kKindTextFrame;
+  for (auto& b : blocks) frame->textBlocks.push_back(std::move(b));
+}
+
+void StoreBlocks(CWpxImporter& importer, std::uint32_t storyLength, std::vector<std::shared_ptr<TBlock>>& blocks) {
   switch (importer.m_storyKind) {
     case kStoryBody:
       for (auto& b : blocks) importer.m_bodyBlocks.push_back(std::move(b));
@@ -109,6 +130,8 @@ void StoreBlocks(CWpxImporter& importer, std::vector<std::shared_ptr<TBlock>>& b
       for (auto& b : blocks) slot.push_back(std::move(b));
       break;
     }
+    case kStoryBodyFrame:
+    case kStoryHeaderFooterFrame: StoreFrameBlocks(importer, storyLength, blocks); break;
     default: break;  // other stories keep their own blocks
   }
 }
@@ -205,6 +228,8 @@ void ImportHeaderFooterPart(CWpxImporter& importer, std::size_t si, std::size_t 
   if (EndStory(importer) && !host.slotBlocks[slot].empty()) {
     host.SetFlags(host.Flags() | sec::kBlockFlag[slot]);
     host.slotMask |= sec::kBlockFlag[slot];
+    ImportTextFrameStories(importer, kStoryHeaderFooterFrame, host.slotBlocks[slot]);
+    importer.m_currentImportSection = si;
   }
 }
 }  // namespace
@@ -239,6 +264,66 @@ void HeaderFooterRootHandler(CWpxImporter& importer) {
   else PushHandler(importer, StoryBlockChildHandler, EndStoryContent);
 }
 
+void TextBoxRootHandler(CWpxImporter& importer) {
+  const ElementRecord& top = WalkState(importer).Top();
+  // The drawing import keeps a w:txbxContent of either WordprocessingML namespace or of the
+  // 2006 drawing and extension namespaces.
+  const std::int32_t ns = top.namespaceIndex;
+  if (top.localIndex != kEl_txbxContent || !(IsWNamespace(ns) || ns == kNs_wp || ns == kNs_wne)) ThrowBadData();
+  PartWalkState& walk = WalkState(importer);
+  walk.walkFlags |= kWalkRootMet;
+  if (walk.partKind == kPartStoryFirstPass) PushHandler(importer, BlockContentChildHandler, FinishStoryBody);
+  else PushHandler(importer, StoryBlockChildHandler, EndStoryContent);
+}
+
+void ImportTextFrameStory(CWpxImporter& importer, CFIShape& frame) {
+  importer.m_textFrame = &frame;
+  if (!frame.docData) MakeDocData(&importer, &frame);
+  CFIShape::ComputeTextArea(&frame, importer.m_dpiX);
+  if (frame.sectionIndex < importer.m_importSections.size()) importer.m_currentImportSection = frame.sectionIndex;
+  UpdateAvailableTextWidth(importer);
+  Parsers::Element* root = frame.textBoxContent;
+  PartWalkState& walk = WalkState(importer);
+  walk.partKind = kPartStoryFirstPass;
+  walk.childHandler = TextBoxRootHandler;
+  ClearSkipMarks(importer, *root);
+  WalkDocument(importer, root, 0, true);
+  UpdateAvailableTextWidth(importer);
+  NewStory(importer);
+  ResetHostParagraph(importer);
+  WalkAgain(importer, root, TextBoxRootHandler, true);
+  frame.textBoxContent = nullptr;
+  EndStory(importer);
+  importer.m_textFrame = nullptr;
+}
+
+void ImportTextFrameStories(CWpxImporter& importer, std::int32_t storyKind,
+                            const std::vector<std::shared_ptr<TBlock>>& blocks) {
+  const std::int32_t savedKind = importer.m_storyKind;
+  importer.m_storyKind = storyKind;
+  importer.m_drawingFrame = importer.m_textFrame = nullptr;
+  // Groups nest as deep as the document makes them: an explicit stack, in document order.
+  std::vector<CFIShape*> frames;
+  for (const auto& block : blocks) {
+    if (!block) continue;
+    for (auto it = block->m_objects.rbegin(); it != block->m_objects.rend(); ++it) frames.push_back(it->get());
+    while (!frames.empty()) {
+      CFIShape* f = frames.back();
+      frames.pop_back();
+      if (!f) continue;
+      if (f->flags & (CFIShape::kStoryDone | CFIShape::kGroup)) {
+        f->textBoxContent = nullptr;
+        if (!(f->flags & CFIShape::kStoryDone))
+          for (auto child = f->children.rbegin(); child != f->children.rend(); ++child) frames.push_back(child->get());
+      } else if (f->textBoxContent) {
+        ImportTextFrameStory(importer, *f);
+      }
+    }
+  }
+  importer.m_drawingFrame = importer.m_textFrame = nullptr;
+  importer.m_storyKind = savedKind;
+}
+
 void ImportStoryPass(CWpxImporter& importer, std::uint32_t pass) {
   RequireIdle(importer);
   importer.m_storyKind = kStoryBody;
@@ -258,14 +343,18 @@ void ImportStoryPass(CWpxImporter& importer, std::uint32_t pass) {
   if (!importer.m_mainPart.document) ThrowInternalError();
   importer.m_currentImportSection = 0;
   importer.m_importSections[0].firstPosition = 1;
+  UpdateAvailableTextWidth(importer);
   ResetHostParagraph(importer);
   importer.m_story->m_sectionRanges.push_back({1, 1, 0});
+  importer.m_fields.Drop();
   WalkAgain(importer, importer.m_mainPart.document, DocumentRootHandler, false);
   EndStory(importer);
+  ImportTextFrameStories(importer, kStoryBodyFrame, importer.m_bodyBlocks);
   importer.m_mainPart.Release();
 }
 
 void EndStoryContent(CWpxImporter& importer) {
+  importer.m_fields.Drop();
   if (!(importer.m_stateFlags & kStoryEnded)) {
     ResetHostParagraph(importer);
     AppendParagraphEnd(importer, true);
@@ -284,6 +373,12 @@ bool EndStory(CWpxImporter& importer) {
   if (hadText) CommitStory(importer);
   importer.m_stateFlags &= ~(kStoryEnded | 0x7000u);
   importer.m_fieldState = 0;
+  // The story's content controls name elements of a tree that may go with it.
+  StructureState& st = importer.m_structure;
+  st.sdts.clear();
+  st.sdtByDepth.clear();
+  st.currentSdt = nullptr;
+  st.sdtDepth = 0;
   importer.m_story.reset();
   return hadText;
 }
@@ -307,7 +402,10 @@ void CommitStory(CWpxImporter& importer) {
   if (importer.m_storyKind == kStoryBody) {
     if (!story.m_rangeRecords.empty()) importer.m_docData->SetRangeRecords(story.m_rangeRecords, story.m_bookmarkNames->Strings());
     story.m_rangeRecords.clear();
-  } else if (importer.m_storyKind != 1 && importer.m_storyKind != kStoryHeaderFooter) {
+  } else if (importer.m_storyKind != kStoryFootnote && importer.m_storyKind != kStoryHeaderFooter) {
+    const bool textBox = importer.m_storyKind == kStoryBodyFrame || importer.m_storyKind == kStoryHeaderFooterFrame;
+    if (textBox && importer.m_textFrame && importer.m_textFrame->docData && !story.m_rangeRecords.empty())
+      importer.m_textFrame->docData->SetRangeRecords(story.m_rangeRecords, story.m_bookmarkNames->Strings());
     story.m_rangeRecords.clear();
   }
   if (!(importer.m_stateFlags & kStoryEnded)) {
@@ -322,20 +420,33 @@ void CommitStory(CWpxImporter& importer) {
       story.m_paraFormats.empty())
     ThrowInternalError();
   RemoveEmptyRuns(story);
+  const std::uint32_t storyLength = story.TextLength();
 
   std::vector<std::shared_ptr<TBlock>> blocks;
-  if (importer.m_storyKind == 1 || importer.m_storyKind == kStoryHeaderFooter) {
+  if (importer.m_storyKind == kStoryFootnote || importer.m_storyKind == kStoryHeaderFooter) {
     story.Truncate();
     story.WriteBlock(&blocks);
   } else {
+    // The body carries its notes' data only when it still refers to one of them.
+    if (importer.m_storyKind == kStoryBody && importer.m_referencedNotes != 0) {
+      if (story.m_noteRefs.empty()) {
+        importer.m_referencedNotes = 0;
+      } else {
+        story.m_noteDataInline = true;
+        importer.m_inlineNoteData = true;
+      }
+    }
     story.WriteBlocks(&blocks);
   }
-  StoreBlocks(importer, blocks);
+  StoreBlocks(importer, storyLength, blocks);
 }
 
 void ResetParagraphState(CWpxImporter& importer) {
+  importer.m_fontSelection = FontSelection{};
   importer.m_stateFlags &= ~0xE0u;
+  UpdateAvailableTextWidth(importer);
   ResetHostParagraph(importer);
+  if (!(importer.m_stateFlags & kReadingStyles)) ResetListCounters(importer);
 }
 
 void ImportHeadersAndFooters(CWpxImporter& importer) {

@@ -8,6 +8,7 @@
 #include "hostdoc/LittleEndian.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/FontSelection.h"
+#include "import/drawing/CFIShape.h"
 #include "import/parts/DocumentParts.h"
 
 namespace ql {
@@ -55,19 +56,26 @@ StoryCharFormat HostCharFormat(CWpxImporter& importer) {
   f[10] = italic ? 1 : 0;
   f[11] = HostUnderline(cf.underline);
   f[12] = (cf.flags & (chr::kStrike | chr::kDoubleStrike)) ? 1 : 0;
-  std::uint8_t charset = 0;
-  if (sel.charset != 0xFF && sel.charset < 254 && sel.charset != 77) charset = sel.charset;
+  const auto& fonts = importer.m_fontFaces;
+  const FontRecord* font = sel.font < fonts.size() ? &fonts[sel.font] : fonts.empty() ? nullptr : &fonts[0];
+  // A font without a charset of its own takes the one chosen for its characters; the Mac
+  // charset is not one the host knows.
+  std::uint8_t charset = font ? font->charset : 0;
+  if (charset == 0 && sel.charset < 254) charset = sel.charset;
+  if (charset == 77) charset = 0;
   f[13] = charset;
-  const auto& faces = importer.m_fontFaces;
-  const std::u16string face = sel.font < faces.size() ? faces[sel.font]
-                              : faces.empty()        ? std::u16string(u"Times New Roman")
-                                                     : faces[0];
+  const std::u16string face = font ? font->face : std::u16string(u"Times New Roman");
   const std::size_t n = std::min<std::size_t>(face.size(), 31);
   for (std::size_t i = 0; i < n; ++i) {
     f[18 + i] = face[i] < 0x80 ? static_cast<std::uint8_t>(face[i]) : '?';
     le::PutU16(f, 66 + 2 * i, face[i]);
   }
   return f;
+}
+
+// The host number of a 1-based style; 0 for none.
+std::uint16_t HostStyleNumber(const CWpxImporter& importer, std::uint32_t style) {
+  return style >= 1 && style <= importer.m_styles.size() ? importer.m_styles[style - 1].hostNumber : 0;
 }
 
 std::uint32_t Luminance(std::uint32_t c) {
@@ -77,7 +85,15 @@ std::uint32_t Luminance(std::uint32_t c) {
 
 }  // namespace
 
-bool IsTextAccepted(CWpxImporter& importer) { return !(importer.m_characterFormat.flags & chr::kVanish); }
+bool IsTextAccepted(CWpxImporter& importer) {
+  if (importer.m_characterFormat.flags & chr::kVanish) return false;
+  const FieldEntry* field = importer.m_fields.depth != 0 ? importer.m_fields.top : nullptr;
+  if (!field) return true;
+  // Field instructions never reach the story, nor the result of a field whose result is
+  // suppressed.
+  if (field->state < FieldEntry::kResult) return false;
+  return !(field->flags & kFieldResultSuppressed);
+}
 
 void AppendText(CWpxImporter& importer, const char16_t* text, std::uint32_t length) {
   if (length == 0 || (importer.m_stateFlags & kStoryEnded) || !IsTextAccepted(importer)) return;
@@ -182,6 +198,11 @@ void FlushRunFormat(CWpxImporter& importer, std::uint32_t mode) {
   if (cf.flags & chr::kCaps) flags |= 0x10;
   else if (cf.flags & chr::kSmallCaps) flags |= 0x20;
   run.tail[CharacterRun::kExt + 17] = flags;
+  if (!(importer.m_stateFlags & kStylesUnavailable)) {
+    std::uint16_t style = HostStyleNumber(importer, cf.style);
+    if (cf.style == 0) style = HostStyleNumber(importer, CurrentParagraphStyle(importer));
+    le::PutU16(run.tail, CharacterRun::kExt, style);
+  }
   if (!readingStyles) story.AppendCharRun(run);
 }
 
@@ -198,8 +219,15 @@ void ResetHostParagraph(CWpxImporter& importer) {
   }
 }
 
+std::uint32_t CurrentParagraphStyle(const CWpxImporter& importer) {
+  return importer.m_paragraphFormat.style != 0 ? importer.m_paragraphFormat.style : importer.m_defaultParagraphStyle;
+}
+
 void RecordParagraph(CWpxImporter& importer) {
-  Story(importer).AppendParagraph(ParagraphRun{}, importer.m_hostParagraph);
+  ParagraphRun run;
+  if (!(importer.m_stateFlags & kStylesUnavailable))
+    le::PutU16(run.ext, 0, HostStyleNumber(importer, CurrentParagraphStyle(importer)));
+  Story(importer).AppendParagraph(run, importer.m_hostParagraph);
 }
 
 void AppendParagraphEnd(CWpxImporter& importer, bool storyEnd) {
@@ -263,7 +291,9 @@ void UpdateAvailableTextWidth(CWpxImporter& importer) {
   } else if (s && kind == 1 && s->footnoteColumns > 1) {
     result = equalColumns(s->footnoteColumns, s->columnCount > 0 ? s->columnSpacings[0] : 0);
   } else if (kind == 6 || kind == 7) {
-    result = 0;  // text frames are not measured in this build
+    // The frame's inner width, which the drawing import computes before its story is read.
+    const CFIShape* frame = importer.m_textFrame;
+    result = frame ? std::max<std::int64_t>(static_cast<std::int32_t>(frame->textArea[0]), 0) : 0;
   }
   importer.m_availableWidth = static_cast<std::int32_t>(std::min<std::int64_t>(result, 0x7FFFFFFF));
 }

@@ -19,7 +19,12 @@ inline constexpr std::uint32_t kStoryEnded = 0x10;  // the story received its fi
 inline constexpr std::uint32_t kHostAutoColor = 0x40000000;
 inline constexpr std::uint32_t kHostNoBackground = 0x50000000;
 
-// False while the current run is hidden.
+// Field entry flags the flow reads.
+inline constexpr std::uint32_t kFieldResultSuppressed = 0x1;
+inline constexpr std::uint32_t kFieldKeepsParagraphOpen = 0x2;
+
+// False while the current run is hidden, in the instruction of the innermost field and in
+// the result of a field whose result is suppressed.
 bool IsTextAccepted(CWpxImporter& importer);
 // Appends text when it is accepted: TAB is kept, other controls are dropped, lone
 // surrogates, a plane's last two code points, the host's anchor characters and U+FFFE/FFFF
@@ -33,6 +38,8 @@ void FlushRunFormat(CWpxImporter& importer, std::uint32_t mode);
 // A paragraph end (LF), or the story end (U+0000) after which nothing is added.
 void AppendParagraphEnd(CWpxImporter& importer, bool storyEnd);
 void RecordParagraph(CWpxImporter& importer);
+// The current paragraph format's style, else the default paragraph style (1-based, 0 none).
+std::uint32_t CurrentParagraphStyle(const CWpxImporter& importer);
 // The current section ends at the text end; unless last, the next one begins after it.
 void EndSection(CWpxImporter& importer, bool last);
 // The host paragraph record in its start state.

@@ -48,18 +48,27 @@ public:
   static constexpr std::uint32_t kLayoutInCell = 0x200;
   static constexpr std::uint32_t kHasFill = 0x400;
   static constexpr std::uint32_t kWrittenInline = 0x2000;
+  static constexpr std::uint32_t kReplaceBlocks = 0x4000;  // the next story block replaces the earlier ones
   static constexpr std::uint32_t kStringsInBlock = 0x8000;
   static constexpr std::uint32_t kNameState = 0x10000;
   static constexpr std::uint32_t kNameChecked = 0x20000;
   static constexpr std::uint32_t kMovesWithText = 0x40000;
   static constexpr std::uint32_t kPositionLocked = 0x80000;
   static constexpr std::uint32_t kSizeLocked = 0x100000;
+  static constexpr std::uint32_t kStoryDone = 0x200000;  // its text-box story is not to be imported again
   static constexpr std::uint32_t kChild = 0x800000;
   static constexpr std::uint32_t kDirectGraphic = 0x1000000;
   static constexpr std::uint32_t kWrapGiven = 0x2000000;
   static constexpr std::uint32_t kFromDrawingML = 0x4000000;
   static constexpr std::uint32_t kCanvas = 0x8000000;
   static constexpr std::uint32_t kDocPrApplied = 0x10000000;
+
+  // The object kind of a frame that holds a text-box story.
+  static constexpr std::uint32_t kKindTextFrame = 32775;
+
+  // The inner text area: the extent less the insets and less the larger of two device
+  // pixels and, for a frame with a line, twice its width. Negative when nothing fits.
+  static void ComputeTextArea(CFIShape* frame, std::int32_t dpi);
 
   // Sets the anchor character position of frame and of all its children (the drawing
   // import defines it; frames behind a cut or a deletion move down with it).

@@ -1,8 +1,11 @@
-// DrawingOperations.cpp - the drawing import's operations on the host document model. This
-// build reads no drawings, so no story holds frames or object payloads: the operations find
-// nothing to move, lay out or write, and a payload reaching the writer is an inconsistency.
+// DrawingOperations.cpp - the drawing import's operations on the host document model and on
+// frames. This build reads no drawings, so no story holds frames or object payloads: the
+// operations find nothing to move, lay out or write, and a payload reaching the writer is an
+// inconsistency.
 #include "import/drawing/DrawingOperations.h"
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "frame/Errors.h"
@@ -37,6 +40,19 @@ void CFIShape::SetAnchorPosition(CFIShape* frame, std::uint32_t position) {
     f->anchorCharPos = position;
     for (const auto& child : f->children) stack.push_back(child.get());
   }
+}
+
+void CFIShape::ComputeTextArea(CFIShape* frame, std::int32_t dpi) {
+  // A resolution the window cannot give is the least one the import counts with.
+  const std::int64_t pixels = 2880 / (dpi > 0 ? dpi : 96);
+  const std::int64_t line = (frame->flags & kHasLine) ? 2 * std::int64_t(frame->lineWidth) : 0;
+  const std::int64_t m = std::max(pixels, line);
+  const std::int64_t w = std::int64_t(frame->rect.right) - frame->insets.right - frame->insets.left - frame->rect.left - m;
+  const std::int64_t h = std::int64_t(frame->rect.bottom) - frame->insets.bottom - frame->insets.top - frame->rect.top - m;
+  // Held as the signed value the layout reads back; beyond the i32 range it is clamped.
+  constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min(), kMax = std::numeric_limits<std::int32_t>::max();
+  frame->textArea[0] = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::clamp<std::int64_t>(w, kMin, kMax)));
+  frame->textArea[1] = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::clamp<std::int64_t>(h, kMin, kMax)));
 }
 
 }  // namespace ql

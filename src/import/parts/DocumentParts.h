@@ -3,9 +3,14 @@
 // build reads none of them: each reader leaves the defaults an absent part gives.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
+#include "import/core/HostParameters.h"
 #include "import/core/ImportFormats.h"
+#include "import/core/PropertyTokens.h"
 
 namespace ql {
 
@@ -14,18 +19,69 @@ class CWpxImporter;
 // The importer's state bit for a document whose styles could not be read.
 inline constexpr std::uint32_t kStylesUnavailable = 0x4;
 
+// A font of the importer's font list, as far as the body import reads it.
+struct FontRecord {
+  std::u16string face;
+  std::uint8_t charset = 0;
+  bool multiCodePage = false;   // the font covers several code pages
+  std::uint32_t codePages = 0;  // the signature bits of the code pages it covers
+  bool probed = false;
+  bool ballotBox = false;       // it has glyphs for U+2610 and U+2612
+};
+
+// The 0-based index of the font of that face (ASCII case aside), added when it is new.
+std::uint32_t FindOrAddFont(CWpxImporter& importer, std::u16string_view face);
+// The 1-based index of a font of that face (first 31 characters) whose charset suits a new
+// record of it, else of the new record.
+std::uint32_t AddFont(CWpxImporter& importer, std::u16string_view face);
+// Checks a font's face, charset and glyphs once. Without the system's font machinery every
+// font counts as having the glyphs asked for.
+void ProbeFontWithGdi(FontRecord& font);
+
+// A style of the styles part, as far as the body import reads it.
+struct StyleRecord {
+  static constexpr std::uint32_t kCharacter = 0, kNumbering = 1, kParagraph = 2, kTable = 3;
+  static constexpr std::uint32_t kTabTransfer = 0x200, kTabTransferIfRightMargin = 0x400, kTabTransferDone = 0x800;
+  std::u16string id;
+  std::uint32_t type = kParagraph;
+  std::uint16_t hostNumber = 0;
+  std::uint32_t flags = 0;
+  ParagraphFormat paragraphFormat;  // with inheritance applied
+  CharacterFormat characterFormat;
+  PropertyTokenList paragraphTokens;
+  PropertyTokenList runTokens;
+  HostTabStops hostTabs{};  // the stops a tab transfer gives the style's host record
+  std::array<std::uint8_t, 7> hostLeaders{};  // their leaders, two to a byte
+};
+
+// The 1-based index of the style with that identifier; 0 when none.
+std::uint32_t FindStyleByName(CWpxImporter& importer, std::u16string_view id);
+// Makes the style's host number the current one and, for paragraph and table styles, copies
+// its formats into the current ones; false for an index that names no style.
+bool ApplyStyleByIndex(CWpxImporter& importer, std::uint32_t index);
+// The list format of the current paragraph's numId and ilvl; sets state bit 0x20 for a
+// numbered paragraph. Without a numbering part every paragraph stays unnumbered.
+void ApplyNumberingToParagraph(CWpxImporter& importer, bool numPrRead);
+// Restarts every list counter; without a numbering part there is none.
+void ResetListCounters(CWpxImporter& importer);
+
 void ReadDocumentProperties(CWpxImporter& importer);
 // The font list starts with "Times New Roman", then "MS Gothic": font index 0 is the first.
 void ImportFontTablePart(CWpxImporter& importer);
 void ReadThemePart(CWpxImporter& importer);
 void ReadSettingsPart(CWpxImporter& importer);
-void ReadNumberingPart(CWpxImporter& importer);
+// The root of the numbering part: no list is read, so the root is passed over.
+void NumberingRootHandler(CWpxImporter& importer);
 // No styles read: the styles-unavailable state.
 void ReadStylesPart(CWpxImporter& importer);
 void ImportComments(CWpxImporter& importer);
-// The footnotes part: no note is referenced, so no footnote story is made.
-void PrescanFootnotes(CWpxImporter& importer);
+// The root of the footnotes pre-scan: no note record is made, so no note can be referenced
+// and the driver drops the part again.
+void FootnotesRootHandler(CWpxImporter& importer);
+// Imports the referenced notes and releases the kept footnotes part.
 void ImportPendingFootnotes(CWpxImporter& importer);
+// w:footnoteReference in a run: without note records it refers to no note and adds nothing.
+void ReadFootnoteReference(CWpxImporter& importer);
 // The colour a theme reference names; 0xFF000000 (none) without a theme.
 std::uint32_t ResolveThemeColor(CWpxImporter& importer, const ThemeColorRef& ref);
 
