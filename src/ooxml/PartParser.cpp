@@ -119,7 +119,7 @@ void WalkDocument(PartWalkState& walk, Parsers::Node* node, std::uint64_t, bool 
         break;
       }
       case Parsers::NodeType::Text: {
-        const std::u16string& text = static_cast<Parsers::CharacterData*>(n)->data();
+        const auto& text = static_cast<Parsers::CharacterData*>(n)->data();
         if (!text.empty() && walk.textCallback != nullptr && hiddenDepth == 0 && !n->hidden()) {
           walk.textCallback(*walk.importer, text.data(), static_cast<std::uint32_t>(text.size()));
         }

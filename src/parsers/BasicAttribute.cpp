@@ -61,8 +61,8 @@ int compare(const Key& a, const Key& b) noexcept {
 
 }  // namespace
 
-const AttributeValue& emptyAttributeValue() noexcept {
-  static const AttributeValue empty;
+const ArenaString& emptyAttributeValue() noexcept {
+  static const ArenaString empty;
   return empty;
 }
 

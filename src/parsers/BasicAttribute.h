@@ -20,7 +20,7 @@ class Element;
 inline constexpr std::uint32_t kOoxmlIndexNotComputed = 0x80000000;
 
 // The shared empty value.
-const AttributeValue& emptyAttributeValue() noexcept;
+const ArenaString& emptyAttributeValue() noexcept;
 
 class BasicAttribute final : public BinarySerializable {
 public:
@@ -44,8 +44,8 @@ public:
     NamespaceLookupCache::invalidate();
     m_prefix = InternedName(prefix);
   }
-  AttributeValue& value() noexcept { return m_value; }
-  const AttributeValue& value() const noexcept { return m_value; }
+  ArenaString& value() noexcept { return m_value; }
+  const ArenaString& value() const noexcept { return m_value; }
   void setValue(std::u16string_view value) { m_value.assign(value); }
 
   // prefix ":" localName, or localName alone when there is no prefix.
@@ -84,7 +84,7 @@ private:
 
   InternedName m_localName;
   InternedName m_prefix;
-  AttributeValue m_value;
+  ArenaString m_value;
   InternedName m_namespaceUri;
   Element* m_owner = nullptr;
   std::uint32_t m_ooxmlNameIndex = kOoxmlIndexNotComputed;

@@ -3,34 +3,37 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "parsers/Node.h"
+#include "parsers/NodeArena.h"
 
 namespace Parsers {
 
 class CharacterData : public Node {
 public:
-  std::u16string& data() noexcept { return m_data; }
-  const std::u16string& data() const noexcept { return m_data; }
+  // Parsed text takes its room from the parse's node arena, as attribute values do.
+  ArenaString& data() noexcept { return m_data; }
+  const ArenaString& data() const noexcept { return m_data; }
 
 protected:
-  CharacterData(NodeType type, std::u16string data) noexcept : Node(type), m_data(std::move(data)) {}
+  CharacterData(NodeType type, std::u16string_view data) : Node(type), m_data(data) {}
   ~CharacterData() = default;
 
 private:
-  std::u16string m_data;
+  ArenaString m_data;
 };
 
 class TextNode final : public CharacterData {
 public:
   // Written escaped, unless it is raw text outside an XML document.
-  explicit TextNode(std::u16string data) noexcept : CharacterData(NodeType::Text, std::move(data)) {}
+  explicit TextNode(std::u16string_view data) : CharacterData(NodeType::Text, data) {}
 };
 
 class Comment final : public CharacterData {
 public:
   // Written "<!--", the data unchanged, "-->".
-  explicit Comment(std::u16string data) noexcept : CharacterData(NodeType::Comment, std::move(data)) {}
+  explicit Comment(std::u16string_view data) : CharacterData(NodeType::Comment, data) {}
 };
 
 }  // namespace Parsers

@@ -20,9 +20,9 @@ Element* Document::createPrefixedElement(std::u16string_view name, std::u16strin
   return new Element(name, prefix);
 }
 
-TextNode* Document::createTextNode(std::u16string_view text) { return new TextNode(std::u16string(text)); }
+TextNode* Document::createTextNode(std::u16string_view text) { return new TextNode(text); }
 
-Comment* Document::createComment(std::u16string_view text) { return new Comment(std::u16string(text)); }
+Comment* Document::createComment(std::u16string_view text) { return new Comment(text); }
 
 XmlDeclaration* Document::createXmlDeclaration(std::u16string_view encoding, std::u16string_view,
                                                std::u16string_view version) {

@@ -102,14 +102,14 @@ bool Element::isSameElement(const Element& other) const {
 
 // Every element passed on the way up gets the same answer, so resolving every element of a
 // deep tree costs linear time in whatever order the elements are asked.
-const AttributeValue& Element::lookupNamespaceURI(std::u16string_view prefix) const {
+const ArenaString& Element::lookupNamespaceURI(std::u16string_view prefix) const {
   thread_local std::vector<const Element*> passed;
   passed.clear();
-  const AttributeValue* found = &emptyAttributeValue();
+  const ArenaString* found = &emptyAttributeValue();
   for (const Node* n = this; n != nullptr; n = n->parent()) {
     if (n->nodeType() != NodeType::Element) continue;
     const auto* e = static_cast<const Element*>(n);
-    if (const AttributeValue* known = NamespaceLookupCache::find(e, prefix)) {
+    if (const ArenaString* known = NamespaceLookupCache::find(e, prefix)) {
       found = known;
       break;
     }

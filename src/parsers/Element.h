@@ -71,7 +71,7 @@ public:
 
   // The URI bound to prefix (the default namespace for an empty prefix) by the nearest
   // declaration on this element or an ancestor element; the shared empty string when none.
-  const AttributeValue& lookupNamespaceURI(std::u16string_view prefix) const;
+  const ArenaString& lookupNamespaceURI(std::u16string_view prefix) const;
   // lookupNamespaceURI(prefix()) resolved once and kept, even when declarations change later.
   const std::u16string& namespaceURI() const;
 

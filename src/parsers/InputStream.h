@@ -57,12 +57,12 @@ public:
   std::uint32_t consumeUntil(Stop stop) {
     const char16_t* p = m_cursor;
     const char16_t* const end = m_cursor + m_remaining;
-    const char16_t* lastLineFeed = nullptr;
+    const char16_t* firstLineFeed = nullptr;
     if constexpr (kStopsAtLineFeed) {
       while (p != end && !stop(*p)) ++p;
     } else {
       for (; p != end && !stop(*p); ++p)
-        if (*p == u'\n') lastLineFeed = p;
+        if (*p == u'\n' && firstLineFeed == nullptr) firstLineFeed = p;
     }
     const auto n = std::uint32_t(p - m_cursor);
     // The positions advance as consume() would move them: each unit but the last read moves
@@ -73,10 +73,12 @@ public:
       else
         ++m_position.column;
       const char16_t* const last = p - 1;
-      if (lastLineFeed == nullptr || lastLineFeed == last) {
+      // A line feed read last is counted by the next read, as consume() does.
+      if (firstLineFeed == nullptr || firstLineFeed == last) {
         m_position.column += n - 1;
       } else {
-        for (const char16_t* q = m_cursor; q != last; ++q) {
+        m_position.column += std::uint32_t(firstLineFeed - m_cursor);
+        for (const char16_t* q = firstLineFeed; q != last; ++q) {
           if (*q == u'\n')
             newLine();
           else

@@ -24,7 +24,7 @@ struct KeyHash {
 
 struct Table {
   std::uint64_t generation = 0;
-  std::unordered_map<Key, const AttributeValue*, KeyHash> answers;
+  std::unordered_map<Key, const ArenaString*, KeyHash> answers;
 };
 
 Table& table(std::uint64_t generation) {
@@ -38,14 +38,14 @@ Table& table(std::uint64_t generation) {
 
 }  // namespace
 
-const AttributeValue* NamespaceLookupCache::find(const Element* element, std::u16string_view prefix) {
+const ArenaString* NamespaceLookupCache::find(const Element* element, std::u16string_view prefix) {
   if (!s_inUse.load(std::memory_order_relaxed)) return nullptr;
   Table& t = table(s_generation.load(std::memory_order_relaxed));
   const auto it = t.answers.find(Key{element, std::u16string(prefix)});
   return it != t.answers.end() ? it->second : nullptr;
 }
 
-void NamespaceLookupCache::store(const Element* element, std::u16string_view prefix, const AttributeValue* uri) {
+void NamespaceLookupCache::store(const Element* element, std::u16string_view prefix, const ArenaString* uri) {
   s_inUse.store(true, std::memory_order_relaxed);
   Table& t = table(s_generation.load(std::memory_order_relaxed));
   if (t.answers.size() >= kMaxEntries) t.answers.clear();

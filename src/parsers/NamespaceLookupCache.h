@@ -26,9 +26,9 @@ public:
   }
 
   // The kept answer for element and prefix, or null.
-  static const AttributeValue* find(const Element* element, std::u16string_view prefix);
+  static const ArenaString* find(const Element* element, std::u16string_view prefix);
   // Keeps uri (which must outlive the next invalidate()) as the answer for element and prefix.
-  static void store(const Element* element, std::u16string_view prefix, const AttributeValue* uri);
+  static void store(const Element* element, std::u16string_view prefix, const ArenaString* uri);
 
 private:
   static inline std::atomic<bool> s_inUse{false};

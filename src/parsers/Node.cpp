@@ -153,12 +153,12 @@ void Node::insertCharacter(char16_t c) {
     static_cast<CharacterData*>(last)->data().push_back(c);
     return;
   }
-  link(std::make_shared<TextNode>(std::u16string(1, c)), last);
+  link(std::make_shared<TextNode>(std::u16string_view(&c, 1)), last);
 }
 
 void Node::insertCharacterBefore(char16_t c, const std::shared_ptr<Node>& refChild) {
   if (!canHaveChildren() || (refChild && refChild->m_parent != this)) return;
-  placeChild(std::make_shared<TextNode>(std::u16string(1, c)), refChild.get());
+  placeChild(std::make_shared<TextNode>(std::u16string_view(&c, 1)), refChild.get());
 }
 
 std::shared_ptr<Node> Node::detachChild(Node* child, Node* parent) {

@@ -1,9 +1,9 @@
-// NodeArena.h - one block store for the nodes a parse creates, and its allocator.
+// NodeArena.h - one block store for the nodes and attribute values of a parse, and its allocators.
 // A parsed part has a node per tag and text run; allocating each from the heap, and freeing
 // each at teardown, was a large share of parse time. The nodes of one parse (their shared
-// pointer control blocks included) are carved from large chunks instead. Each node holds a
-// reference, so the chunks outlive every node, wherever it has been moved or kept, and go
-// back to the heap together when the last node dies. A node's own room is not reused before.
+// pointer control blocks and attribute values included) are carved from large chunks instead.
+// Each node and value holds a reference, so the chunks outlive every one of them, wherever it
+// has been moved or kept, and go back to the heap together when the last dies; room is not reused.
 #pragma once
 
 #include <atomic>
@@ -92,7 +92,7 @@ private:
   NodeArena* m_arena;
 };
 
-// The allocator of attribute values (see NodeArena::allocateValue); all of them are equal,
+// The allocator of attribute values and text (see NodeArena::allocateValue); all are equal,
 // since each block of room knows its own origin.
 template <class T>
 class ValueAllocator {
@@ -114,9 +114,9 @@ public:
   }
 };
 
-// The value of an attribute. A parse takes the room of its values from the tree's node arena,
-// since a part holds about one value per element and most are longer than a string keeps in
-// place; otherwise it is a u16string in all but its allocator.
-using AttributeValue = std::basic_string<char16_t, std::char_traits<char16_t>, ValueAllocator<char16_t>>;
+// The string of attribute values and text. A parse takes their room from the tree's node
+// arena, since a part holds about one value per element and a text per run, most longer than
+// a string keeps in place; otherwise it is a u16string in all but its allocator.
+using ArenaString = std::basic_string<char16_t, std::char_traits<char16_t>, ValueAllocator<char16_t>>;
 
 }  // namespace Parsers

@@ -91,7 +91,7 @@ struct TagToken : NamedToken {
   void appendToAttributeValue(const char16_t* s, std::size_t n) {
     // A value is nearly always one run: made at its exact size, it wastes no arena room.
     if (m_attributeValue->empty())
-      *m_attributeValue = AttributeValue(s, n);
+      *m_attributeValue = ArenaString(s, n);
     else
       m_attributeValue->append(s, n);
   }
@@ -108,8 +108,8 @@ struct TagToken : NamedToken {
 private:
   std::u16string m_attributeLocalName;
   std::u16string m_attributePrefix;
-  AttributeValue* m_attributeValue = &m_discardedValue;
-  AttributeValue m_discardedValue;
+  ArenaString* m_attributeValue = &m_discardedValue;
+  ArenaString m_discardedValue;
   std::size_t m_purgeAt = 64;
   // Set once the tag has so many attributes that they are appended and sorted later.
   bool m_unordered = false;

@@ -74,26 +74,50 @@ TEST(NodeArenaTest, AttributeListMovedOutOfAParsedElementOutlivesTheTree) {
 // Parsed values live in the arena: one moved out of its tree keeps the arena alive, and
 // growing or copying it after the parse works as for any string.
 TEST(NodeArenaTest, ValueMovedOutOfAParsedAttributeOutlivesTheTree) {
-  AttributeValue value;
+  ArenaString value;
   {
     KeptElement kept;
     value = std::move(kept.paragraph->findAttribute(u"rsidP", u"w")->value());
   }
   EXPECT_EQ(value, u"00D4E5F6");
   value.append(2000, u'x');
-  const AttributeValue copy = value;
+  const ArenaString copy = value;
   EXPECT_EQ(copy.size(), 2008u);
   EXPECT_EQ(copy.substr(0, 8), u"00D4E5F6");
 }
 
+// Text grows in place while it is parsed (a reference between two runs), past the size that
+// the arena holds, and its room outlives the tree as a value's does.
+TEST(NodeArenaTest, ParsedTextGrowsAndOutlivesTheTree) {
+  std::string xml = "<w:t>";
+  std::u16string want;
+  for (int i = 0; i < 300; ++i) {
+    xml += "run &amp; ";
+    want += u"run & ";
+  }
+  xml += "</w:t>";
+  ArenaString text;
+  {
+    Parser* parser = Parser::create();
+    Document* document = parser->parse(xml.data(), std::uint32_t(xml.size()), 0, false);
+    const Node* t = document->firstChild();
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->firstChild(), nullptr);
+    ASSERT_EQ(t->firstChild()->nodeType(), NodeType::Text);
+    text = std::move(static_cast<TextNode*>(t->firstChild())->data());
+    Parser::destroy(parser);
+  }
+  EXPECT_EQ(std::u16string_view(text), want);
+}
+
 TEST(NodeArenaTest, ValuesComeFromTheArenaOnlyInsideAScope) {
   NodeArena* arena = NodeArena::create();
-  AttributeValue inArena, onHeap;
+  ArenaString inArena, onHeap;
   {
     const NodeArena::ValueScope scope(arena);
     inArena.assign(u"a value longer than kept in place");
     // Longer ones take no arena room.
-    AttributeValue huge(100000, u'h');
+    ArenaString huge(100000, u'h');
     EXPECT_EQ(huge.size(), 100000u);
   }
   onHeap.assign(u"another value longer than kept in place");

@@ -25,7 +25,10 @@ std::u16string shape(const Node& parent) {
     EXPECT_EQ(c->parent(), &parent);
     EXPECT_EQ(c->previousSibling(), previous);
     if (!out.empty()) out += u'|';
-    out += c->nodeType() == NodeType::Text ? static_cast<const TextNode*>(c)->data() : u"<" + c->getName() + u">";
+    if (c->nodeType() == NodeType::Text)
+      out.append(static_cast<const TextNode*>(c)->data());
+    else
+      out += u"<" + c->getName() + u">";
     previous = c;
   }
   EXPECT_EQ(parent.lastChild(), previous);

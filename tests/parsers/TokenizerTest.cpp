@@ -144,6 +144,62 @@ TEST(InputStream, UnconsumeRestoresPositionAcrossLineFeed) {
   EXPECT_EQ(in.position().line, 2u);
 }
 
+// The position after k units is a function of those units alone: the line is one more than
+// the line feeds among the first k - 1, the column counts from the last of them. Every way of
+// moving through the text, across refills of any size, must agree with it.
+TEST(InputStream, PositionFollowsTheUnitsReadWhateverTheSteps) {
+  std::u16string text;
+  for (int i = 0; i < 400; ++i) text += (i % 7 == 0) ? u"\n" : (i % 11 == 0 ? u"\n\n<" : u"ab c");
+  const auto expected = [&](std::size_t k) {
+    Position p{0, 1};
+    for (std::size_t j = 1; j <= k; ++j) {
+      if (j >= 2 && text[j - 2] == u'\n') {
+        ++p.line;
+        p.column = 1;
+      } else {
+        ++p.column;
+      }
+    }
+    return p;
+  };
+  for (int source = 0; source < 2; ++source) {
+    InputStream in = source == 0 ? InputStream(text.data(), std::uint32_t(text.size()))
+                                 : InputStream(std::make_unique<TrickleSource>(text), 0);
+    std::size_t k = 0;
+    unsigned seed = 7;
+    while (k < text.size()) {
+      seed = seed * 1103515245u + 12345u;
+      switch ((seed >> 16) % 4) {
+        case 0:
+          in.consume();
+          ++k;
+          break;
+        case 1:
+          k += in.consumeUntil([](char16_t c) { return c == u'<'; });
+          break;
+        case 2:
+          k += in.consumeUntil<true>([](char16_t c) { return c == u'\n' || c == u' '; });
+          break;
+        default:
+          // Back over two units, the most the tokenizer ever steps back, and on again.
+          if (k >= 2 && k < text.size()) {
+            in.unconsume();
+            in.unconsume();
+            const Position back = expected(k - 2);
+            ASSERT_EQ(in.position().line, back.line) << source << " back from " << k;
+            ASSERT_EQ(in.position().column, back.column) << source << " back from " << k;
+            in.consume();
+            in.consume();
+          }
+          break;
+      }
+      const Position want = expected(k);
+      ASSERT_EQ(in.position().line, want.line) << source << " after " << k;
+      ASSERT_EQ(in.position().column, want.column) << source << " after " << k;
+    }
+  }
+}
+
 TEST(InputStream, UnconsumeDoesNothingAtStartOrEnd) {
   const std::u16string text = u"a";
   InputStream in(text.data(), 1);
