@@ -74,15 +74,32 @@ void CStory::AppendParagraph(ParagraphRun run, const StoryParaFormat& format) {
   run.first = m_paragraphEnd + 1;
   run.last = TextLength();
   m_paragraphEnd = run.last;
-  const auto found = std::find(m_paraFormats.begin(), m_paraFormats.end(), format);
-  if (found == m_paraFormats.end()) {
+  const std::size_t found = m_paraFormatIndex.Find(m_paraFormats, format);
+  if (found == m_paraFormats.size()) {
     if (m_paraFormats.size() >= 0xFFFF) ThrowInternalError();
     m_paraFormats.push_back(format);
+    m_paraFormatIndex.Appended(m_paraFormats);
     run.format = static_cast<std::uint16_t>(m_paraFormats.size());
   } else {
-    run.format = static_cast<std::uint16_t>(found - m_paraFormats.begin() + 1);
+    run.format = static_cast<std::uint16_t>(found + 1);
   }
   m_paraRuns.push_back(run);
+}
+
+std::uint16_t CStory::CharFormatNumber(const StoryCharFormat& format, bool add) {
+  const std::size_t found = m_charFormatIndex.Find(m_charFormats, format);
+  if (found < m_charFormats.size()) return static_cast<std::uint16_t>(found + 1);
+  if (!add) return 0;
+  // The runs name their format in 16 bits, as the paragraphs do.
+  if (m_charFormats.size() >= 0xFFFF) ThrowInternalError();
+  m_charFormats.push_back(format);
+  m_charFormatIndex.Appended(m_charFormats);
+  return static_cast<std::uint16_t>(m_charFormats.size());
+}
+
+void CStory::InvalidateFormatIndexes() noexcept {
+  m_paraFormatIndex.Invalidate();
+  m_charFormatIndex.Invalidate();
 }
 
 bool CStory::AppendCharRun(CharacterRun run) {

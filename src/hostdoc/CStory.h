@@ -13,6 +13,7 @@
 #include "hostdoc/Atoms.h"
 #include "hostdoc/CRangePermission.h"
 #include "hostdoc/DataItem.h"
+#include "hostdoc/FormatIndex.h"
 #include "hostdoc/RangeRecord.h"
 #include "hostdoc/RecordLists.h"
 #include "hostdoc/StoryRecords.h"
@@ -54,6 +55,13 @@ public:
   void AppendParagraph(ParagraphRun run, const StoryParaFormat& format);
   bool AppendCharRun(CharacterRun run);
   bool AppendTerminator();
+  // The 1-based number of the character format, appended when it is new and add is set; 0
+  // when it is new and not added.
+  std::uint16_t CharFormatNumber(const StoryCharFormat& format, bool add);
+  // The format tables are edited directly too: an edit that keeps a table's size and
+  // storage (a record changed in place, a table cleared and filled again) must be followed
+  // by this, so that the lookups above read the tables again.
+  void InvalidateFormatIndexes() noexcept;
 
   // The format-usage map and compaction.
   std::vector<std::uint32_t>& ClearFormatMap(std::uint32_t count);
@@ -184,6 +192,9 @@ private:
   void SettleParagraphRuns(const CutFront& front);
   void SettleCharRuns(const CutFront& front);
   void ResetCommentWindow() noexcept;
+
+  FormatIndex<std::tuple_size_v<StoryParaFormat>> m_paraFormatIndex;
+  FormatIndex<std::tuple_size_v<StoryCharFormat>> m_charFormatIndex;
 };
 
 // Resets the 32-byte extension of a paragraph format: kind 1, automatic border colour, no

@@ -106,6 +106,7 @@ void CStory::TakeParagraphRuns(CStory& chunk, std::uint32_t p, CutFront& front) 
       r.format = static_cast<std::uint16_t>(i);
     }
   });
+  chunk.InvalidateFormatIndexes();
   chunk.AppendTerminator();
   m_paragraphEnd = Down(m_paragraphEnd, p);
 }
@@ -154,6 +155,7 @@ void CStory::TakeCharRuns(CStory& chunk, std::uint32_t p, bool lineBreakCut, Cut
       r.SetFormat(static_cast<std::uint16_t>(i));
     }
   });
+  chunk.InvalidateFormatIndexes();
   m_runEnd = Down(m_runEnd, p);
 }
 

@@ -497,6 +497,7 @@ void CStory::Truncate() {
       m_paraRuns[0].last = 1;
       if (m_paraRuns[0].format >= 1 && m_paraRuns[0].format <= m_paraFormats.size())
         ResetParagraphFormatExt(m_paraFormats[m_paraRuns[0].format - 1]);
+      InvalidateFormatIndexes();
     }
   }
   CompactParagraphFormats(false);
