@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace Parsers {
 class BasicAttribute;
@@ -19,5 +20,8 @@ std::int32_t AttributeLocalId(Parsers::BasicAttribute& attribute);
 // An unprefixed attribute takes its owner element's namespace, so an unprefixed val on
 // w:jc counts as w:val; the prefix xmlns is bound by nothing.
 std::int32_t AttributeNamespaceId(Parsers::BasicAttribute& attribute);
+// The URI of the attribute's namespace: the one it keeps, else its owner's when it takes
+// its owner's namespace; null when neither is known yet.
+const std::u16string* AttributeNamespaceUri(const Parsers::BasicAttribute& attribute);
 
 }  // namespace ql

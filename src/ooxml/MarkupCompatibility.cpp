@@ -101,7 +101,13 @@ void ClassifyAttribute(AttributeRecord& record, Parsers::BasicAttribute& attribu
       default: record.kind = kAttributeDrop; break;
     }
   } else {
-    if (const std::u16string* uri = attribute.namespaceUri()) record.namespaceUri = *uri;
+    if (record.namespaceIndex >= 0 && record.namespaceIndex < static_cast<std::int32_t>(kNamespaceCount)) {
+      // A row is found only by its exact URI, so the table gives the URI without resolving
+      // the owner's namespace for every element that has attributes.
+      record.namespaceUri.assign(kNamespaces[record.namespaceIndex].uri, kNamespaces[record.namespaceIndex].length);
+    } else if (const std::u16string* uri = AttributeNamespaceUri(attribute)) {
+      record.namespaceUri = *uri;
+    }
     if (record.localIndex == kAttr_xmlns) {
       record.kind = kAttributeNamespaceDeclaration;
     } else if (name == kXmlns || (name.size() >= 7 && name.starts_with(kXmlnsColon))) {

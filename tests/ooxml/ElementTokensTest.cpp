@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "WalkFixture.h"
@@ -86,6 +87,62 @@ TEST(ElementTokensTest, CachedIndexesOutliveTheDeclarationThatMadeThem) {
   xml.Root().setPrefixedAttribute(u"w", u"xmlns", u"http://example.com/other");
   EXPECT_EQ(ElementNamespaceId(p), kNs_w);
   EXPECT_EQ(p.ooxmlNamespaceIndex(), std::uint32_t(kNs_w));
+}
+
+// A child resolved after its parent takes the parent's index unless it binds its prefix
+// anew; resolved on its own, before the parent, it must come out the same.
+struct InheritRow {
+  const char* name;
+  std::string xml;  // the element tested is the root's first child's first child
+  std::int32_t expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const InheritRow& row) { return os << row.name; }
+
+class ElementNamespaceOrderTest : public ::testing::TestWithParam<InheritRow> {};
+
+TEST_P(ElementNamespaceOrderTest, ParentFirstAndChildFirstAgree) {
+  ParsedXml parentFirst(GetParam().xml);
+  Parsers::Element& p = Child(parentFirst.Root());
+  ElementNamespaceId(parentFirst.Root());
+  ElementNamespaceId(p);
+  EXPECT_EQ(ElementNamespaceId(Child(p)), GetParam().expected);
+  ParsedXml childFirst(GetParam().xml);
+  EXPECT_EQ(ElementNamespaceId(Child(Child(childFirst.Root()))), GetParam().expected);
+}
+
+const std::string kWs(test::kW), kStrict(test::kWStrict);
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ElementNamespaceOrderTest,
+    ::testing::Values(
+        InheritRow{"SamePrefix", Doc(test::kW, "<w:p><w:r/></w:p>"), kNs_w},
+        InheritRow{"ChildRebindsItsPrefix", Doc(test::kW, "<w:p><w:r xmlns:w='" + kStrict + "'/></w:p>"), kNs_wStrict},
+        InheritRow{"ParentRebindsThePrefix", Doc(test::kW, "<w:p xmlns:w='" + kStrict + "'><w:r/></w:p>"), kNs_wStrict},
+        InheritRow{"ChildRebindsAnotherPrefixOnly",
+                   Doc(test::kW, "<w:p><w:r xmlns:x='" + kStrict + "' w:rsidR='1'/></w:p>"), kNs_w},
+        InheritRow{"OtherPrefix",
+                   "<w:document xmlns:w='" + kWs + "' xmlns:s='" + kStrict + "'><w:p><s:r/></w:p></w:document>",
+                   kNs_wStrict},
+        InheritRow{"DefaultNamespace", "<document xmlns='" + kWs + "'><p><r/></p></document>", kNs_w},
+        InheritRow{"ChildRebindsTheDefault",
+                   "<document xmlns='" + kWs + "'><p><r xmlns='" + kStrict + "'/></p></document>", kNs_wStrict},
+        InheritRow{"ChildUnbindsTheDefault", "<document xmlns='" + kWs + "'><p><r xmlns=''/></p></document>", kNoName},
+        InheritRow{"UnknownNamespace", "<x:a xmlns:x='http://example.com/u'><x:b><x:c/></x:b></x:a>", kNotInTable}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An attribute in its element's namespace takes the element's index; its URI, which it
+// does not keep then, still comes from the element.
+TEST(ElementTokensTest, AttributeInItsElementsNamespaceHasItsElementsUri) {
+  ParsedXml xml("<x:a xmlns:x='http://example.com/u'><x:b val='1' x:w='2'/></x:a>");
+  Parsers::Element& b = Child(xml.Root());
+  ASSERT_EQ(ElementNamespaceId(b), kNotInTable);
+  for (Parsers::BasicAttribute& a : b.attributes()) {
+    EXPECT_EQ(AttributeNamespaceId(a), kNotInTable);
+    const std::u16string* uri = AttributeNamespaceUri(a);
+    ASSERT_NE(uri, nullptr);
+    EXPECT_EQ(*uri, u"http://example.com/u");
+  }
 }
 
 TEST(ElementTokensTest, ElementsOfUnknownNamespacesGiveMinusOne) {

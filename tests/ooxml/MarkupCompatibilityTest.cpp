@@ -224,6 +224,31 @@ TEST_F(ScopeTest, DeclarationsAndCompatibilityAttributesLeaveTheCursor) {
   EXPECT_EQ(scope.at(u"xmlns:w").namespaceIndex, kNs_w);
 }
 
+// Each record carries the URI of its attribute's namespace, whether the attribute took it
+// from its element, from another prefix or from a namespace outside the table.
+TEST_F(ScopeTest, RecordsCarryTheirAttributesNamespaceUri) {
+  ParsedXml xml(Body("<w:p><w:jc w:val=\"left\" val=\"right\" w14:paraId=\"1\"/>"
+                     "<x:jc xmlns:x=\"http://example.com/x\" x:val=\"1\" val=\"2\"/></w:p>"));
+  Parsers::Element& p = Child(Child(xml.Root()));
+  Begin(xml.Root());
+  Begin(Child(xml.Root()));
+  Begin(p);
+  const std::u16string w(test::kW.begin(), test::kW.end()), w14(test::kW14.begin(), test::kW14.end());
+  const std::vector<std::pair<std::int32_t, std::u16string>> known = {{kNs_w, w}, {kNs_w14, w14}, {kNs_w, w}};
+  AttributeCursor& c = Begin(Child(p, 0));
+  ASSERT_EQ(c.count, known.size());
+  for (std::size_t i = 0; i < known.size(); ++i) {
+    EXPECT_EQ(c.records[i].namespaceIndex, known[i].first) << i;
+    EXPECT_EQ(c.records[i].namespaceUri, known[i].second) << i;
+  }
+  AttributeCursor& x = Begin(Child(p, 1));
+  ASSERT_EQ(x.count, 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(x.records[i].namespaceIndex, kNotInTable) << i;
+    EXPECT_EQ(x.records[i].namespaceUri, u"http://example.com/x") << i;
+  }
+}
+
 TEST_F(ScopeTest, UnprefixedRequiresIsOrdinaryOutsideChoice) {
   ParsedXml xml(Body("<w:p Requires=\"wps\"/>"));
   AttributeCursor& c = Begin(Child(Child(xml.Root())));
