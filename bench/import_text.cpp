@@ -44,17 +44,24 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
-// About 4000 pages: paragraphs of several differently formatted runs.
-std::string MakeDocumentXml() {
+// About 4000 pages: paragraphs of several differently formatted runs. With manyFormats the
+// runs take 3000 sizes and the paragraphs 2000 indents, so that the story holds thousands of
+// distinct formats.
+std::string MakeDocumentXml(bool manyFormats) {
   std::string body;
   static const char* kRuns[] = {"", "<w:rPr><w:b/></w:rPr>", "<w:rPr><w:i/><w:color w:val=\"1F4E79\"/></w:rPr>",
                                 "<w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\"/><w:sz w:val=\"28\"/></w:rPr>"};
   for (int p = 0; p < 40000; ++p) {
+    const std::string indent = manyFormats ? std::to_string(360 + (p % 2000) * 5) : "360";
     body += "<w:p><w:pPr><w:spacing w:after=\"120\" w:line=\"276\" w:lineRule=\"auto\"/><w:jc w:val=\"both\"/>"
-            "<w:ind w:left=\"360\" w:hanging=\"360\"/></w:pPr>";
-    for (int r = 0; r < 4; ++r)
-      body += std::string("<w:r>") + kRuns[(p + r) % 4] +
+            "<w:ind w:left=\"" + indent + "\" w:hanging=\"360\"/></w:pPr>";
+    for (int r = 0; r < 4; ++r) {
+      const std::string properties =
+          manyFormats ? "<w:rPr><w:sz w:val=\"" + std::to_string(2 + (p * 4 + r) % 3000) + "\"/></w:rPr>"
+                      : kRuns[(p + r) % 4];
+      body += "<w:r>" + properties +
               "<w:t xml:space=\"preserve\">The quick brown fox jumps over the lazy dog, again and again. </w:t></w:r>";
+    }
     body += "</w:p>";
   }
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/"
@@ -108,10 +115,10 @@ struct Zip {
 };
 
 struct Fixture {
-  std::string document = MakeDocumentXml();
+  std::string document;
   std::vector<std::uint8_t> package;
-  std::vector<std::uint8_t> packedDocument = RawDeflate(document);
-  Fixture() {
+  std::vector<std::uint8_t> packedDocument;
+  explicit Fixture(bool manyFormats) : document(MakeDocumentXml(manyFormats)), packedDocument(RawDeflate(document)) {
     Zip zip;
     zip.Add("[Content_Types].xml",
             "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -128,12 +135,16 @@ struct Fixture {
 };
 
 Fixture& Data() {
-  static Fixture f;
+  static Fixture f(false);
   return f;
 }
 
-void BM_Import(benchmark::State& state) {
-  Fixture& f = Data();
+Fixture& ManyFormatsData() {
+  static Fixture f(true);
+  return f;
+}
+
+void Import(benchmark::State& state, Fixture& f) {
   QM_HGLOBAL h = ql::platform::GlobalAlloc(ql::platform::kGMEM_MOVEABLE, f.package.size());
   std::memcpy(ql::platform::GlobalLock(h), f.package.data(), f.package.size());
   ql::platform::GlobalUnlock(h);
@@ -151,7 +162,12 @@ void BM_Import(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.document.size()));
   state.counters["peak_bytes"] = static_cast<double>(peak);
 }
+
+void BM_Import(benchmark::State& state) { Import(state, Data()); }
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
+
+void BM_ImportManyFormats(benchmark::State& state) { Import(state, ManyFormatsData()); }
+BENCHMARK(BM_ImportManyFormats)->Unit(benchmark::kMillisecond);
 
 void BM_InflateAndPugixml(benchmark::State& state) {
   Fixture& f = Data();

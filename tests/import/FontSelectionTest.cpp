@@ -67,6 +67,64 @@ TEST(FontSelection, AHebrewLetterInALatinRunIsARunOfItsOwn) {
   EXPECT_EQ(f.Selection().codePage, 1252u);
 }
 
+// AppendText settles the font choice once for a stretch of plain ASCII and appends the rest
+// at once: the host runs must be those of choosing for every character on its own.
+struct PerCharacterCase {
+  const char* name;
+  std::u16string_view text;
+  std::uint32_t flags;
+  std::uint32_t hint;
+  std::uint32_t bidiLanguage;
+  std::uint32_t font;  // the run font of all four slots
+};
+constexpr PerCharacterCase kPerCharacterCases[] = {
+    {"AsciiOnly", u"plain text\twith a tab", 0, 1, 1024, 0},
+    {"HebrewBetweenAscii", u"ab\u05D0\u05D1cd ef", 0, 1, 1024, 0},
+    {"ArabicInARightToLeftRun", u"ab \u0627\u0644 cd", chr::kRtl, 1, 0x0401, 0},
+    {"AsciiInAHebrewRightToLeftRun", u"abc def", chr::kRtl, 1, 0x040D, 0},
+    {"ComplexScriptRun", u"abc \u0E01 def", chr::kCs, 1, 0x041E, 0},
+    {"EastAsiaHintAroundLatin1", u"a\u00B7b\u00E9c", 0, 2, 1024, 1},
+    {"IdeographBetweenAscii", u"ab\u4E2Dcd", 0, 1, 1024, 0},
+    {"DroppedControlBetweenAscii", u"ab\x01" u"cd\u00E9ef", 0, 1, 1024, 0},
+    {"ProbedSymbolFont", u"abc", kProbeGlyphs, 1, 1024, 2},
+};
+class PerCharacterTest : public ::testing::TestWithParam<PerCharacterCase> {};
+TEST_P(PerCharacterTest, AppendTextMakesTheRunsOfAChoicePerCharacter) {
+  const PerCharacterCase& c = GetParam();
+  const auto prepare = [&](Fixture& f) {
+    f.importer.m_checkBoxFont = 1;
+    f.Format().flags = c.flags;
+    f.Format().fontHint = c.hint;
+    f.Format().languages[2] = c.bidiLanguage;
+    for (auto& font : f.Format().fonts) font = c.font;
+  };
+  Fixture fast{Font(u"Arial"), Font(u"SimSun", 134), Font(u"")};
+  fast.Append(u"x\u05D0");  // runs before, in another format
+  prepare(fast);
+  fast.Append(c.text);
+  Fixture each{Font(u"Arial"), Font(u"SimSun", 134), Font(u"")};
+  each.Append(u"x\u05D0");
+  prepare(each);
+  for (char16_t ch : c.text) {
+    if (ch < 0x20 && ch != u'\t') continue;
+    SelectFontForChar(each.importer, ch);
+    each.importer.m_story->m_text.push_back(ch);
+  }
+  FlushRunFormat(each.importer, 0);
+  EXPECT_EQ(fast.Story().m_text, each.Story().m_text);
+  EXPECT_EQ(fast.Story().m_charFormats, each.Story().m_charFormats);
+  ASSERT_EQ(fast.Story().m_charRuns.size(), each.Story().m_charRuns.size());
+  for (std::size_t i = 0; i < each.Story().m_charRuns.size(); ++i) {
+    const CharacterRun &a = fast.Story().m_charRuns[i], &b = each.Story().m_charRuns[i];
+    EXPECT_EQ(a.start, b.start) << i;
+    EXPECT_EQ(a.length, b.length) << i;
+    EXPECT_EQ(a.tail, b.tail) << i;
+  }
+  EXPECT_TRUE(fast.Selection() == each.Selection());
+}
+INSTANTIATE_TEST_SUITE_P(Rows, PerCharacterTest, ::testing::ValuesIn(kPerCharacterCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 struct SlotCase {
   const char* name;
   char16_t ch;

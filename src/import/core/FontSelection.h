@@ -18,6 +18,8 @@ struct FontSelection {
   std::uint16_t language = 1024;
   std::uint8_t charset = 0xFF;     // 0xFF: no selection yet
   std::uint8_t fontCharset = 0;
+
+  bool operator==(const FontSelection&) const = default;
 };
 
 // What CodePageForCharset found for one charset.

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "frame/Errors.h"
 #include "hostdoc/CStory.h"
 #include "hostdoc/LittleEndian.h"
 #include "import/core/CWpxImporter.h"
@@ -42,6 +41,22 @@ void PushCleaned(CWpxImporter& importer, std::u16string& out, char16_t c) {
   out.push_back(c);
 }
 
+// Characters below U+0080 that need no cleaning: they all take the ascii slot (or the
+// complex-script one in a right-to-left run) and no script, code page or glyph rule looks
+// at which one it is, so the font selection treats them all alike.
+bool IsPlainAscii(char16_t c) { return (c >= 0x20 && c < 0x80) || c == u'\t'; }
+
+// The font selection for one plain ASCII character. True when it is now settled for the
+// rest of such characters in the text: the choice changed nothing and no one-off glyph probe
+// took part, so with the format untouched every further plain ASCII character would make
+// the same choice from the same state and change nothing either.
+bool PushPlainAscii(CWpxImporter& importer, std::u16string& out, char16_t c) {
+  const bool probe = (importer.m_characterFormat.flags & kProbeGlyphs) != 0;
+  const FontSelection before = importer.m_fontSelection;
+  PushCleaned(importer, out, c);
+  return !probe && importer.m_fontSelection == before;
+}
+
 StoryCharFormat HostCharFormat(CWpxImporter& importer) {
   const CharacterFormat& cf = importer.m_characterFormat;
   const FontSelection& sel = importer.m_fontSelection;
@@ -64,7 +79,7 @@ StoryCharFormat HostCharFormat(CWpxImporter& importer) {
   if (charset == 0 && sel.charset < 254) charset = sel.charset;
   if (charset == 77) charset = 0;
   f[13] = charset;
-  const std::u16string face = font ? font->face : std::u16string(u"Times New Roman");
+  const std::u16string_view face = font ? std::u16string_view(font->face) : std::u16string_view(u"Times New Roman");
   const std::size_t n = std::min<std::size_t>(face.size(), 31);
   for (std::size_t i = 0; i < n; ++i) {
     f[18 + i] = face[i] < 0x80 ? static_cast<std::uint8_t>(face[i]) : '?';
@@ -98,8 +113,21 @@ bool IsTextAccepted(CWpxImporter& importer) {
 void AppendText(CWpxImporter& importer, const char16_t* text, std::uint32_t length) {
   if (length == 0 || (importer.m_stateFlags & kStoryEnded) || !IsTextAccepted(importer)) return;
   std::u16string& out = Story(importer).m_text;
+  bool asciiSettled = false;
   for (std::uint32_t i = 0; i < length; ++i) {
     const char16_t c = text[i];
+    if (IsPlainAscii(c)) {
+      if (!asciiSettled) {
+        asciiSettled = PushPlainAscii(importer, out, c);
+        continue;
+      }
+      std::uint32_t end = i + 1;
+      while (end < length && IsPlainAscii(text[end])) ++end;
+      out.append(text + i, end - i);
+      i = end - 1;
+      continue;
+    }
+    asciiSettled = false;
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       const char16_t low = text[++i];
       // A plane's last two code points are noncharacters.
@@ -112,11 +140,9 @@ void AppendText(CWpxImporter& importer, const char16_t* text, std::uint32_t leng
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       PushCleaned(importer, out, u' ');
       if (i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
-    } else if (c < 0x20) {
-      if (c == u'\t') PushCleaned(importer, out, c);
     } else if ((c >= 0xFDD0 && c <= 0xFDEF) || c >= 0xFFFE) {
       PushCleaned(importer, out, u' ');
-    } else {
+    } else if (c >= 0x20) {  // controls other than TAB are dropped
       PushCleaned(importer, out, c);
     }
   }
@@ -162,15 +188,7 @@ void FlushRunFormat(CWpxImporter& importer, std::uint32_t mode) {
   CharacterRun run;
   le::PutU16(run.tail, CharacterRun::kExt + 13, 100);
   const StoryCharFormat format = HostCharFormat(importer);
-  auto found = std::find(story.m_charFormats.begin(), story.m_charFormats.end(), format);
-  if (found != story.m_charFormats.end()) {
-    run.SetFormat(static_cast<std::uint16_t>(found - story.m_charFormats.begin() + 1));
-  } else if (!readingStyles) {
-    // The runs name their format in 16 bits, as the paragraphs do.
-    if (story.m_charFormats.size() >= 0xFFFF) ThrowInternalError();
-    story.m_charFormats.push_back(format);
-    run.SetFormat(static_cast<std::uint16_t>(story.m_charFormats.size()));
-  }
+  if (const std::uint16_t number = story.CharFormatNumber(format, !readingStyles)) run.SetFormat(number);
   const std::uint32_t language = importer.m_fontSelection.language;
   if (language != 0 && language != kLanguageNotSet && language <= 65534)
     le::PutU16(run.tail, CharacterRun::kExt + 4, static_cast<std::uint16_t>(language));
