@@ -100,8 +100,11 @@ bool Element::isSameElement(const Element& other) const {
   return true;
 }
 
-// Every element passed on the way up gets the same answer, so resolving every element of a
-// deep tree costs linear time in whatever order the elements are asked.
+// Enough of the elements passed on the way up keep the answer that any later walk meets one
+// within kLookupStride steps, so resolving every element of a deep tree costs linear time in
+// whatever order the elements are asked, without an entry for every element passed.
+constexpr std::size_t kLookupStride = 8;
+
 const ArenaString& Element::lookupNamespaceURI(std::u16string_view prefix) const {
   thread_local std::vector<const Element*> passed;
   passed.clear();
@@ -125,7 +128,10 @@ const ArenaString& Element::lookupNamespaceURI(std::u16string_view prefix) const
       break;
     }
   }
-  for (const Element* e : passed) NamespaceLookupCache::store(e, prefix, found);
+  for (std::size_t i = 0; i < passed.size(); i += kLookupStride)
+    NamespaceLookupCache::store(passed[i], prefix, found);
+  if (passed.size() > 1 && (passed.size() - 1) % kLookupStride != 0)
+    NamespaceLookupCache::store(passed.back(), prefix, found);
   return *found;
 }
 
@@ -134,26 +140,21 @@ const ArenaString& Element::lookupNamespaceURI(std::u16string_view prefix) const
 const std::u16string& Element::namespaceURI() const {
   if (!m_namespaceUri.isNull()) return m_namespaceUri.str();
   const std::u16string& prefix = m_prefix.str();
-  std::u16string_view found;
   for (const Node* n = this; n != nullptr; n = n->parent()) {
     if (n->nodeType() != NodeType::Element) continue;
     const auto* e = static_cast<const Element*>(n);
+    // The ancestor's handle is shared as it is: interning its string again would cost a hash.
     if (e != this && !e->m_namespaceUri.isNull() && e->m_prefix.str() == prefix) {
-      found = e->m_namespaceUri.str();
-      break;
+      m_namespaceUri = e->m_namespaceUri;
+      return m_namespaceUri.str();
     }
-    const BasicAttribute* declaration = nullptr;
     for (const auto& a : e->m_attributes)
       if (declares(a, prefix)) {
-        declaration = &a;
-        break;
+        m_namespaceUri = InternedName(std::u16string_view(a.value()));
+        return m_namespaceUri.str();
       }
-    if (declaration != nullptr) {
-      found = declaration->value();
-      break;
-    }
   }
-  m_namespaceUri = InternedName(found);
+  m_namespaceUri = InternedName(std::u16string_view());
   return m_namespaceUri.str();
 }
 

@@ -47,7 +47,9 @@ public:
 
 private:
   static constexpr std::uintptr_t kOwned = 1;  // a private copy this handle deletes
-  static constexpr std::size_t kMaxPooledLength = 64;
+  // Namespace URIs reach 70 units and more, and every element resolves one; 16384 names of
+  // this length still bound the pool to 4 MiB.
+  static constexpr std::size_t kMaxPooledLength = 128;
   static constexpr std::size_t kRecentSlots = 256;
   static std::size_t recentSlot(std::u16string_view text) noexcept {
     return (text.size() * 31u + text.front() * 7u + text.back()) & (kRecentSlots - 1);
@@ -59,6 +61,8 @@ private:
     const std::u16string* cached = s_recent[recentSlot(text)];
     if (cached == nullptr || cached->size() != text.size()) return nullptr;
     const char16_t* a = cached->data();
+    // Names handed on from another handle (a resolved namespace URI) are the pooled string.
+    if (a == text.data()) return cached;
     for (std::size_t i = 0; i < text.size(); ++i)
       if (a[i] != text[i]) return nullptr;
     return cached;

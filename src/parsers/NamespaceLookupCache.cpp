@@ -13,22 +13,41 @@ constexpr std::size_t kMaxEntries = std::size_t(1) << 18;
 struct Key {
   const Element* element;
   std::u16string prefix;
-  bool operator==(const Key& other) const noexcept { return element == other.element && prefix == other.prefix; }
+};
+
+// What a lookup asks with: the prefix as given, so that finding an answer copies nothing.
+struct Probe {
+  const Element* element;
+  std::u16string_view prefix;
 };
 
 struct KeyHash {
-  std::size_t operator()(const Key& k) const noexcept {
-    return std::hash<const void*>{}(k.element) * 31u ^ std::hash<std::u16string_view>{}(k.prefix);
+  using is_transparent = void;
+  static std::size_t hash(const Element* e, std::u16string_view prefix) noexcept {
+    return std::hash<const void*>{}(e) * 31u ^ std::hash<std::u16string_view>{}(prefix);
+  }
+  std::size_t operator()(const Key& k) const noexcept { return hash(k.element, k.prefix); }
+  std::size_t operator()(const Probe& k) const noexcept { return hash(k.element, k.prefix); }
+};
+
+struct KeyEqual {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const noexcept {
+    return a.element == b.element && std::u16string_view(a.prefix) == std::u16string_view(b.prefix);
   }
 };
 
 struct Table {
   std::uint64_t generation = 0;
-  std::unordered_map<Key, const ArenaString*, KeyHash> answers;
+  std::unordered_map<Key, const ArenaString*, KeyHash, KeyEqual> answers;
 };
 
-Table& table(std::uint64_t generation) {
+std::atomic<std::uint64_t> g_generation{0};
+
+Table& table() {
   thread_local Table t;
+  const std::uint64_t generation = g_generation.load(std::memory_order_relaxed);
   if (t.generation != generation) {
     t.answers.clear();
     t.generation = generation;
@@ -38,16 +57,22 @@ Table& table(std::uint64_t generation) {
 
 }  // namespace
 
+void NamespaceLookupCache::dropKept() noexcept {
+  s_kept.store(false, std::memory_order_relaxed);
+  g_generation.fetch_add(1, std::memory_order_relaxed);
+}
+
 const ArenaString* NamespaceLookupCache::find(const Element* element, std::u16string_view prefix) {
-  if (!s_inUse.load(std::memory_order_relaxed)) return nullptr;
-  Table& t = table(s_generation.load(std::memory_order_relaxed));
-  const auto it = t.answers.find(Key{element, std::u16string(prefix)});
+  Table& t = table();
+  if (t.answers.empty()) return nullptr;
+  const auto it = t.answers.find(Probe{element, prefix});
   return it != t.answers.end() ? it->second : nullptr;
 }
 
 void NamespaceLookupCache::store(const Element* element, std::u16string_view prefix, const ArenaString* uri) {
-  s_inUse.store(true, std::memory_order_relaxed);
-  Table& t = table(s_generation.load(std::memory_order_relaxed));
+  // Flagged before the answer goes in, so a change made from here on drops it.
+  if (!s_kept.load(std::memory_order_relaxed)) s_kept.store(true, std::memory_order_relaxed);
+  Table& t = table();
   if (t.answers.size() >= kMaxEntries) t.answers.clear();
   t.answers.insert_or_assign(Key{element, std::u16string(prefix)}, uri);
 }

@@ -3,7 +3,8 @@
 // would cost depth squared. Answers are kept per thread for (element, prefix) and all dropped
 // at once when any tree link or attribute list changes anywhere (a process-wide generation),
 // so a kept answer is never stale. An answer points at the declaring attribute's value, which
-// an in-place value change updates.
+// an in-place value change updates. Only a change after an answer was kept moves the generation:
+// the many tree changes between lookups cost a load of a flag no one writes.
 #pragma once
 
 #include <atomic>
@@ -20,9 +21,9 @@ class Element;
 class NamespaceLookupCache {
 public:
   // Called by every change that can move a declaration or change which one is nearest.
-  // Costs one load until some lookup has been cached.
+  // Costs one load unless some answer was kept since the last call that moved the generation.
   static void invalidate() noexcept {
-    if (s_inUse.load(std::memory_order_relaxed)) s_generation.fetch_add(1, std::memory_order_relaxed);
+    if (s_kept.load(std::memory_order_relaxed)) dropKept();
   }
 
   // The kept answer for element and prefix, or null.
@@ -31,8 +32,10 @@ public:
   static void store(const Element* element, std::u16string_view prefix, const ArenaString* uri);
 
 private:
-  static inline std::atomic<bool> s_inUse{false};
-  static inline std::atomic<std::uint64_t> s_generation{0};
+  static void dropKept() noexcept;
+
+  // Set (before the answer goes in) by every store since the generation last moved.
+  static inline std::atomic<bool> s_kept{false};
 };
 
 }  // namespace Parsers

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace Parsers {
 namespace {
@@ -36,8 +37,15 @@ NodeArena::~NodeArena() {
   }
 }
 
-void NodeArena::release() noexcept {
+void NodeArena::releaseShared() noexcept {
   if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+void NodeArena::endBuilding() noexcept {
+  m_building = false;
+  // Unsigned arithmetic wraps, so a negative balance subtracts.
+  const auto delta = static_cast<std::size_t>(std::exchange(m_buildingReferences, 0));
+  if (m_references.fetch_add(delta, std::memory_order_acq_rel) + delta == 0) delete this;
 }
 
 void* NodeArena::allocate(std::size_t size, std::size_t align) {
@@ -83,8 +91,17 @@ void NodeArena::freeValue(void* p) noexcept {
     ::operator delete(raw);
 }
 
-NodeArena::ValueScope::ValueScope(NodeArena* arena) noexcept : m_previous(t_valueArena) { t_valueArena = arena; }
+NodeArena::ValueScope::ValueScope(NodeArena* arena) noexcept : m_previous(t_valueArena) {
+  t_valueArena = arena;
+  if (arena != nullptr && !arena->m_building) {
+    arena->m_building = true;
+    m_building = arena;
+  }
+}
 
-NodeArena::ValueScope::~ValueScope() { t_valueArena = m_previous; }
+NodeArena::ValueScope::~ValueScope() {
+  t_valueArena = m_previous;
+  if (m_building != nullptr) m_building->endBuilding();
+}
 
 }  // namespace Parsers

@@ -22,9 +22,22 @@ public:
   NodeArena(const NodeArena&) = delete;
   NodeArena& operator=(const NodeArena&) = delete;
 
-  void addReference() noexcept { m_references.fetch_add(1, std::memory_order_relaxed); }
+  // While a ValueScope of this arena lives, only its thread can reach the arena's nodes and
+  // values (the tree is not handed out before the parse ends), so the references it takes and
+  // gives back are counted without atomic operations and added up when the scope ends.
+  void addReference() noexcept {
+    if (m_building)
+      ++m_buildingReferences;
+    else
+      m_references.fetch_add(1, std::memory_order_relaxed);
+  }
   // Frees the arena, and all its chunks, with the last reference.
-  void release() noexcept;
+  void release() noexcept {
+    if (m_building)
+      --m_buildingReferences;
+    else
+      releaseShared();
+  }
 
   // Room for size bytes at an address aligned to align (at most alignof(std::max_align_t)).
   // Only the thread that builds the tree allocates.
@@ -37,7 +50,8 @@ public:
   static void freeValue(void* p) noexcept;
   static constexpr std::size_t kMaxValueBytes = std::numeric_limits<std::size_t>::max() / 2;
 
-  // While one lives, the values this thread allocates come from arena (null: the heap).
+  // While one lives, the values this thread allocates come from arena (null: the heap), and
+  // the arena counts its references without atomics: no other thread may reach it meanwhile.
   class ValueScope {
   public:
     explicit ValueScope(NodeArena* arena) noexcept;
@@ -47,14 +61,21 @@ public:
 
   private:
     NodeArena* m_previous;
+    NodeArena* m_building = nullptr;  // the arena this scope counts references of, if any
   };
 
 private:
   struct Chunk;
   NodeArena() noexcept = default;
   ~NodeArena();
+  void releaseShared() noexcept;
+  // Folds the references counted while building into the shared count.
+  void endBuilding() noexcept;
 
   std::atomic<std::size_t> m_references{1};
+  // Taken less given back while building: negative when more were given back than taken.
+  std::ptrdiff_t m_buildingReferences = 0;
+  bool m_building = false;
   Chunk* m_chunks = nullptr;
   std::byte* m_next = nullptr;
   std::byte* m_end = nullptr;

@@ -51,7 +51,7 @@ public:
   void processForeignCharacter(char16_t c);
   std::shared_ptr<Element> createElementForToken(const std::shared_ptr<Token>& token, std::uint32_t namespaceId);
   std::shared_ptr<Element> insertHtmlElement(const std::shared_ptr<Token>& token);
-  std::shared_ptr<Element> insertForeignElement(const std::shared_ptr<Token>& token, std::uint32_t namespaceId);
+  Element* insertForeignElement(const std::shared_ptr<Token>& token, std::uint32_t namespaceId);
   void insertComment(const Token& token, Node* node);
   void insertCharacterAt(Node* node, char16_t c);
   void pushOpenElement(std::shared_ptr<Element> element);

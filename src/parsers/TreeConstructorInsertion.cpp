@@ -187,12 +187,15 @@ std::shared_ptr<Element> TreeConstructor::insertHtmlElement(const std::shared_pt
   return element;
 }
 
-std::shared_ptr<Element> TreeConstructor::insertForeignElement(const std::shared_ptr<Token>& token,
-                                                               std::uint32_t namespaceId) {
+Element* TreeConstructor::insertForeignElement(const std::shared_ptr<Token>& token, std::uint32_t namespaceId) {
   std::shared_ptr<Element> element = createElementForToken(token, namespaceId);
-  if (m_current != nullptr) m_current->appendNewChild(element);
+  Element* const inserted = element.get();
+  // Every element of an XML part comes here: the stack takes one reference and the parent the
+  // one made, rather than each a copy (an atomic count up, and down again, per element).
+  Node* const parent = m_current;
   pushOpenElement(element);
-  return element;
+  if (parent != nullptr) parent->appendNewChild(std::move(element));
+  return inserted;
 }
 
 void TreeConstructor::insertComment(const Token& token, Node* node) {

@@ -140,6 +140,22 @@ TEST(InternedNameTest, CopiesAreIndependentWhetherPooledOrNot) {
   EXPECT_FALSE(InternedName(u"").isNull());
 }
 
+TEST(InternedNameTest, NamespaceUrisAreSharedAndAPooledStringInternsToItself) {
+  // Longer than any element name, as namespace URIs are: still one pooled string.
+  const std::u16string uri = u"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+  const InternedName a(uri);
+  EXPECT_EQ(&a.str(), &InternedName(uri).str());
+  // Interning the pooled string itself, or an equal copy of it, gives back that same string.
+  EXPECT_EQ(&InternedName(a.str()).str(), &a.str());
+  const std::u16string copy = a.str();
+  EXPECT_EQ(&InternedName(copy).str(), &a.str());
+  // A different name of the same length in the same recent slot is not taken for it.
+  std::u16string other = uri;
+  other[10] = u'Q';
+  EXPECT_EQ(InternedName(other).str(), other);
+  EXPECT_NE(&InternedName(other).str(), &a.str());
+}
+
 TEST(InternedNameTest, MoreDistinctNamesThanThePoolHoldsStayExact) {
   std::vector<InternedName> names;
   for (int i = 0; i < 40000; ++i) names.emplace_back(u"n" + std::u16string(1, char16_t(0x4E00 + i % 20000)) +

@@ -204,6 +204,18 @@ INSTANTIATE_TEST_SUITE_P(
         LookupChange{"LeafDetached", [](NamespaceTest& t) { t.body->removeChild(t.leaf.get()); }, u""}),
     [](const ::testing::TestParamInfo<LookupChange>& info) { return std::string(info.param.name); });
 
+TEST_F(NamespaceTest, EachChangeAfterAKeptAnswerIsSeen) {
+  // A change drops what was kept; the next lookup keeps again, and a second change must
+  // drop that too.
+  ASSERT_EQ(leaf->lookupNamespaceURI(u"w"), u"uri-w");
+  body->setPrefixedAttribute(u"w", u"xmlns", u"uri-near");
+  ASSERT_EQ(leaf->lookupNamespaceURI(u"w"), u"uri-near");
+  body->attributes().erase(u"xmlns:w");
+  EXPECT_EQ(leaf->lookupNamespaceURI(u"w"), u"uri-w");
+  root->findAttribute(u"w", u"xmlns")->setLocalName(u"v");
+  EXPECT_EQ(leaf->lookupNamespaceURI(u"w"), u"");
+}
+
 TEST(ElementTest, LookupsThroughADeepTreeAnswerAtEveryLevel) {
   constexpr int kDepth = 20000;
   auto root = element(u"document", u"w");
@@ -222,6 +234,11 @@ TEST(ElementTest, LookupsThroughADeepTreeAnswerAtEveryLevel) {
   EXPECT_EQ(chain[kDepth / 2]->lookupNamespaceURI(u"w"), u"uri-mid");
   EXPECT_EQ(chain[kDepth / 2 - 1]->lookupNamespaceURI(u"w"), u"uri-w");
   EXPECT_EQ(&chain[1]->lookupNamespaceURI(u"q"), &emptyAttributeValue());
+  // Every level answers again after a change anywhere, whichever levels kept an answer.
+  for (int i = kDepth; i >= 0; i -= 3) ASSERT_EQ(chain[i]->lookupNamespaceURI(u"w"), i >= kDepth / 2 ? u"uri-mid" : u"uri-w");
+  chain[kDepth - 5]->setPrefixedAttribute(u"w", u"xmlns", u"uri-low");
+  for (int i = kDepth; i >= kDepth - 12; --i)
+    ASSERT_EQ(chain[i]->lookupNamespaceURI(u"w"), i >= kDepth - 5 ? u"uri-low" : u"uri-mid") << i;
 }
 
 TEST(ElementTest, NamespaceResolutionOfADeepTreeIsLinear) {

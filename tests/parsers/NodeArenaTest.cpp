@@ -128,5 +128,41 @@ TEST(NodeArenaTest, ValuesComeFromTheArenaOnlyInsideAScope) {
   EXPECT_EQ(inArena, onHeap);
 }
 
+
+TEST(NodeArenaTest, ReferencesCountedInsideAScopeAddUpWhenItEnds) {
+  // The caller's own reference given back inside the scope: the kept value holds the arena.
+  ArenaString kept;
+  {
+    NodeArena* arena = NodeArena::create();
+    const NodeArena::ValueScope scope(arena);
+    kept.assign(u"a value longer than kept in place");
+    { ArenaString gone(u"a value that dies inside the scope"); }
+    arena->release();
+  }
+  EXPECT_EQ(kept, u"a value longer than kept in place");
+  kept = ArenaString();  // the last reference: the arena goes (a leak or a double free shows under ASan)
+
+  // Every reference given back inside the scope: the arena goes when the scope ends.
+  {
+    NodeArena* arena = NodeArena::create();
+    const NodeArena::ValueScope scope(arena);
+    { ArenaString gone(u"a value that dies inside the scope"); }
+    arena->release();
+  }
+
+  // A scope of the same arena inside another counts nothing twice.
+  NodeArena* arena = NodeArena::create();
+  {
+    const NodeArena::ValueScope outer(arena);
+    {
+      const NodeArena::ValueScope inner(arena);
+      kept.assign(u"a value longer than kept in place, again");
+    }
+    kept = ArenaString(u"the second value longer than kept in place");
+  }
+  arena->release();
+  EXPECT_EQ(kept, u"the second value longer than kept in place");
+}
+
 }  // namespace
 }  // namespace Parsers
