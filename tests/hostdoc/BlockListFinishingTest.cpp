@@ -9,6 +9,7 @@
 #include "hostdoc/StoryBuilder.h"
 #include "hostdoc/TextBlockFormat.h"
 #include "hostdoc/TextBlockView.h"
+#include "ParsedBlock.h"
 #include "import/core/CWpxImporter.h"
 #include "import/drawing/CFIShape.h"
 
@@ -17,17 +18,7 @@ namespace {
 using Blocks = std::vector<std::shared_ptr<ql::TBlock>>;
 using ql::BlockSection;
 
-struct Parsed {
-  std::vector<std::uint8_t> bytes;
-  ql::TextBlockView view;
-};
-std::unique_ptr<Parsed> Parse(const ql::TBlock& b) {
-  auto p = std::make_unique<Parsed>();
-  p->bytes.assign(b.m_bytes.Bytes().begin(), b.m_bytes.Bytes().end());
-  p->view.Parse(p->bytes, ql::TextBlockView::kCollectStrings);
-  EXPECT_EQ(p->view.Block().size(), p->bytes.size());
-  return p;
-}
+using test::Parse;
 
 // One block of `text` (paragraph marks closing paragraphs) written from a story.
 std::shared_ptr<ql::TBlock> BlockOf(const std::u16string& text, std::uint32_t before = 0,

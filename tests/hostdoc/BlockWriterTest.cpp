@@ -11,6 +11,7 @@
 #include "hostdoc/StoryBuilder.h"
 #include "hostdoc/TextBlockFormat.h"
 #include "hostdoc/TextBlockView.h"
+#include "ParsedBlock.h"
 #include "import/core/CWpxImporter.h"
 #include "import/drawing/CFIShape.h"
 #include "import/drawing/CObject.h"
@@ -21,17 +22,7 @@ namespace {
 using Blocks = std::vector<std::shared_ptr<ql::TBlock>>;
 using ql::BlockSection;
 
-struct Parsed {
-  std::vector<std::uint8_t> bytes;
-  ql::TextBlockView view;
-};
-std::unique_ptr<Parsed> Parse(const ql::TBlock& b) {
-  auto p = std::make_unique<Parsed>();
-  p->bytes.assign(b.m_bytes.Bytes().begin(), b.m_bytes.Bytes().end());
-  p->view.Parse(p->bytes, ql::TextBlockView::kCollectStrings);
-  EXPECT_EQ(p->view.Block().size(), p->bytes.size());  // the size word covers the block exactly
-  return p;
-}
+using test::Parse;
 
 TEST(WriteBlockTest, EverySectionOfTheStoryReadsBack) {
   test::ResetDrawing();
