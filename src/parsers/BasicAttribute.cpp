@@ -12,6 +12,8 @@ namespace {
 
 // Larger blocks (tags with very many attributes) come from the heap, not the arena.
 constexpr std::size_t kMaxArenaBlockBytes = 4096;
+// Up to this many attributes of a tag are put in order by an insertion sort of their indices.
+constexpr std::size_t kMaxOrderedInPlace = 32;
 
 // An attribute's key as up to three pieces, compared without building the string.
 struct Key {
@@ -153,9 +155,16 @@ void AttributeList::shrinkToFit() {
   reallocate(m_block->size);
 }
 
-void AttributeList::takeExact(AttributeList& from, NodeArena* arena) {
+void AttributeList::takeExactCopy(AttributeList& from, NodeArena* arena) {
   if (&from == this) {
     shrinkToFit();
+    return;
+  }
+  if (arena != nullptr && from.m_block != nullptr && from.m_block->inArena &&
+      from.m_block->size == from.m_block->capacity) {
+    clear();
+    NamespaceLookupCache::invalidate();
+    m_block = std::exchange(from.m_block, nullptr);
     return;
   }
   clear();
@@ -173,6 +182,69 @@ void AttributeList::takeExact(AttributeList& from, NodeArena* arena) {
   for (BasicAttribute& a : from) new (to++) BasicAttribute(std::move(a));
   from.removeAll();
   m_block = block;
+}
+
+void AttributeList::leaveArena() {
+  if (m_block != nullptr && m_block->inArena) reallocate(m_block->capacity);
+}
+
+void AttributeList::dropArenaBlock() noexcept {
+  if (m_block != nullptr && m_block->inArena) clear();
+}
+
+void AttributeList::assignFromSource(const AttributeText* items, std::size_t n, NodeArena* arena) {
+  clear();
+  NamespaceLookupCache::invalidate();
+  if (n == 0) return;
+  if (n > kMaxOrderedInPlace) {
+    for (std::size_t i = 0; i < n; ++i)
+      appendUnordered(BasicAttribute(items[i].localName, items[i].prefix, items[i].value));
+    sortKeepingFirst();
+    shrinkToFit();
+    return;
+  }
+  // Insertion sort of the indices keeps equal names in source order, so the first of them
+  // is the one kept; tags mostly list their attributes in order already.
+  std::uint8_t order[kMaxOrderedInPlace];
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Key key(items[i].localName, items[i].prefix);
+    std::size_t at = kept;
+    int c = 1;
+    while (at > 0) {
+      const AttributeText& before = items[order[at - 1]];
+      // Equal prefixes leave the order to the local names.
+      c = before.prefix == items[i].prefix ? before.localName.compare(items[i].localName)
+                                           : compare(Key(before.localName, before.prefix), key);
+      if (c <= 0) break;
+      --at;
+    }
+    if (at > 0 && c == 0) continue;
+    std::move_backward(order + at, order + kept, order + kept + 1);
+    order[at] = std::uint8_t(i);
+    ++kept;
+  }
+  const std::size_t bytes = sizeof(Block) + kept * sizeof(BasicAttribute);
+  const bool inArena = arena != nullptr && bytes <= kMaxArenaBlockBytes;
+  void* raw = inArena ? arena->allocate(bytes, alignof(BasicAttribute)) : ::operator new(bytes);
+  auto* block = static_cast<Block*>(raw);
+  block->size = 0;
+  block->capacity = static_cast<std::uint32_t>(kept);
+  block->inArena = inArena;
+  m_block = block;
+  // Counted as they are made, so that a failure leaves a list that destroys what it holds.
+  // The attributes of a tag mostly share one prefix: it is interned once.
+  InternedName prefix;
+  std::u16string_view prefixText;
+  for (std::size_t k = 0; k < kept; ++k) {
+    const AttributeText& a = items[order[k]];
+    if (k == 0 || a.prefix != prefixText) {
+      prefix = InternedName(a.prefix);
+      prefixText = a.prefix;
+    }
+    new (block->items() + k) BasicAttribute(a.localName, prefix, a.value);
+    ++block->size;
+  }
 }
 
 void AttributeList::removeAll() noexcept {
@@ -287,15 +359,30 @@ void AttributeList::sortKeepingFirst() {
 }
 
 BasicAttribute* AttributeList::fileUnderLocalName(BasicAttribute* attribute) {
-  BasicAttribute moved = std::move(*attribute);
-  eraseAt(attribute);
-  moved.m_filedUnderLocalName = true;
-  auto it = lowerBound(moved);
-  if (it != end() && compare(Key(*it), Key(moved)) == 0) {
-    *it = std::move(moved);
-    return it;
+  NamespaceLookupCache::invalidate();
+  attribute->m_filedUnderLocalName = true;
+  const Key key(*attribute);
+  const auto less = [](const BasicAttribute& a, const Key& b) { return compare(Key(a), b) < 0; };
+  // The others are still in order: the attribute moves to its new place among them, within
+  // the block it is in (an element can then take over a block of exactly its size).
+  BasicAttribute* const before = std::lower_bound(begin(), attribute, key, less);
+  if (before != attribute) {
+    if (compare(Key(*before), key) == 0) {
+      *before = std::move(*attribute);
+      eraseAt(attribute);
+      return before;
+    }
+    std::rotate(before, attribute, attribute + 1);
+    return before;
   }
-  return insertAt(it, std::move(moved));
+  BasicAttribute* const after = std::lower_bound(attribute + 1, end(), key, less);
+  if (after != end() && compare(Key(*after), key) == 0) {
+    *after = std::move(*attribute);
+    eraseAt(attribute);
+    return after - 1;
+  }
+  std::rotate(attribute, attribute + 1, after);
+  return after - 1;
 }
 
 bool AttributeList::erase(std::u16string_view key) {

@@ -40,6 +40,7 @@ public:
     m_localName = InternedName(name);
   }
   const std::u16string& prefix() const noexcept { return m_prefix.str(); }
+  const InternedName& prefixName() const noexcept { return m_prefix; }
   void setPrefix(std::u16string_view prefix) {
     NamespaceLookupCache::invalidate();
     m_prefix = InternedName(prefix);
@@ -81,6 +82,9 @@ public:
 
 private:
   friend class AttributeList;
+  // For names interned already (the prefix that the attributes of a tag share).
+  BasicAttribute(std::u16string_view localName, InternedName prefix, std::u16string_view value)
+      : m_localName(localName), m_prefix(std::move(prefix)), m_value(value) {}
 
   InternedName m_localName;
   InternedName m_prefix;
@@ -91,6 +95,13 @@ private:
   std::uint32_t m_ooxmlNamespaceIndex = kOoxmlIndexNotComputed;
   std::int32_t m_namespaceId = -1;
   bool m_filedUnderLocalName = false;
+};
+
+// An attribute's names and value as read from a tag, in views of the text.
+struct AttributeText {
+  std::u16string_view localName;
+  std::u16string_view prefix;
+  std::u16string_view value;
 };
 
 // Attributes in ascending UTF-16 code-unit order of their keys, each key once.
@@ -136,6 +147,11 @@ public:
   // then sortKeepingFirst() orders them and keeps the first of equal qualified names.
   void appendUnordered(BasicAttribute attribute);
   void sortKeepingFirst();
+  // Replaces the attributes with those of a tag, given in source order: filed under their
+  // qualified names, the first of equal names kept, in a block of exactly their number. With
+  // an arena the block is carved from it, so that an element of that arena can take the block
+  // over whole (see takeExact).
+  void assignFromSource(const AttributeText* items, std::size_t n, NodeArena* arena);
 
   // Re-files the attribute (which must be in this list) under its local name alone, replacing
   // another attribute filed under that key; returns where it now is.
@@ -150,10 +166,27 @@ public:
   // is left empty but keeps its block, so a token that is reused for tag after tag stops
   // allocating for its attributes.
   // With an arena the block is carved from it: only for the list of an element that the
-  // same arena holds.
-  void takeExact(AttributeList& from, NodeArena* arena = nullptr);
+  // same arena holds. A block of exactly its size that from has carved from an arena is
+  // then taken over as it is, so from must have been filled from that same arena.
+  void takeExact(AttributeList& from, NodeArena* arena = nullptr) {
+    // A new element taking over its token's block: the usual case, here in line.
+    if (arena != nullptr && m_block == nullptr && from.m_block != nullptr && from.m_block->inArena &&
+        from.m_block->size == from.m_block->capacity) {
+      NamespaceLookupCache::invalidate();
+      m_block = from.m_block;
+      from.m_block = nullptr;
+      return;
+    }
+    takeExactCopy(from, arena);
+  }
   // Destroys the attributes but keeps the block for the next ones.
   void removeAll() noexcept;
+  // A list that holds a block carved from an arena moves its attributes to the heap, so that
+  // it can outlive the arena.
+  void leaveArena();
+  // Empties a list whose block was carved from an arena (the room stays the arena's); a heap
+  // block is kept for the next attributes.
+  void dropArenaBlock() noexcept;
   void setOwner(Element* owner) noexcept;
 
 private:
@@ -166,6 +199,7 @@ private:
   };
   static_assert(sizeof(Block) % alignof(BasicAttribute) == 0);
 
+  void takeExactCopy(AttributeList& from, NodeArena* arena);
   iterator lowerBound(const BasicAttribute& probe) noexcept;
   iterator lowerBound(std::u16string_view key) noexcept;
   // Makes room for capacity attributes, moving the present ones into a new block.

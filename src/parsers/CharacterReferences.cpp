@@ -124,9 +124,35 @@ std::int32_t Tokenizer::consumeNumericReference(bool hex) {
   return number;
 }
 
+namespace {
+
+// The references XML itself defines, which are nearly all a part holds: their table rows,
+// found once. Each ends in ';', and no name continues past a ';', so each is the longest match
+// for text that begins with it.
+const NamedReference* findXmlReference(std::span<const char16_t> text) {
+  struct Row {
+    std::u16string_view name;
+    const NamedReference* reference;
+  };
+  static const Row rows[] = {
+      {u"amp;", findLongestNamedReference(std::u16string_view(u"amp;"))},
+      {u"lt;", findLongestNamedReference(std::u16string_view(u"lt;"))},
+      {u"gt;", findLongestNamedReference(std::u16string_view(u"gt;"))},
+      {u"quot;", findLongestNamedReference(std::u16string_view(u"quot;"))},
+      {u"apos;", findLongestNamedReference(std::u16string_view(u"apos;"))},
+  };
+  const std::u16string_view at(text.data(), text.size());
+  for (const Row& row : rows)
+    if (at.starts_with(row.name)) return row.reference;
+  return nullptr;
+}
+
+}  // namespace
+
 void Tokenizer::consumeNamedReference(std::u16string& out) {
   const std::size_t ahead = m_input.available(kMaxReferenceNameLength + 1);
-  const NamedReference* r = findLongestNamedReference({m_input.cursor(), ahead});
+  const NamedReference* r = findXmlReference({m_input.cursor(), ahead});
+  if (r == nullptr) r = findLongestNamedReference({m_input.cursor(), ahead});
   if (r == nullptr) return;
   if (m_state == TokenizerState::CharacterReferenceInAttributeValue && r->name[r->nameLength - 1] != u';' &&
       r->nameLength < ahead) {

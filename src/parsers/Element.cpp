@@ -11,6 +11,13 @@ bool declares(const BasicAttribute& a, std::u16string_view prefix) noexcept {
                         : a.prefix() == u"xmlns" && a.localName() == prefix;
 }
 
+// An element and its attributes mostly share a prefix, interned already for the attribute.
+InternedName PrefixOf(std::u16string_view prefix, const AttributeList& attributes) {
+  const BasicAttribute* first = attributes.begin();
+  if (first != nullptr && !prefix.empty() && first->prefix() == prefix) return first->prefixName();
+  return InternedName(prefix);
+}
+
 }  // namespace
 
 Element::Element(std::u16string_view name, std::u16string_view prefix)
@@ -30,7 +37,7 @@ Element::Element(std::u16string_view name, std::u16string_view prefix, Attribute
 
 Element::Element(std::u16string_view name, std::u16string_view prefix, AttributeList&& attributes, bool selfClosing,
                  NodeArena* arena)
-    : Node(NodeType::Element), m_prefix(prefix) {
+    : Node(NodeType::Element), m_prefix(PrefixOf(prefix, attributes)) {
   m_name = InternedName(name);
   m_selfClosing = selfClosing;
   m_attributes.takeExact(attributes, arena);

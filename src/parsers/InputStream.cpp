@@ -2,7 +2,12 @@
 #include "parsers/InputStream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace Parsers {
 
@@ -48,6 +53,36 @@ bool InputStream::refill(std::size_t wanted) {
     any = true;
   }
   return any;
+}
+
+std::uint32_t InputStream::consumeText() {
+  const char16_t* p = m_cursor;
+  const char16_t* const end = m_cursor + m_remaining;
+  const char16_t* firstLineFeed = nullptr;
+#if defined(__SSE2__) || defined(_M_X64)
+  // Eight units at a time; a line feed only matters until the first one is found.
+  const __m128i ampersands = _mm_set1_epi16(u'&');
+  const __m128i lessThans = _mm_set1_epi16(u'<');
+  const __m128i lineFeeds = _mm_set1_epi16(u'\n');
+  const __m128i zeros = _mm_setzero_si128();
+  while (end - p >= 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, ampersands), _mm_cmpeq_epi16(units, lessThans)),
+                                       _mm_cmpeq_epi16(units, zeros));
+    const auto stopBits = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (firstLineFeed == nullptr) {
+      const auto lineFeedBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, lineFeeds)));
+      // Only a line feed before the stop belongs to the run.
+      const unsigned before = stopBits != 0 ? lineFeedBits & ((1u << std::countr_zero(stopBits)) - 1) : lineFeedBits;
+      if (before != 0) firstLineFeed = p + std::countr_zero(before) / 2;
+    }
+    if (stopBits != 0) return advanceTo(p + std::countr_zero(stopBits) / 2, firstLineFeed);
+    p += 8;
+  }
+#endif
+  for (; p != end && *p != u'&' && *p != u'<' && *p != 0; ++p)
+    if (*p == u'\n' && firstLineFeed == nullptr) firstLineFeed = p;
+  return advanceTo(p, firstLineFeed);
 }
 
 void InputStream::unconsume() {

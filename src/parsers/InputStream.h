@@ -64,6 +64,13 @@ public:
       for (; p != end && !stop(*p); ++p)
         if (*p == u'\n' && firstLineFeed == nullptr) firstLineFeed = p;
     }
+    return advanceTo(p, firstLineFeed);
+  }
+  // consumeUntil for a run of text: stops before '&', '<' or U+0000.
+  std::uint32_t consumeText();
+  // Consumes the units up to p (at hand), of which firstLineFeed is the first line feed (null
+  // when there is none), and returns how many they were.
+  std::uint32_t advanceTo(const char16_t* p, const char16_t* firstLineFeed) {
     const auto n = std::uint32_t(p - m_cursor);
     // The positions advance as consume() would move them: each unit but the last read moves
     // past the one before it. A run without line feeds only moves the column.
@@ -92,6 +99,30 @@ public:
     m_consumed += n;
     return n;
   }
+  // Consumes the next n units, which must be at hand, moving the position as n calls of
+  // consume() would. mayHoldLineFeed: false when the caller knows none of them is a line feed.
+  void skip(std::size_t n, bool mayHoldLineFeed) {
+    if (n == 0) return;
+    if (m_current == u'\n')
+      newLine();
+    else
+      ++m_position.column;
+    const char16_t* const last = m_cursor + n - 1;
+    if (!mayHoldLineFeed) {
+      m_position.column += std::uint32_t(n - 1);
+    } else {
+      for (const char16_t* q = m_cursor; q != last; ++q) {
+        if (*q == u'\n')
+          newLine();
+        else
+          ++m_position.column;
+      }
+    }
+    m_current = *last;
+    m_cursor += n;
+    m_remaining -= n;
+    m_consumed += n;
+  }
   // Steps back over the last unit read; nothing when nothing was read or the end was reached.
   void unconsume();
 
@@ -105,6 +136,8 @@ public:
   }
   // The units not read yet that are at hand (see available()).
   const char16_t* cursor() const noexcept { return m_cursor; }
+  // How many units are at hand after cursor() without reading more.
+  std::size_t atHand() const noexcept { return m_remaining; }
   const Position& position() const noexcept { return m_position; }
 
   // True when the next units equal the ASCII keyword, compared case-blind when asked.

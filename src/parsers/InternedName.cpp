@@ -52,13 +52,8 @@ void InternedName::intern(std::u16string_view text) {
   m_bits = reinterpret_cast<std::uintptr_t>(new std::u16string(text)) | kOwned;
 }
 
-InternedName::InternedName(const InternedName& other) : m_bits(other.m_bits) {
-  if (m_bits & kOwned) m_bits = reinterpret_cast<std::uintptr_t>(new std::u16string(other.str())) | kOwned;
-}
-
-InternedName& InternedName::operator=(const InternedName& other) {
-  if (this != &other) *this = InternedName(other);
-  return *this;
+void InternedName::copyOwned() {
+  m_bits = reinterpret_cast<std::uintptr_t>(new std::u16string(str())) | kOwned;
 }
 
 void InternedName::release() noexcept {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,15 @@ public:
     else
       intern(text);
   }
-  InternedName(const InternedName& other);
+  // A pooled name is shared as it is; a private copy is copied.
+  InternedName(const InternedName& other) : m_bits(other.m_bits) {
+    if (m_bits & kOwned) copyOwned();
+  }
   InternedName(InternedName&& other) noexcept : m_bits(other.m_bits) { other.m_bits = 0; }
-  InternedName& operator=(const InternedName& other);
+  InternedName& operator=(const InternedName& other) {
+    if (this != &other) *this = InternedName(other);
+    return *this;
+  }
   InternedName& operator=(InternedName&& other) noexcept {
     if (this != &other) {
       if (m_bits & kOwned) release();
@@ -61,14 +68,26 @@ private:
     const std::u16string* cached = s_recent[recentSlot(text)];
     if (cached == nullptr || cached->size() != text.size()) return nullptr;
     const char16_t* a = cached->data();
+    const char16_t* b = text.data();
     // Names handed on from another handle (a resolved namespace URI) are the pooled string.
-    if (a == text.data()) return cached;
-    for (std::size_t i = 0; i < text.size(); ++i)
-      if (a[i] != text[i]) return nullptr;
+    if (a == b) return cached;
+    // Four units at a time, then the rest.
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a + i, sizeof x);
+      std::memcpy(&y, b + i, sizeof y);
+      if (x != y) return nullptr;
+    }
+    for (; i < n; ++i)
+      if (a[i] != b[i]) return nullptr;
     return cached;
   }
   void intern(std::u16string_view text);
   void release() noexcept;
+  // Replaces the private copy this handle points at with a new one of its own.
+  void copyOwned();
 
   // Pool entries are never freed while the library is loaded, so these pointers stay valid.
   static inline const std::u16string* s_recent[kRecentSlots] = {};

@@ -68,9 +68,8 @@ void TagToken::finishAttributeName(Parser*) {
   m_attributeValue = &attributes[attributes.size() - 1].value();
 }
 
-void TagToken::finishAttributes() {
-  m_attributeValue = &m_discardedValue;
-  if (m_unordered) attributes.sortKeepingFirst();
+void TagToken::sortAttributes() {
+  attributes.sortKeepingFirst();
   m_unordered = false;
 }
 

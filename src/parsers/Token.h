@@ -96,7 +96,10 @@ struct TagToken : NamedToken {
       m_attributeValue->append(s, n);
   }
   // Puts the attributes in key order once the tag is complete.
-  void finishAttributes();
+  void finishAttributes() {
+    m_attributeValue = &m_discardedValue;
+    if (m_unordered) sortAttributes();
+  }
 
   // In ascending order of their keys once the tag is emitted.
   AttributeList attributes;
@@ -106,6 +109,8 @@ struct TagToken : NamedToken {
   std::u16string prefix;
 
 private:
+  void sortAttributes();
+
   std::u16string m_attributeLocalName;
   std::u16string m_attributePrefix;
   ArenaString* m_attributeValue = &m_discardedValue;

@@ -1,6 +1,13 @@
 // Tokenizer.cpp - the data, tag, attribute, comment, DOCTYPE and CDATA states.
 #include "parsers/Tokenizer.h"
 
+#include <bit>
+#include <new>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "parsers/TreeConstructor.h"
 
 namespace Parsers {
@@ -12,11 +19,34 @@ using S = TokenizerState;
 bool IsWhitespace(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\f' || c == u' '; }
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-// The units that end a run of name units in the tag name and attribute name states.
-bool IsTagNameEnd(char16_t c) {
-  return c == u'\t' || c == u'\n' || c == u'\f' || c == u' ' || c == u'/' || c == u':' || c == u'>' || c == 0;
+// The units that end a run of name units in the tag name and attribute name states: U+0000,
+// tab, line feed, form feed, space, '/', ':' and '>' (and '=' for attribute names), all below
+// 64, so one bit test answers for each unit.
+constexpr std::uint64_t kTagNameEnds = (1ull << 0) | (1ull << u'\t') | (1ull << u'\n') | (1ull << u'\f') |
+                                       (1ull << u' ') | (1ull << u'/') | (1ull << u':') | (1ull << u'>');
+bool IsTagNameEnd(char16_t c) { return c < 64 && ((kTagNameEnds >> c) & 1) != 0; }
+bool IsAttributeNameEnd(char16_t c) { return c < 64 && (((kTagNameEnds | (1ull << u'=')) >> c) & 1) != 0; }
+
+// The first unit in [p, end) that is quote, '&', U+0000 or a line feed, or end: what stops a
+// quoted attribute value in a plain tag (a line feed only for the position count).
+const char16_t* FindValueStop(const char16_t* p, const char16_t* const end, char16_t quote) {
+#if defined(__SSE2__) || defined(_M_X64)
+  const __m128i quotes = _mm_set1_epi16(static_cast<short>(quote));
+  const __m128i ampersands = _mm_set1_epi16(u'&');
+  const __m128i lineFeeds = _mm_set1_epi16(u'\n');
+  const __m128i zeros = _mm_setzero_si128();
+  while (end - p >= 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, quotes), _mm_cmpeq_epi16(units, ampersands)),
+                                      _mm_or_si128(_mm_cmpeq_epi16(units, lineFeeds), _mm_cmpeq_epi16(units, zeros)));
+    if (const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)); bits != 0)
+      return p + std::countr_zero(bits) / 2;
+    p += 8;
+  }
+#endif
+  while (p != end && *p != quote && *p != u'&' && *p != 0 && *p != u'\n') ++p;
+  return p;
 }
-bool IsAttributeNameEnd(char16_t c) { return IsTagNameEnd(c) || c == u'='; }
 
 }  // namespace
 
@@ -71,7 +101,9 @@ void Tokenizer::emitCharacters(const char16_t* s, std::size_t n) {
 void Tokenizer::emitToken(const std::shared_ptr<Token>& token) {
   if (m_receivers.empty()) return;
   if (token->type == TokenType::StartTag) {
-    m_lastStartTagName = static_cast<const TagToken&>(*token).name;
+    const std::u16string& name = static_cast<const TagToken&>(*token).name;
+    m_lastStartTagName.clear();
+    m_lastStartTagName.append(name.data(), name.size());
     m_hasLastStartTag = true;
   }
   for (const auto& r : m_receivers) r->processToken(token);
@@ -84,7 +116,15 @@ void Tokenizer::emitCurrentTag() {
   std::shared_ptr<Token> tag = std::move(m_currentTag);
   m_currentTag = nullptr;
   emitToken(tag);
-  if (tag.use_count() == 1) m_spareTag = std::static_pointer_cast<TagToken>(std::move(tag));
+  // Attributes that no element took over may still sit in the arena's room: a kept token must
+  // not depend on the arena, a spare one just lets them go.
+  AttributeList& attributes = static_cast<TagToken&>(*tag).attributes;
+  if (tag.use_count() == 1) {
+    attributes.dropArenaBlock();
+    m_spareTag = std::static_pointer_cast<TagToken>(std::move(tag));
+  } else {
+    attributes.leaveArena();
+  }
 }
 
 void Tokenizer::emitCurrentComment() {
@@ -158,6 +198,7 @@ void Tokenizer::stepData() {
       setState(S::CharacterReferenceInData);
       return;
     case u'<':
+      if (readPlainTag()) return;
       setState(S::TagOpen);
       return;
     case 0:
@@ -169,8 +210,7 @@ void Tokenizer::stepData() {
     default: {
       // The rest of the run of plain text goes out in one delivery.
       const char16_t* run = m_input.cursor() - 1;
-      const std::uint32_t n =
-          1 + m_input.consumeUntil([](char16_t x) { return x == u'&' || x == u'<' || x == 0; });
+      const std::uint32_t n = 1 + m_input.consumeText();
       emitCharacters(run, n);
       return;
     }
@@ -402,6 +442,127 @@ void Tokenizer::stepInTag() {
         return;
     }
   } while (!m_input.atEnd());
+}
+
+bool Tokenizer::readPlainTag() {
+  const char16_t* p = m_input.cursor();
+  const char16_t* const end = p + m_input.atHand();
+  // Past that many attributes the tag states file them in batches.
+  constexpr std::size_t kMaxPlainAttributes = 32;
+  // Left uninitialized: clearing room for every possible attribute cost more than reading
+  // the tag. Each entry is made when an attribute begins.
+  union Attributes {
+    Attributes() {}
+    AttributeText items[kMaxPlainAttributes];
+  } attributes;
+  std::size_t count = 0;
+  bool lineFeed = false;
+  bool selfClosing = false;
+  // A name run as the tag states read it: a colon splits it once; a second colon, an empty
+  // local name or the end of the units at hand leaves the tag to them.
+  const auto readName = [&p, end](bool (*isEnd)(char16_t), std::u16string_view& prefix,
+                                  std::u16string_view& local) {
+    const char16_t* start = p++;
+    for (;;) {
+      while (p != end && !isEnd(*p)) ++p;
+      if (p == end) return false;
+      if (*p != u':') break;
+      if (!prefix.empty()) return false;
+      prefix = std::u16string_view(start, std::size_t(p - start));
+      start = ++p;
+    }
+    local = std::u16string_view(start, std::size_t(p - start));
+    return !local.empty();
+  };
+  const bool endTag = p != end && *p == u'/';
+  if (endTag) ++p;
+  if (p == end || !IsAsciiLetter(*p)) return false;
+  std::u16string_view prefix, name;
+  if (!readName(IsTagNameEnd, prefix, name)) return false;
+  if (endTag) {
+    if (*p != u'>') return false;
+  } else {
+    for (;;) {
+      while (p != end && IsWhitespace(*p)) lineFeed |= *p++ == u'\n';
+      if (p == end) return false;
+      const char16_t c = *p;
+      if (c == u'>') break;
+      if (c == u'/') {
+        if (end - p < 2 || p[1] != u'>') return false;
+        selfClosing = true;
+        ++p;
+        break;
+      }
+      // Names that begin with these, and attributes without a quoted value, are rare enough
+      // to leave to the tag states.
+      if (c == 0 || c == u'=' || c == u':' || c == u'"' || c == u'\'' || c == u'<' || count == kMaxPlainAttributes)
+        return false;
+      AttributeText& a = *new (&attributes.items[count++]) AttributeText{};
+      if (!readName(IsAttributeNameEnd, a.prefix, a.localName) || *p != u'=') return false;
+      if (++p == end || (*p != u'"' && *p != u'\'')) return false;
+      const char16_t quote = *p;
+      const char16_t* const value = ++p;
+      for (;;) {
+        p = FindValueStop(p, end, quote);
+        if (p == end || *p != u'\n') break;
+        lineFeed = true;
+        ++p;
+      }
+      if (p == end || *p != quote) return false;
+      a.value = std::u16string_view(value, std::size_t(p - value));
+      ++p;
+    }
+  }
+  // p is on the '>'.
+  const std::size_t units = std::size_t(p + 1 - m_input.cursor());
+  if (m_receivers.size() == 1 && m_treeConstructor != nullptr &&
+      m_receivers.front().get() == static_cast<TokenReceiver*>(m_treeConstructor)) {
+    // The tree constructor alone takes the usual tags without a token.
+    if (endTag && m_treeConstructor->closePlainElement(name)) {
+      m_input.skip(units, lineFeed);
+      setState(S::Data);
+      return true;
+    }
+    if (!endTag && m_treeConstructor->takesPlainStartTag()) {
+      m_lastStartTagName.clear();
+      m_lastStartTagName.append(name.data(), name.size());
+      m_hasLastStartTag = true;
+      AttributeList list;
+      if (count != 0) list.assignFromSource(attributes.items, count, m_treeConstructor->arena());
+      m_input.skip(units, lineFeed);
+      setState(S::Data);
+      m_treeConstructor->insertPlainElement(prefix, name, list, selfClosing);
+      return true;
+    }
+  }
+  // The end-tag token, like the tag states' one, is positioned at its '/'.
+  Position position = m_input.position();
+  if (endTag) ++position.column;
+  if (m_spareTag) {
+    m_currentTag = std::move(m_spareTag);
+    m_spareTag = nullptr;
+  } else {
+    m_currentTag = std::make_shared<TagToken>(TokenType::StartTag, position);
+  }
+  TagToken& tag = *m_currentTag;
+  tag.type = endTag ? TokenType::EndTag : TokenType::StartTag;
+  tag.position = position;
+  // Appending into the kept storage is much cheaper than a general assign.
+  tag.name.clear();
+  tag.name.append(name.data(), name.size());
+  tag.prefix.clear();
+  tag.prefix.append(prefix.data(), prefix.size());
+  tag.element = nullptr;
+  tag.selfClosing = selfClosing;
+  tag.acknowledged = 0;
+  if (count != 0)
+    tag.attributes.assignFromSource(attributes.items, count, m_treeConstructor != nullptr ? m_treeConstructor->arena() : nullptr);
+  else if (!tag.attributes.empty())
+    tag.attributes.removeAll();
+  m_input.skip(units, lineFeed);
+  setState(S::Data);
+  emitCurrentTag();
+  return true;
 }
 
 void Tokenizer::stepBogusComment() {

@@ -135,6 +135,10 @@ private:
   // The tag and attribute states, from the unit after '<' to the end of the tag, in one loop:
   // a change between them is a plain state change, names and values are read a run at a time.
   void stepInTag();
+  // The unit after '<' begins a plain tag wholly at hand: a start tag with quoted attribute
+  // values free of references and U+0000, or an end tag of a name alone. Reads and emits it at
+  // once and returns true; otherwise consumes nothing and returns false, for the tag states.
+  bool readPlainTag();
   void stepMarkup();
   void stepComment(char16_t c);
   void stepDoctype(char16_t c);

@@ -60,6 +60,18 @@ public:
   void reconstructActiveFormattingElements() {}
   void generateImpliedEndTags(const std::u16string& exceptName);
   void adjustForeignAttributes(TagToken& token);
+  void adjustForeignAttributes(AttributeList& attributes);
+  // The tokenizer hands a plain tag (see Tokenizer::readPlainTag) straight to these when this
+  // tree constructor is its only receiver, skipping the token where the outcome is known.
+  // Whether a start tag now would be inserted as an element by the foreign-content rules.
+  bool takesPlainStartTag() const noexcept;
+  // Inserts the element of such a start tag, taking the attributes (in key order, each key
+  // once, filled from this tree constructor's arena).
+  void insertPlainElement(std::u16string_view prefix, std::u16string_view name, AttributeList& attributes,
+                          bool selfClosing);
+  // Pops the current node when an end tag of that name would do just that; false, with
+  // nothing done, otherwise.
+  bool closePlainElement(std::u16string_view name);
   void processInitialDoctype(const Token& token);
   void parseGenericTextElement(const std::shared_ptr<Token>& token, TokenizerState state);
   void parseGenericRawTextElement(const std::shared_ptr<Token>& token);
@@ -69,6 +81,8 @@ private:
   void insertImpliedHtmlElement();
   void processInBody(const std::shared_ptr<Token>& token);
   void endTagInBody(const TagToken& token);
+  // adjustForeignAttributes for a tag with an attribute that may match one of its rows.
+  void adjustForeignAttributeRows(AttributeList& attributes);
   void processForeignEndTag(const std::shared_ptr<Token>& token);
   // The head-section modes: before html, before head, in head, in head noscript, after head, text.
   void processBeforeHtml(const std::shared_ptr<Token>& token);

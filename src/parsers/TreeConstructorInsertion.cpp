@@ -41,19 +41,21 @@ std::shared_ptr<Element> MakeElementFromToken(TagToken& token, NodeArena* arena)
 // Stacks up to this depth are walked; deeper ones go through the index.
 constexpr std::size_t kLinearWalkDepth = 64;
 
+// An attribute whose prefix and local name are a row's is re-filed under that local name (the
+// local part of its qualified name) in the row's namespace.
 struct ForeignAttribute {
-  std::u16string_view qualifiedName;
+  std::u16string_view prefix;
   std::u16string_view localName;
   std::uint32_t namespaceId;
 };
 
 constexpr ForeignAttribute kForeignAttributes[] = {
-    {u"xlink:actuate", u"actuate", kNamespaceXlink}, {u"xlink:arcrole", u"arcrole", kNamespaceXlink},
-    {u"xlink:href", u"href", kNamespaceXlink},       {u"xlink:role", u"role", kNamespaceXlink},
-    {u"xlink:show", u"show", kNamespaceXlink},       {u"xlink:title", u"title", kNamespaceXlink},
-    {u"xlink:type", u"type", kNamespaceXlink},       {u"xml:base", u"base", kNamespaceXml},
-    {u"xml:lang", u"lang", kNamespaceXml},           {u"xml:space", u"space", kNamespaceXml},
-    {u"xmlns", u"xmlns", kNamespaceNone},            {u"xmlns:xlink", u"xlink", kNamespaceXmlns},
+    {u"xlink", u"actuate", kNamespaceXlink}, {u"xlink", u"arcrole", kNamespaceXlink},
+    {u"xlink", u"href", kNamespaceXlink},    {u"xlink", u"role", kNamespaceXlink},
+    {u"xlink", u"show", kNamespaceXlink},    {u"xlink", u"title", kNamespaceXlink},
+    {u"xlink", u"type", kNamespaceXlink},    {u"xml", u"base", kNamespaceXml},
+    {u"xml", u"lang", kNamespaceXml},        {u"xml", u"space", kNamespaceXml},
+    {u"", u"xmlns", kNamespaceNone},         {u"xmlns", u"xlink", kNamespaceXmlns},
 };
 
 }  // namespace
@@ -83,6 +85,12 @@ void TreeConstructor::processForeignContent(const std::shared_ptr<Token>& token)
 
 void TreeConstructor::processForeignEndTag(const std::shared_ptr<Token>& token) {
   const auto& name = static_cast<const TagToken&>(*token).name;
+  // The usual end tag names the current node, above the bottom of the stack: the foreign rule
+  // and, for a name with capitals, the in-body rule both pop that node alone.
+  if (m_insertionMode == InsertionMode::InBody && m_openElements.size() >= 2 && m_current->getName() == name) {
+    popCurrentNode();
+    return;
+  }
   const std::ptrdiff_t target = findForeignEndTagTarget(name);
   if (target < 0) {
     processInMode(token);
@@ -198,6 +206,33 @@ Element* TreeConstructor::insertForeignElement(const std::shared_ptr<Token>& tok
   return inserted;
 }
 
+bool TreeConstructor::takesPlainStartTag() const noexcept {
+  return !m_finished && currentNodeOutsideHtml();
+}
+
+void TreeConstructor::insertPlainElement(std::u16string_view prefix, std::u16string_view name,
+                                         AttributeList& attributes, bool selfClosing) {
+  // What processToken does with a start tag in foreign content, without the token.
+  adjustForeignAttributes(attributes);
+  Node* const parent = m_current;
+  const std::uint32_t namespaceId = parent->namespaceId();
+  std::shared_ptr<Element> element = std::allocate_shared<Element>(NodeArenaAllocator<Element>(m_arena.get()), name,
+                                                                   prefix, std::move(attributes), selfClosing, m_arena.get());
+  element->setNamespaceId(m_mode == ParseMode::Xml ? kNamespaceNone : namespaceId);
+  pushOpenElement(element);
+  parent->appendNewChild(std::move(element));
+  if (selfClosing) popCurrentNode();
+}
+
+bool TreeConstructor::closePlainElement(std::u16string_view name) {
+  // The usual end tag of processToken and processForeignEndTag: the current node's own.
+  if (m_finished || !currentNodeOutsideHtml() || m_insertionMode != InsertionMode::InBody ||
+      m_openElements.size() < 2 || m_current->getName() != name)
+    return false;
+  popCurrentNode();
+  return true;
+}
+
 void TreeConstructor::insertComment(const Token& token, Node* node) {
   if (node == nullptr) return;
   node->appendNewChild(
@@ -234,31 +269,43 @@ void TreeConstructor::removeOpenElement(const Element* element) {
 }
 
 void TreeConstructor::generateImpliedEndTags(const std::u16string& exceptName) {
-  while (m_openElements.size() >= 2 && IsOneOf(m_current->elementId(), kImpliedEndTagElements) &&
-         m_current->getName() != exceptName)
+  // The name test first: the current node usually is the one the end tag closes.
+  while (m_openElements.size() >= 2 && m_current->getName() != exceptName &&
+         IsOneOf(m_current->elementId(), kImpliedEndTagElements))
     popCurrentNode();
 }
 
-void TreeConstructor::adjustForeignAttributes(TagToken& token) {
-  // The rows are matched by qualified name; a qualified name is prefix:local, so an attribute
-  // can only match a row with its own prefix and local name.
-  const auto rowOf = [](const BasicAttribute& a) -> const ForeignAttribute* {
+void TreeConstructor::adjustForeignAttributes(TagToken& token) { adjustForeignAttributes(token.attributes); }
+
+void TreeConstructor::adjustForeignAttributes(AttributeList& attributes) {
+  // Only "xmlns" without a prefix, or a prefix of three or more units that begins with 'x',
+  // can match a row: most tags have neither, and one look at each attribute settles that.
+  bool candidate = false;
+  for (const BasicAttribute& a : attributes) {
     const std::u16string& prefix = a.prefix();
-    if (prefix.empty() ? a.localName() != u"xmlns" : (prefix.size() < 3 || prefix[0] != u'x')) return nullptr;
-    for (const ForeignAttribute& row : kForeignAttributes) {
-      const std::u16string_view q = row.qualifiedName;
-      if (prefix.empty() ? q == a.localName()
-                         : q.size() == prefix.size() + 1 + a.localName().size() && q.starts_with(prefix) &&
-                               q[prefix.size()] == u':' && q.substr(prefix.size() + 1) == a.localName())
-        return &row;
+    if (prefix.empty() ? a.localName().size() == 5 : prefix.size() >= 3 && prefix[0] == u'x') {
+      candidate = true;
+      break;
     }
+  }
+  if (candidate) adjustForeignAttributeRows(attributes);
+}
+
+void TreeConstructor::adjustForeignAttributeRows(AttributeList& attributes) {
+  const auto rowOf = [](const BasicAttribute& a) -> const ForeignAttribute* {
+    const std::u16string_view prefix = a.prefix();
+    const std::u16string_view localName = a.localName();
+    for (const ForeignAttribute& row : kForeignAttributes)
+      if (row.prefix.size() == prefix.size() && row.localName.size() == localName.size() && row.prefix == prefix &&
+          row.localName == localName)
+        return &row;
     return nullptr;
   };
   for (;;) {
     // Re-filing moves attributes in the list, so each pass takes the first one left to do.
     BasicAttribute* next = nullptr;
     const ForeignAttribute* row = nullptr;
-    for (BasicAttribute& a : token.attributes) {
+    for (BasicAttribute& a : attributes) {
       if (a.filedUnderLocalName()) continue;
       if ((row = rowOf(a)) != nullptr) {
         next = &a;
@@ -266,10 +313,10 @@ void TreeConstructor::adjustForeignAttributes(TagToken& token) {
       }
     }
     if (next == nullptr) return;
-    next->setLocalName(row->localName);
+    // Its local name is the row's already; it is filed under it alone now, and an attribute
+    // already there gives way to it.
     next->setNamespaceId(std::int32_t(row->namespaceId));
-    // Filed under its local name now; an attribute already there gives way to it.
-    token.attributes.fileUnderLocalName(next);
+    attributes.fileUnderLocalName(next);
   }
 }
 

@@ -48,6 +48,7 @@ public:
         }
         if (t.selfClosing) m_log += " /";
         m_log += ">";
+        if (m_positions) m_log += "@" + std::to_string(token->position.line) + ":" + std::to_string(token->position.column);
         if (m_tokenizer != nullptr && token->type == TokenType::StartTag && t.name == m_textElement)
           m_tokenizer->setState(m_textState);
         break;
@@ -66,6 +67,8 @@ public:
         break;
     }
   }
+  // Tags are followed by "@line:column" of their token.
+  void logPositions() { m_positions = true; }
   void switchAfter(Tokenizer* tokenizer, const char16_t* element, TokenizerState state) {
     m_tokenizer = tokenizer;
     m_textElement = element;
@@ -83,6 +86,7 @@ private:
   }
   std::string m_log;
   bool m_inText = false;
+  bool m_positions = false;
   Tokenizer* m_tokenizer = nullptr;
   std::u16string m_textElement;
   TokenizerState m_textState = TokenizerState::Data;
@@ -91,9 +95,10 @@ private:
 // Tokenizes text; after a start tag named textElement the tokenizer is switched to textState,
 // as tree construction does for title, style and script.
 inline std::string Tokenize(const std::u16string& text, const char16_t* textElement = nullptr,
-                            TokenizerState textState = TokenizerState::Data) {
+                            TokenizerState textState = TokenizerState::Data, bool positions = false) {
   Tokenizer tokenizer(nullptr, text.data(), std::uint32_t(text.size()));
   auto recorder = std::make_shared<Recorder>();
+  if (positions) recorder->logPositions();
   if (textElement != nullptr) recorder->switchAfter(&tokenizer, textElement, textState);
   tokenizer.addReceiver(recorder);
   while (!tokenizer.atEnd()) tokenizer.step();

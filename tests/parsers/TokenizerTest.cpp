@@ -67,6 +67,17 @@ constexpr TokenCase kCases[] = {
     {"ValueThenSelfClosing", u"<x a='1'/>", "<x a=1 />#eof"},
     {"ValueThenNoSpace", u"<x a='1'b='2'>", "<x a=1 b=2>#eof"},
     {"DuplicateDroppedValueHasReference", u"<x a='1' a='2&amp;3' b='4'>", "<x a=1 b=4>#eof"},
+    // Tags read in one go must give what the tag states give.
+    {"UnorderedWithDuplicates", u"<x w:z='1' a='2' w:b='3' a='4' w:z='5'/>", "<x a=2 w|b=3 w|z=1 />#eof"},
+    {"LineFeedsInsideTag", u"<w:p\n w:a='1\n2'\n\tw:b=\"3\"\n/>", "<w|p w|a=1\n2 w|b=3 />#eof"},
+    {"ColonEndsAttributeName", u"<x a:='1'>", "<x a|=1>#eof"},
+    {"ColonOpensAttributeName", u"<x :a='1'>", "<x :a=1>#eof"},
+    {"SpaceAroundEquals", u"<x a = '1'>", "<x a=1>#eof"},
+    {"EmptyLocalTagName", u"<w:>", "<w|>#eof"},
+    {"EndTagWithSpace", u"</w:p >", "</w|p>#eof"},
+    {"EndTagSelfClosing", u"</w:p/>", "</w|p />#eof"},
+    {"QuoteInAttributeName", u"<x a\"b='1'>", "<x a\"b=1>#eof"},
+    {"NameRunsIntoLessThan", u"<a<b c='1'>", "<a<b c=1>#eof"},
 };
 
 class TokenizerCases : public ::testing::TestWithParam<TokenCase> {};
@@ -121,9 +132,12 @@ TEST(InputStream, RefilledTextTokenizesLikeWholeText) {
             u"<!--a--!>&amp\n\n&#x;</x>";
     Tokenizer trickled(nullptr, std::make_unique<TrickleSource>(text), 0);
     auto recorder = std::make_shared<test::Recorder>();
+    recorder->logPositions();
     trickled.addReceiver(recorder);
     while (!trickled.atEnd()) trickled.step();
-    EXPECT_EQ(recorder->log(), Tokenize(text)) << c.name;
+    // Whole, a tag is read in one go; trickled, it runs past the units at hand and the tag
+    // states read it: tokens and their positions must agree.
+    EXPECT_EQ(recorder->log(), Tokenize(text, nullptr, TokenizerState::Data, true)) << c.name;
   }
 }
 
@@ -150,6 +164,8 @@ TEST(InputStream, UnconsumeRestoresPositionAcrossLineFeed) {
 TEST(InputStream, PositionFollowsTheUnitsReadWhateverTheSteps) {
   std::u16string text;
   for (int i = 0; i < 400; ++i) text += (i % 7 == 0) ? u"\n" : (i % 11 == 0 ? u"\n\n<" : u"ab c");
+  // Long runs of text, with line feeds and stops at every offset of an eight-unit group.
+  for (int i = 0; i < 64; ++i) text += std::u16string(std::size_t(i % 19), u'x') + (i % 3 == 0 ? u"\n" : u"") + u"&y<";
   const auto expected = [&](std::size_t k) {
     Position p{0, 1};
     for (std::size_t j = 1; j <= k; ++j) {
@@ -169,7 +185,7 @@ TEST(InputStream, PositionFollowsTheUnitsReadWhateverTheSteps) {
     unsigned seed = 7;
     while (k < text.size()) {
       seed = seed * 1103515245u + 12345u;
-      switch ((seed >> 16) % 4) {
+      switch ((seed >> 16) % 6) {
         case 0:
           in.consume();
           ++k;
@@ -180,6 +196,16 @@ TEST(InputStream, PositionFollowsTheUnitsReadWhateverTheSteps) {
         case 2:
           k += in.consumeUntil<true>([](char16_t c) { return c == u'\n' || c == u' '; });
           break;
+        case 4:
+          k += in.consumeText();
+          break;
+        case 3: {
+          // Up to nine of the units at hand at once, told whether a line feed is among them.
+          const std::size_t n = std::min<std::size_t>(in.atHand(), 1 + (seed >> 8) % 9);
+          in.skip(n, std::find(in.cursor(), in.cursor() + n, u'\n') != in.cursor() + n);
+          k += n;
+          break;
+        }
         default:
           // Back over two units, the most the tokenizer ever steps back, and on again.
           if (k >= 2 && k < text.size()) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "TreeDump.h"
 
@@ -64,6 +65,32 @@ TEST_P(TreeCases, Builds) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, TreeCases, ::testing::ValuesIn(kCases),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// The tree of text from the tokenizer and tree constructor alone. With a second receiver the
+// tokenizer hands every tag on as a token; with the tree constructor alone it gives it the
+// usual tags straight away. Both must build the same tree.
+std::string BuildDirect(const std::u16string& text, bool secondReceiver) {
+  Tokenizer tokenizer(nullptr, text.data(), std::uint32_t(text.size()));
+  auto tree = std::make_shared<TreeConstructor>(nullptr, &tokenizer, ParseMode::Xml);
+  tokenizer.addReceiver(tree);
+  if (secondReceiver) tokenizer.addReceiver(std::make_shared<test::Recorder>());
+  {
+    const NodeArena::ValueScope values(tree->arena());
+    while (!tokenizer.atEnd()) tokenizer.step();
+  }
+  return test::DumpTree(*tree->document());
+}
+
+TEST(TreeConstructor, TagsHandedOverDirectlyBuildWhatTokensBuild) {
+  std::vector<std::u16string> inputs;
+  for (const TreeCase& c : kCases) inputs.emplace_back(c.input);
+  inputs.emplace_back(u"<w:document xmlns:w='u'><w:body><w:p w:rsidR='1' w:a='2' w:a='3'><w:r><w:rPr><w:b/></w:rPr>"
+                      u"<w:t xml:space='preserve'>a &amp; b</w:t></w:r></w:p><w:sectPr/></w:body></w:document>");
+  inputs.emplace_back(u"<r><x space='a' xml:space='b' xml:lang='c' lang='d'/><y xmlns='n' xmlns:xlink='l' xlink:href='h'/></r>");
+  inputs.emplace_back(u"<r><A><b></A></b><c></C></c><d/></r>");
+  for (const std::u16string& input : inputs)
+    EXPECT_EQ(BuildDirect(input, false), BuildDirect(input, true)) << test::Narrow(input);
+}
 
 // Counts the parse errors by code.
 class ErrorCounter : public ParseErrorListener {
