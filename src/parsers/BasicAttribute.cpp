@@ -122,8 +122,7 @@ void AttributeList::freeBlock(Block* block) noexcept {
   if (block != nullptr && !block->inArena) ::operator delete(block);
 }
 
-void AttributeList::clear() noexcept {
-  if (m_block == nullptr) return;
+void AttributeList::destroyBlock() noexcept {
   NamespaceLookupCache::invalidate();
   for (BasicAttribute& a : *this) a.~BasicAttribute();
   freeBlock(m_block);

@@ -159,7 +159,9 @@ public:
 
   // Removes the attribute filed under key; false when there is none.
   bool erase(std::u16string_view key);
-  void clear() noexcept;
+  void clear() noexcept {
+    if (m_block != nullptr) destroyBlock();
+  }
   // Gives back unused room.
   void shrinkToFit();
   // Moves the attributes of from (replacing these) into a block of exactly their number; from
@@ -200,6 +202,8 @@ private:
   static_assert(sizeof(Block) % alignof(BasicAttribute) == 0);
 
   void takeExactCopy(AttributeList& from, NodeArena* arena);
+  // clear() of a list that has a block.
+  void destroyBlock() noexcept;
   iterator lowerBound(const BasicAttribute& probe) noexcept;
   iterator lowerBound(std::u16string_view key) noexcept;
   // Makes room for capacity attributes, moving the present ones into a new block.

@@ -13,7 +13,8 @@ namespace Parsers {
 // units than bytes). Malformed sequences become U+FFFD. Returns the unit count, 0 on failure.
 std::size_t DecodeCodePage(std::uint32_t codePage, std::span<const std::uint8_t> in, char16_t* out);
 
-// UTF-8 with each maximal ill-formed subsequence replaced by one U+FFFD.
+// UTF-8 with each maximal ill-formed subsequence replaced by one U+FFFD. Units of out past the
+// count returned, within the in.size() it has room for, may be overwritten.
 std::size_t DecodeUtf8(std::span<const std::uint8_t> in, char16_t* out);
 
 }  // namespace Parsers

@@ -3,11 +3,16 @@
 #include "parsers/EncodingPrescan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <span>
 
 #include "parsers/Parser.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace Parsers {
 
@@ -17,6 +22,13 @@ bool IsPrescanSpace(std::uint8_t b) { return b == 0x20 || (b >= 0x09 && b <= 0x0
 bool IsContentSpace(char b) { return b == '\t' || b == '\n' || b == '\f' || b == '\r' || b == ' '; }
 bool IsAsciiLetter(std::uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
 std::uint8_t AsciiToLower(std::uint8_t b) { return b >= 'A' && b <= 'Z' ? std::uint8_t(b + 32) : b; }
+
+// d[0] is a '<' with five bytes after it: "meta" in any letter case, then a byte that lets the
+// tag open a meta element.
+bool OpensMeta(const std::uint8_t* d) {
+  return (d[1] | 0x20) == 'm' && (d[2] | 0x20) == 'e' && (d[3] | 0x20) == 't' && (d[4] | 0x20) == 'a' &&
+         (IsPrescanSpace(d[5]) || d[5] == '/');
+}
 
 // A cursor over the input bytes; every read checks what is left.
 class ByteStream {
@@ -289,19 +301,35 @@ const EncodingLabel* ExtractCharsetFromContent(std::string_view s) {
   }
 }
 
-// Whether some '<' is followed by "meta" in any letter case and a byte that lets it open a meta
-// element. Without one no markup can classify as a meta element, so the scan could only end
-// having found nothing; one fast pass over the bytes then stands in for it.
 bool MayHoldMetaElement(std::span<const std::uint8_t> bytes) {
-  const std::uint8_t* p = bytes.data();
-  const std::uint8_t* const end = p + bytes.size();
-  while (end - p > 5) {
-    const void* hit = std::memchr(p, '<', std::size_t(end - p - 5));
+  const std::size_t n = bytes.size();
+  if (n < 6) return false;
+  const std::uint8_t* const d = bytes.data();
+  std::size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+  // Sixteen positions at a time for a '<' with an 'm' or 'M' after it, which parts without a
+  // meta element rarely hold; each such pair is then looked at whole. Every position of a block
+  // has its five bytes after it inside the input.
+  const __m128i lessThan = _mm_set1_epi8('<');
+  const __m128i letterM = _mm_set1_epi8('m');
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  for (; n - i >= 21; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 1));
+    const __m128i pairs =
+        _mm_and_si128(_mm_cmpeq_epi8(here, lessThan), _mm_cmpeq_epi8(_mm_or_si128(next, caseBit), letterM));
+    for (auto mask = unsigned(_mm_movemask_epi8(pairs)); mask != 0; mask &= mask - 1)
+      if (OpensMeta(d + i + unsigned(std::countr_zero(mask)))) return true;
+  }
+#endif
+  // A '<' in the last five bytes has no room for "meta" and the byte after it.
+  const std::size_t candidates = n - 5;
+  while (i < candidates) {
+    const void* hit = std::memchr(d + i, '<', candidates - i);
     if (hit == nullptr) return false;
-    p = static_cast<const std::uint8_t*>(hit) + 1;
-    if ((p[0] | 0x20) == 'm' && (p[1] | 0x20) == 'e' && (p[2] | 0x20) == 't' && (p[3] | 0x20) == 'a' &&
-        (IsPrescanSpace(p[4]) || p[4] == '/'))
-      return true;
+    i = std::size_t(static_cast<const std::uint8_t*>(hit) - d);
+    if (OpensMeta(d + i)) return true;
+    ++i;
   }
   return false;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,11 @@ extern const EncodingLabel kEncodingLabels[90];
 // Scans the parser's bytes; a meta element naming a known label has the input converted with
 // its code page at once (DecodeToUtf16), after which the parser's text is set when that worked.
 void PrescanEncoding(Parser& parser);
+
+// Whether some '<' is followed by "meta" in any letter case and a space or '/', so that it can
+// open a meta element. Without one the scan could only end having found nothing, so this one
+// fast pass over the bytes stands in for it.
+bool MayHoldMetaElement(std::span<const std::uint8_t> bytes);
 
 // Exact match of the whole label (no trimming); null when it is unknown.
 const EncodingLabel* LookupEncodingLabel(const char* label, std::int32_t length);

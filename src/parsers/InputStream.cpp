@@ -55,6 +55,24 @@ bool InputStream::refill(std::size_t wanted) {
   return any;
 }
 
+void InputStream::skipCountingLines(std::size_t n) {
+  if (m_current == u'\n')
+    newLine();
+  else
+    ++m_position.column;
+  const char16_t* const last = m_cursor + n - 1;
+  for (const char16_t* q = m_cursor; q != last; ++q) {
+    if (*q == u'\n')
+      newLine();
+    else
+      ++m_position.column;
+  }
+  m_current = *last;
+  m_cursor += n;
+  m_remaining -= n;
+  m_consumed += n;
+}
+
 std::uint32_t InputStream::consumeText() {
   const char16_t* p = m_cursor;
   const char16_t* const end = m_cursor + m_remaining;

@@ -103,22 +103,13 @@ public:
   // consume() would. mayHoldLineFeed: false when the caller knows none of them is a line feed.
   void skip(std::size_t n, bool mayHoldLineFeed) {
     if (n == 0) return;
-    if (m_current == u'\n')
-      newLine();
-    else
-      ++m_position.column;
-    const char16_t* const last = m_cursor + n - 1;
-    if (!mayHoldLineFeed) {
-      m_position.column += std::uint32_t(n - 1);
-    } else {
-      for (const char16_t* q = m_cursor; q != last; ++q) {
-        if (*q == u'\n')
-          newLine();
-        else
-          ++m_position.column;
-      }
+    if (mayHoldLineFeed || m_current == u'\n') {
+      skipCountingLines(n);
+      return;
     }
-    m_current = *last;
+    // Without a line feed read before or among them, the units only move the column.
+    m_position.column += std::uint32_t(n);
+    m_current = m_cursor[n - 1];
     m_cursor += n;
     m_remaining -= n;
     m_consumed += n;
@@ -147,6 +138,8 @@ private:
   // Keeps the last units read (for stepping back) and those at hand, and reads more behind
   // them; false when nothing more could be read.
   bool refill(std::size_t wanted);
+  // skip() for units among which, or just before which, there may be a line feed.
+  void skipCountingLines(std::size_t n);
 
   const char16_t* m_cursor;
   std::size_t m_remaining;

@@ -41,7 +41,10 @@ void InternedName::intern(std::u16string_view text) {
     auto it = names.find(text);
     if (it == names.end() && names.size() < kMaxPooledNames) it = names.emplace(text).first;
     if (it != names.end()) {
-      s_recent[recentSlot(text)] = &*it;
+      RecentEntry& entry = s_recent[recentSlot(text)];
+      summarize(text.data(), text.size(), entry.head, entry.tail);
+      entry.size = text.size();
+      entry.name = &*it;
       m_bits = reinterpret_cast<std::uintptr_t>(&*it);
       return;
     }

@@ -62,27 +62,42 @@ private:
     return (text.size() * 31u + text.front() * 7u + text.back()) & (kRecentSlots - 1);
   }
   // Names repeat from one element to the next: a small direct-mapped table of recent pool
-  // entries answers most lookups with one short comparison, here in line, instead of a hash.
-  static const std::u16string* recentHit(std::u16string_view text) noexcept {
-    if (text.empty() || text.size() > kMaxPooledLength) return nullptr;
-    const std::u16string* cached = s_recent[recentSlot(text)];
-    if (cached == nullptr || cached->size() != text.size()) return nullptr;
-    const char16_t* a = cached->data();
-    const char16_t* b = text.data();
-    // Names handed on from another handle (a resolved namespace URI) are the pooled string.
-    if (a == b) return cached;
-    // Four units at a time, then the rest.
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-      std::uint64_t x, y;
-      std::memcpy(&x, a + i, sizeof x);
-      std::memcpy(&y, b + i, sizeof y);
-      if (x != y) return nullptr;
+  // entries answers most lookups in line, instead of a hash. Each entry holds its name's size
+  // and its first and last four units, so a name of up to eight units is matched without
+  // reading the pooled string, which the tree being built keeps pushing out of the cache.
+  struct RecentEntry {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::size_t size;
+    const std::u16string* name;
+  };
+  // The units [0, 4) and [n - 4, n) as words (overlapping below eight units); below four
+  // units, the units padded with zeros, and no tail.
+  static void summarize(const char16_t* p, std::size_t n, std::uint64_t& head, std::uint64_t& tail) noexcept {
+    if (n >= 4) {
+      std::memcpy(&head, p, sizeof head);
+      std::memcpy(&tail, p + n - 4, sizeof tail);
+      return;
     }
-    for (; i < n; ++i)
-      if (a[i] != b[i]) return nullptr;
-    return cached;
+    head = 0;
+    tail = 0;
+    for (std::size_t i = 0; i < n; ++i) head |= std::uint64_t(p[i]) << (16 * i);
+  }
+  static const std::u16string* recentHit(std::u16string_view text) noexcept {
+    const std::size_t n = text.size();
+    if (n == 0 || n > kMaxPooledLength) return nullptr;
+    const RecentEntry& entry = s_recent[recentSlot(text)];
+    if (entry.size != n) return nullptr;
+    std::uint64_t head, tail;
+    summarize(text.data(), n, head, tail);
+    if (head != entry.head || tail != entry.tail) return nullptr;
+    if (n > 8) {
+      const char16_t* a = entry.name->data();
+      const char16_t* b = text.data();
+      for (std::size_t i = 4; i < n - 4; ++i)
+        if (a[i] != b[i]) return nullptr;
+    }
+    return entry.name;
   }
   void intern(std::u16string_view text);
   void release() noexcept;
@@ -90,7 +105,7 @@ private:
   void copyOwned();
 
   // Pool entries are never freed while the library is loaded, so these pointers stay valid.
-  static inline const std::u16string* s_recent[kRecentSlots] = {};
+  static inline RecentEntry s_recent[kRecentSlots] = {};
 
   std::uintptr_t m_bits = 0;
 };

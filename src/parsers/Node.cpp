@@ -1,11 +1,14 @@
 // Node.cpp - tree links, teardown and the tree operations shared by all node kinds.
 #include "parsers/Node.h"
 
+#include <atomic>
+
 #include "parsers/CharacterData.h"
 #include "parsers/Document.h"
 #include "parsers/DocumentType.h"
 #include "parsers/Element.h"
 #include "parsers/NamespaceLookupCache.h"
+#include "parsers/NodeArena.h"
 #include "parsers/Serializer.h"
 #include "parsers/XmlDeclaration.h"
 
@@ -40,14 +43,10 @@ void NodeDeleter::operator()(Node* node) const noexcept {
   }
 }
 
-Node::~Node() {
-  NamespaceLookupCache::invalidate();
-  releaseChildren();
-}
-
 // Frees the subtree in a loop: a child that dies here hands its own children to the loop
 // first (spliced in front of its next sibling), so no destructor ever meets a child.
 void Node::releaseChildren() noexcept {
+  const NodeArena::ReleaseScope releases;
   std::shared_ptr<Node> chain = std::move(m_firstChild);
   while (chain) {
     Node* n = chain.get();
@@ -55,6 +54,9 @@ void Node::releaseChildren() noexcept {
     n->m_previous = nullptr;
     std::shared_ptr<Node> rest = std::move(n->m_next);
     if (chain.use_count() == 1 && n->m_firstChild) {
+      // The last other owner may just have let go on another thread: what it did with the
+      // node before must be seen here before the node's links are taken apart.
+      std::atomic_thread_fence(std::memory_order_acquire);
       n->m_firstChild->m_previous->m_next = std::move(rest);
       rest = std::move(n->m_firstChild);
     }
@@ -64,7 +66,7 @@ void Node::releaseChildren() noexcept {
 
 void Node::serialize(std::u16string& out) const { serializeTree(*this, out); }
 
-const std::u16string& Node::getName() const {
+const std::u16string& Node::nameFromTable() const {
   if (m_name.isNull() && m_type == static_cast<std::uint8_t>(NodeType::Element) && m_elementId >= 0)
     m_name = InternedName(tagName(static_cast<ElementId>(m_elementId)));
   return m_name.str();

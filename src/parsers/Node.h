@@ -12,6 +12,7 @@
 
 #include "parsers/BinarySerializable.h"
 #include "parsers/InternedName.h"
+#include "parsers/NamespaceLookupCache.h"
 
 namespace Parsers {
 
@@ -47,7 +48,7 @@ public:
   void serialize(std::u16string& out) const;
   // An element's local name (filled from the element-name table for an element made from an
   // id), a document type's name; empty for the other kinds.
-  const std::u16string& getName() const;
+  const std::u16string& getName() const { return m_name.isNull() ? nameFromTable() : m_name.str(); }
 
   NodeType nodeType() const noexcept { return static_cast<NodeType>(m_type); }
   // Elements and documents hold children; every tree change refuses other parents.
@@ -97,6 +98,9 @@ public:
   // The parser's append of a node it has just created (attached nowhere, so it cannot be an
   // ancestor): attachChild without the walk up the parent chain.
   void appendNewChild(std::shared_ptr<Node> child);
+  // appendNewChild of an element the parser has just made for this element or document
+  // (nothing to check, and an element never merges into a text node).
+  void appendNewElement(std::shared_ptr<Node>&& element) { link(std::move(element), lastChild()); }
   // Inserts before refChild (appends when it is null); refused when refChild is not a child
   // of this node. A text child merges into a text node just before refChild.
   void insertBefore(std::shared_ptr<Node> child, Node* refChild);
@@ -122,7 +126,12 @@ public:
 
 protected:
   explicit Node(NodeType type) noexcept : m_type(static_cast<std::uint8_t>(type)) {}
-  ~Node();
+  // In line, so that each node kind's destructor takes it in: a teardown runs one per node.
+  ~Node() {
+    NamespaceLookupCache::invalidate();
+    // The teardown loop has taken the children of every node it frees.
+    if (m_firstChild) releaseChildren();
+  }
 
   mutable InternedName m_name;  // filled late for elements made from an element id
 
@@ -132,6 +141,8 @@ private:
   // Tail of every tree change that adds a child: merges text, else links before refChild.
   void placeChild(std::shared_ptr<Node> child, Node* refChild);
   void releaseChildren() noexcept;
+  // getName for a node without a name of its own yet.
+  const std::u16string& nameFromTable() const;
 
   Node* m_parent = nullptr;
   Node* m_previous = nullptr;  // the last sibling for a first child

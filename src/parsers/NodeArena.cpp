@@ -38,7 +38,18 @@ NodeArena::~NodeArena() {
 }
 
 void NodeArena::releaseShared() noexcept {
-  if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  HeldReleases& held = s_held;
+  if (!held.active) {
+    giveBack(1);
+    return;
+  }
+  if (held.arena != nullptr) held.arena->giveBack(held.count);
+  held.arena = this;
+  held.count = 1;
+}
+
+void NodeArena::giveBack(std::size_t n) noexcept {
+  if (m_references.fetch_sub(n, std::memory_order_acq_rel) == n) delete this;
 }
 
 void NodeArena::endBuilding() noexcept {
@@ -48,21 +59,17 @@ void NodeArena::endBuilding() noexcept {
   if (m_references.fetch_add(delta, std::memory_order_acq_rel) + delta == 0) delete this;
 }
 
-void* NodeArena::allocate(std::size_t size, std::size_t align) {
-  std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(m_next) + align - 1) & ~(std::uintptr_t(align) - 1);
-  if (m_next == nullptr || at + size > reinterpret_cast<std::uintptr_t>(m_end)) {
-    // Nodes are a few hundred bytes at most; anything near a chunk is a misuse.
-    if (size > kChunkBytes / 4) throw std::bad_alloc();
-    constexpr std::size_t header = (sizeof(Chunk) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-    auto* chunk = static_cast<Chunk*>(::operator new(header + kChunkBytes));
-    chunk->next = m_chunks;
-    m_chunks = chunk;
-    m_next = reinterpret_cast<std::byte*>(chunk) + header;
-    m_end = m_next + kChunkBytes;
-    at = reinterpret_cast<std::uintptr_t>(m_next);
-  }
-  m_next = reinterpret_cast<std::byte*>(at + size);
-  return reinterpret_cast<void*>(at);
+void* NodeArena::allocateInNewChunk(std::size_t size) {
+  // Nodes are a few hundred bytes at most; anything near a chunk is a misuse.
+  if (size > kChunkBytes / 4) throw std::bad_alloc();
+  constexpr std::size_t header = (sizeof(Chunk) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+  auto* chunk = static_cast<Chunk*>(::operator new(header + kChunkBytes));
+  chunk->next = m_chunks;
+  m_chunks = chunk;
+  std::byte* const at = reinterpret_cast<std::byte*>(chunk) + header;
+  m_next = at + size;
+  m_end = at + kChunkBytes;
+  return at;
 }
 
 void* NodeArena::allocateValue(std::size_t bytes) {
@@ -102,6 +109,15 @@ NodeArena::ValueScope::ValueScope(NodeArena* arena) noexcept : m_previous(t_valu
 NodeArena::ValueScope::~ValueScope() {
   t_valueArena = m_previous;
   if (m_building != nullptr) m_building->endBuilding();
+}
+
+NodeArena::ReleaseScope::ReleaseScope() noexcept : m_outermost(!s_held.active) { s_held.active = true; }
+
+NodeArena::ReleaseScope::~ReleaseScope() {
+  if (!m_outermost) return;
+  HeldReleases& held = s_held;
+  held.active = false;
+  if (held.arena != nullptr) std::exchange(held.arena, nullptr)->giveBack(std::exchange(held.count, 0));
 }
 
 }  // namespace Parsers

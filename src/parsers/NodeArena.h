@@ -31,17 +31,24 @@ public:
     else
       m_references.fetch_add(1, std::memory_order_relaxed);
   }
-  // Frees the arena, and all its chunks, with the last reference.
+  // Frees the arena, and all its chunks, with the last reference (see ReleaseScope).
   void release() noexcept {
     if (m_building)
       --m_buildingReferences;
+    else if (s_held.arena == this)
+      ++s_held.count;
     else
       releaseShared();
   }
 
   // Room for size bytes at an address aligned to align (at most alignof(std::max_align_t)).
   // Only the thread that builds the tree allocates.
-  void* allocate(std::size_t size, std::size_t align);
+  void* allocate(std::size_t size, std::size_t align) {
+    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(m_next) + align - 1) & ~(std::uintptr_t(align) - 1);
+    if (m_next == nullptr || at + size > reinterpret_cast<std::uintptr_t>(m_end)) return allocateInNewChunk(size);
+    m_next = reinterpret_cast<std::byte*>(at + size);
+    return reinterpret_cast<void*>(at);
+  }
 
   // Room for the units of a string value: from the arena this thread builds a tree in (see
   // ValueScope), else from the heap. Either way the room remembers where it came from, and
@@ -64,13 +71,44 @@ public:
     NodeArena* m_building = nullptr;  // the arena this scope counts references of, if any
   };
 
+  // While one lives, the references this thread gives back to built arenas are counted here
+  // and given back together, one atomic step per arena, when it ends (or when the thread
+  // turns to another arena). A teardown gives back one for every node and value it frees.
+  // Holding them only puts off an arena's end, never brings it forward: the shared count
+  // stays above the true one meanwhile, so no thread frees the arena early. A scope inside
+  // another adds to the outer one.
+  class ReleaseScope {
+  public:
+    ReleaseScope() noexcept;
+    ~ReleaseScope();
+    ReleaseScope(const ReleaseScope&) = delete;
+    ReleaseScope& operator=(const ReleaseScope&) = delete;
+
+  private:
+    bool m_outermost;
+  };
+
 private:
   struct Chunk;
   NodeArena() noexcept = default;
+  // allocate() when the current chunk has no room left: a new chunk, aligned for anything.
+  void* allocateInNewChunk(std::size_t size);
   ~NodeArena();
+  // release() of an arena that this thread holds no references back for.
   void releaseShared() noexcept;
+  // Gives back n references at once; frees the arena when they were the last.
+  void giveBack(std::size_t n) noexcept;
   // Folds the references counted while building into the shared count.
   void endBuilding() noexcept;
+
+  // The references a ReleaseScope of this thread holds back, all of one arena (null while no
+  // scope lives). Read in line above: a teardown gives back one per node and value.
+  struct HeldReleases {
+    NodeArena* arena;
+    std::size_t count;
+    bool active;
+  };
+  static inline constinit thread_local HeldReleases s_held{nullptr, 0, false};
 
   std::atomic<std::size_t> m_references{1};
   // Taken less given back while building: negative when more were given back than taken.

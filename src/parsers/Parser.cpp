@@ -41,6 +41,7 @@ public:
         if (e > m_pos && (m_data[e] & 0xC0) != 0x80) end = e;
       }
       // Only the byte 0x0D decodes to a carriage return: a block without one is final as decoded.
+      // This pass on its own also measures faster than testing for it while decoding.
       const bool anyCr = std::memchr(m_data + m_pos, '\r', end - m_pos) != nullptr;
       const std::size_t units = DecodeUtf8({m_data + m_pos, end - m_pos}, out);
       m_pos = end;
@@ -57,14 +58,15 @@ public:
       if (i != 0) std::memmove(out, out + 1, std::size_t(firstCr - out - 1) * sizeof(char16_t));
       w = std::size_t(firstCr - out) - i;
       i = std::size_t(firstCr - out);
-      for (; i < units; ++i) {
-        const char16_t c = out[i];
-        if (c == u'\r') {
-          out[w++] = u'\n';
-          if (i + 1 < units && out[i + 1] == u'\n') ++i;
-        } else {
-          out[w++] = c;
-        }
+      // From each carriage return the text up to the next one moves down in one piece.
+      while (i < units) {
+        out[w++] = u'\n';
+        ++i;
+        if (i < units && out[i] == u'\n') ++i;
+        const std::size_t run = std::size_t(std::find(out + i, out + units, u'\r') - out) - i;
+        std::memmove(out + w, out + i, run * sizeof(char16_t));
+        w += run;
+        i += run;
       }
       m_lastWasCr = endsWithCr;
       if (w != 0) return w;

@@ -84,6 +84,12 @@ void Tokenizer::startToken(TokenizerState s) {
 
 void Tokenizer::addReceiver(std::shared_ptr<TokenReceiver> receiver) {
   m_receivers.push_back(std::move(receiver));
+  noteReceivers();
+}
+
+void Tokenizer::noteReceivers() noexcept {
+  m_treeIsOnlyReceiver = m_treeConstructor != nullptr && m_receivers.size() == 1 &&
+                         m_receivers.front().get() == static_cast<TokenReceiver*>(m_treeConstructor);
 }
 
 void Tokenizer::emitCharacter(char16_t c) {
@@ -192,30 +198,36 @@ void Tokenizer::step() {
 }
 
 void Tokenizer::stepData() {
-  const char16_t c = m_input.consume();
-  switch (c) {
-    case u'&':
-      setState(S::CharacterReferenceInData);
-      return;
-    case u'<':
-      if (readPlainTag()) return;
-      setState(S::TagOpen);
-      return;
-    case 0:
-      if (m_input.atEnd()) {
-        emitToken(std::make_shared<EndOfFileToken>(m_input.position()));
+  // Plain tags and runs of text follow one another here until something else comes.
+  for (;;) {
+    const char16_t c = m_input.consume();
+    switch (c) {
+      case u'&':
+        setState(S::CharacterReferenceInData);
         return;
+      case u'<':
+        if (!readPlainTag()) {
+          setState(S::TagOpen);
+          return;
+        }
+        break;
+      case 0:
+        if (m_input.atEnd()) {
+          emitToken(std::make_shared<EndOfFileToken>(m_input.position()));
+          return;
+        }
+        emitCharacter(c);
+        return;
+      default: {
+        // The rest of the run of plain text goes out in one delivery.
+        const char16_t* run = m_input.cursor() - 1;
+        const std::uint32_t n = 1 + m_input.consumeText();
+        emitCharacters(run, n);
+        break;
       }
-      break;
-    default: {
-      // The rest of the run of plain text goes out in one delivery.
-      const char16_t* run = m_input.cursor() - 1;
-      const std::uint32_t n = 1 + m_input.consumeText();
-      emitCharacters(run, n);
-      return;
     }
+    if (m_state != S::Data) return;
   }
-  emitCharacter(c);
 }
 
 void Tokenizer::stepCharacterReference() {
@@ -513,31 +525,24 @@ bool Tokenizer::readPlainTag() {
       ++p;
     }
   }
-  // p is on the '>'.
-  const std::size_t units = std::size_t(p + 1 - m_input.cursor());
-  if (m_receivers.size() == 1 && m_treeConstructor != nullptr &&
-      m_receivers.front().get() == static_cast<TokenReceiver*>(m_treeConstructor)) {
-    // The tree constructor alone takes the usual tags without a token.
-    if (endTag && m_treeConstructor->closePlainElement(name)) {
-      m_input.skip(units, lineFeed);
-      setState(S::Data);
-      return true;
-    }
+  // p is on the '>'. A token is positioned where its tag begins: an end tag, like the tag
+  // states' one, at its '/'.
+  Position position = m_input.position();
+  if (endTag) ++position.column;
+  m_input.skip(std::size_t(p + 1 - m_input.cursor()), lineFeed);
+  setState(S::Data);
+  if (m_treeIsOnlyReceiver) {
+    // The tree constructor alone takes the usual tags without a token. The last start tag's
+    // name is left as it is: only the text states read it, and only a start tag that goes
+    // through a token (under the head-section rules) opens them, setting it first.
+    if (endTag && m_treeConstructor->closePlainElement(name)) return true;
     if (!endTag && m_treeConstructor->takesPlainStartTag()) {
-      m_lastStartTagName.clear();
-      m_lastStartTagName.append(name.data(), name.size());
-      m_hasLastStartTag = true;
       AttributeList list;
       if (count != 0) list.assignFromSource(attributes.items, count, m_treeConstructor->arena());
-      m_input.skip(units, lineFeed);
-      setState(S::Data);
       m_treeConstructor->insertPlainElement(prefix, name, list, selfClosing);
       return true;
     }
   }
-  // The end-tag token, like the tag states' one, is positioned at its '/'.
-  Position position = m_input.position();
-  if (endTag) ++position.column;
   if (m_spareTag) {
     m_currentTag = std::move(m_spareTag);
     m_spareTag = nullptr;
@@ -559,8 +564,6 @@ bool Tokenizer::readPlainTag() {
     tag.attributes.assignFromSource(attributes.items, count, m_treeConstructor != nullptr ? m_treeConstructor->arena() : nullptr);
   else if (!tag.attributes.empty())
     tag.attributes.removeAll();
-  m_input.skip(units, lineFeed);
-  setState(S::Data);
   emitCurrentTag();
   return true;
 }

@@ -112,7 +112,10 @@ public:
   void setReturnState(TokenizerState s) noexcept { m_returnState = s; }
 
   void addReceiver(std::shared_ptr<TokenReceiver> receiver);
-  void setTreeConstructor(TreeConstructor* treeConstructor) noexcept { m_treeConstructor = treeConstructor; }
+  void setTreeConstructor(TreeConstructor* treeConstructor) noexcept {
+    m_treeConstructor = treeConstructor;
+    noteReceivers();
+  }
 
   void emitCharacter(char16_t c);
   void emitString(const char16_t* s, std::size_t n);
@@ -152,6 +155,8 @@ private:
   void appendToValue(char16_t c);
   void startEndTagForText();
   bool appropriateEndTag() const;
+  // Whether the tree constructor is the one receiver, which plain tags then go to directly.
+  void noteReceivers() noexcept;
   bool cdataAllowed() const;
 
   TokenizerState m_state = TokenizerState::Data;
@@ -162,6 +167,7 @@ private:
   std::shared_ptr<CommentToken> m_currentComment;
   std::shared_ptr<DoctypeToken> m_currentDoctype;
   std::vector<std::shared_ptr<TokenReceiver>> m_receivers;
+  bool m_treeIsOnlyReceiver = false;
   InputStream m_input;
   ParseMode m_mode = ParseMode::Xml;
   // Only the name of the last start tag is needed (for appropriate end tags).

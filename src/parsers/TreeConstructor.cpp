@@ -38,10 +38,6 @@ void TreeConstructor::report(std::uint32_t code, const Position& position) const
   if (m_listeners != nullptr) ReportParseError(*m_listeners, code, position);
 }
 
-bool TreeConstructor::currentNodeOutsideHtml() const noexcept {
-  return m_current != nullptr && m_current->namespaceId() != kNamespaceHtml;
-}
-
 void TreeConstructor::processToken(const std::shared_ptr<Token>& token) {
   if (m_finished) return;
   if (token->type == TokenType::EndTag) {

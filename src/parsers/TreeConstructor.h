@@ -44,7 +44,9 @@ public:
   // The store of the nodes this tree constructor makes.
   NodeArena* arena() const noexcept { return m_arena.get(); }
   // Whether a CDATA section may open here: some element outside the HTML namespace is current.
-  bool currentNodeOutsideHtml() const noexcept;
+  bool currentNodeOutsideHtml() const noexcept {
+    return m_current != nullptr && m_current->namespaceId() != kNamespaceHtml;
+  }
 
   // Element insertion, foreign content and the stack of open elements.
   void processForeignContent(const std::shared_ptr<Token>& token);
@@ -64,7 +66,7 @@ public:
   // The tokenizer hands a plain tag (see Tokenizer::readPlainTag) straight to these when this
   // tree constructor is its only receiver, skipping the token where the outcome is known.
   // Whether a start tag now would be inserted as an element by the foreign-content rules.
-  bool takesPlainStartTag() const noexcept;
+  bool takesPlainStartTag() const noexcept { return !m_finished && currentNodeOutsideHtml(); }
   // Inserts the element of such a start tag, taking the attributes (in key order, each key
   // once, filled from this tree constructor's arena).
   void insertPlainElement(std::u16string_view prefix, std::u16string_view name, AttributeList& attributes,

@@ -206,10 +206,6 @@ Element* TreeConstructor::insertForeignElement(const std::shared_ptr<Token>& tok
   return inserted;
 }
 
-bool TreeConstructor::takesPlainStartTag() const noexcept {
-  return !m_finished && currentNodeOutsideHtml();
-}
-
 void TreeConstructor::insertPlainElement(std::u16string_view prefix, std::u16string_view name,
                                          AttributeList& attributes, bool selfClosing) {
   // What processToken does with a start tag in foreign content, without the token.
@@ -219,9 +215,9 @@ void TreeConstructor::insertPlainElement(std::u16string_view prefix, std::u16str
   std::shared_ptr<Element> element = std::allocate_shared<Element>(NodeArenaAllocator<Element>(m_arena.get()), name,
                                                                    prefix, std::move(attributes), selfClosing, m_arena.get());
   element->setNamespaceId(m_mode == ParseMode::Xml ? kNamespaceNone : namespaceId);
-  pushOpenElement(element);
-  parent->appendNewChild(std::move(element));
-  if (selfClosing) popCurrentNode();
+  // A self-closing element would be pushed and popped at once: the stack is left as it is.
+  if (!selfClosing) pushOpenElement(element);
+  parent->appendNewElement(std::move(element));
 }
 
 bool TreeConstructor::closePlainElement(std::u16string_view name) {

@@ -97,6 +97,95 @@ TEST(AttributeListTest, FilingUnderTheLocalNameReplacesAPlainAttribute) {
   EXPECT_EQ(list.find(u"space")->prefix(), u"xml");
 }
 
+// A tag's attributes, given in source order, are filed as inserting them one by one would
+// file them, with or without an arena, below and above the size that is sorted in place.
+TEST(AttributeListTest, AssignFromSourceFilesLikeInsert) {
+  std::vector<std::vector<AttributeText>> tags = {
+      {{u"rsidR", u"w", u"1"}, {u"rsidRDefault", u"w", u"2"}, {u"rsidP", u"w", u"3"}},
+      {{u"val", u"w", u"1"}, {u"val", u"", u"2"}, {u"space", u"xml", u"3"}, {u"w", u"xmlns", u"4"}},
+      {{u"a", u"", u"1"}, {u"a", u"", u"2"}, {u"b", u"p", u"3"}, {u"b", u"p", u"4"}, {u"a", u"q", u"5"}},
+      {{u"z", u"", u"1"}, {u"y", u"", u"2"}, {u"x", u"", u"3"}, {u"z", u"", u"4"}},
+      {{u"b", u"w:a", u"1"}, {u"a:b", u"w", u"2"}, {u"", u"wa", u"3"}, {u"w", u"", u"4"}},
+  };
+  std::vector<std::u16string> names;  // storage for the views of the long tag
+  names.reserve(40);
+  std::vector<AttributeText> many;
+  for (int i = 0; i < 40; ++i) {
+    names.push_back(u"n" + std::u16string(1, char16_t(u'a' + (i * 7) % 26)));
+    many.push_back({names.back(), i % 3 == 0 ? u"" : u"w", u"v"});
+  }
+  tags.push_back(many);
+  NodeArena* arena = NodeArena::create();
+  for (const auto& tag : tags) {
+    AttributeList expected;
+    for (const AttributeText& a : tag) expected.insert(BasicAttribute(a.localName, a.prefix, a.value));
+    for (NodeArena* from : {static_cast<NodeArena*>(nullptr), arena}) {
+      AttributeList built;
+      built.assignFromSource(tag.data(), tag.size(), from);
+      EXPECT_EQ(keys(built), keys(expected)) << tag.size();
+    }
+  }
+  arena->release();
+}
+
+// An element takes over a block of exactly its size carved from its own arena; any other
+// block is copied, and the list it came from keeps its room.
+TEST(AttributeListTest, ExactArenaBlockIsTakenOverWhole) {
+  const AttributeText tag[] = {{u"b", u"w", u"1"}, {u"a", u"w", u"2"}};
+  NodeArena* arena = NodeArena::create();
+  {
+    AttributeList token, element;
+    token.assignFromSource(tag, 2, arena);
+    const BasicAttribute* first = &token[0];
+    element.takeExact(token, arena);
+    EXPECT_EQ(&element[0], first);
+    EXPECT_TRUE(token.empty());
+    EXPECT_EQ(keys(element), u"w:a=2,w:b=1");
+
+    AttributeList heap, copy;
+    heap.assignFromSource(tag, 2, nullptr);
+    const BasicAttribute* heapFirst = &heap[0];
+    copy.takeExact(heap, arena);
+    EXPECT_NE(&copy[0], heapFirst);
+    EXPECT_TRUE(heap.empty());
+    EXPECT_EQ(keys(copy), u"w:a=2,w:b=1");
+
+    // Kept past its arena's parse, a list moves out of the arena.
+    AttributeList kept;
+    kept.assignFromSource(tag, 2, arena);
+    const BasicAttribute* keptFirst = &kept[0];
+    kept.leaveArena();
+    EXPECT_NE(&kept[0], keptFirst);
+    EXPECT_EQ(keys(kept), u"w:a=2,w:b=1");
+  }
+  arena->release();
+}
+
+// Re-filed under its local name, an attribute moves to its new place in the same block,
+// giving way to nothing and replacing an attribute filed under that key on either side.
+TEST(AttributeListTest, FilingUnderTheLocalNameMovesWithinTheList) {
+  struct Case {
+    std::vector<AttributeText> tag;
+    std::u16string_view moved;
+    std::u16string_view keys;
+  };
+  const Case cases[] = {
+      {{{u"space", u"xml", u"1"}}, u"xml:space", u"space=1"},
+      {{{u"a", u"", u"1"}, {u"zz", u"xml", u"2"}, {u"b", u"", u"3"}}, u"xml:zz", u"a=1,b=3,zz=2"},
+      {{{u"zz", u"", u"1"}, {u"zz", u"xml", u"2"}}, u"xml:zz", u"zz=2"},
+      {{{u"zz", u"xml", u"1"}, {u"zz", u"xmm", u"2"}, {u"zz", u"", u"3"}}, u"xml:zz", u"xmm:zz=2,zz=1"},
+      {{{u"c", u"", u"1"}, {u"a", u"xlink", u"2"}, {u"b", u"", u"3"}}, u"xlink:a", u"a=2,b=3,c=1"},
+  };
+  for (const Case& c : cases) {
+    AttributeList list;
+    list.assignFromSource(c.tag.data(), c.tag.size(), nullptr);
+    BasicAttribute* moved = list.fileUnderLocalName(list.find(c.moved));
+    EXPECT_TRUE(moved->filedUnderLocalName());
+    EXPECT_EQ(moved->qualifiedName(), c.moved);
+    EXPECT_EQ(keys(list), c.keys) << std::string(c.moved.begin(), c.moved.end());
+  }
+}
+
 TEST(AttributeListTest, KeysCompareAcrossPrefixColonAndLocalName) {
   AttributeList list;
   list.insert(BasicAttribute(u"a", u"", u"1"));
@@ -154,6 +243,25 @@ TEST(InternedNameTest, NamespaceUrisAreSharedAndAPooledStringInternsToItself) {
   other[10] = u'Q';
   EXPECT_EQ(InternedName(other).str(), other);
   EXPECT_NE(&InternedName(other).str(), &a.str());
+}
+
+// Names that share a recent slot (same length, first and last unit) and the first and last
+// four units must still be told apart by the units between.
+TEST(InternedNameTest, NamesAlikeAtBothEndsStayApart) {
+  const std::u16string_view groups[][2] = {
+      {u"a", u"b"}, {u"ab", u"ba"}, {u"abc", u"acc"}, {u"abcd", u"abzd"}, {u"abcde", u"abxde"},
+      {u"abcdefgh", u"abcdxfgh"}, {u"abcdXwxyz", u"abcdYwxyz"}, {u"abcdXXXXwxyz", u"abcdXXYXwxyz"},
+  };
+  for (const auto& g : groups) {
+    const InternedName first(g[0]);
+    const InternedName second(g[1]);
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(InternedName(g[0]).str(), g[0]);
+      EXPECT_EQ(InternedName(g[1]).str(), g[1]);
+      EXPECT_EQ(&InternedName(g[0]).str(), &first.str());
+      EXPECT_EQ(&InternedName(g[1]).str(), &second.str());
+    }
+  }
 }
 
 TEST(InternedNameTest, MoreDistinctNamesThanThePoolHoldsStayExact) {

@@ -98,5 +98,72 @@ TEST(ExtractCharsetFromContent, FollowsTheSearchSteps) {
   EXPECT_EQ(ExtractCharsetFromContent("text/html"), nullptr);
 }
 
+// The quick pass reads many positions at once; wherever "<meta" falls against those blocks, and
+// however much input is left after it, its answer must be the one byte-by-byte reading gives.
+enum class Follower { Counting, NotCounting, None };
+
+struct QuickPassCase {
+  const char* name;
+  const char* opener;
+  Follower follower;
+  bool found;
+};
+
+constexpr QuickPassCase kQuickPassCases[] = {
+    {"LowerCase", "<meta", Follower::Counting, true},
+    {"UpperCase", "<META", Follower::Counting, true},
+    {"MixedCase", "<mEtA", Follower::Counting, true},
+    {"AfterAnotherLessThan", "<<Meta", Follower::Counting, true},
+    {"LowerCaseOtherByte", "<meta", Follower::NotCounting, false},
+    {"UpperCaseOtherByte", "<META", Follower::NotCounting, false},
+    {"LowerCaseAtEnd", "<meta", Follower::None, false},
+    {"UpperCaseAtEnd", "<META", Follower::None, false},
+    {"LetterMissing", "<mta", Follower::Counting, false},
+    {"SpaceAfterLessThan", "< meta", Follower::Counting, false},
+    {"OtherLetter", "<mexa", Follower::Counting, false},
+};
+
+class QuickPassCases : public ::testing::TestWithParam<QuickPassCase> {};
+
+TEST_P(QuickPassCases, SameAnswerAtEveryOffset) {
+  const QuickPassCase& c = GetParam();
+  // Near misses around the opener put several candidate '<' in every block.
+  const std::string filler = "<m<M<me<mEt<meta-<META>x";
+  std::string followers;
+  for (int b = 0; b < 256; ++b) {
+    const bool counts = b == ' ' || (b >= 0x09 && b <= 0x0D) || b == '/';
+    if (counts == (c.follower == Follower::Counting)) followers.push_back(char(b));
+  }
+  if (c.follower == Follower::None) followers = std::string(1, '\0');
+  // Offsets around the 16- and 64-byte marks; what follows runs from nothing to over a block.
+  for (std::size_t offset = 0; offset <= 80; ++offset) {
+    for (std::size_t after = 0; after <= 21; ++after) {
+      if (c.follower == Follower::None && after != 0) break;
+      for (const char f : followers) {
+        std::string bytes;
+        while (bytes.size() < offset) bytes += filler;
+        bytes.resize(offset);
+        bytes += c.opener;
+        if (c.follower != Follower::None) bytes += f;
+        while (bytes.size() < offset + std::strlen(c.opener) + 1 + after) bytes += filler;
+        bytes.resize(offset + std::strlen(c.opener) + (c.follower != Follower::None ? 1 + after : 0));
+        ASSERT_EQ(MayHoldMetaElement({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}), c.found)
+            << "offset " << offset << ", " << after << " bytes after, follower " << int(std::uint8_t(f));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, QuickPassCases, ::testing::ValuesIn(kQuickPassCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(MayHoldMetaElement, ShortInputHoldsNone) {
+  const std::string bytes = "<meta";
+  for (std::size_t n = 0; n <= bytes.size(); ++n)
+    EXPECT_FALSE(MayHoldMetaElement({reinterpret_cast<const std::uint8_t*>(bytes.data()), n}));
+  const std::string shortest = "<meta/";
+  EXPECT_TRUE(MayHoldMetaElement({reinterpret_cast<const std::uint8_t*>(shortest.data()), shortest.size()}));
+}
+
 }  // namespace
 }  // namespace Parsers

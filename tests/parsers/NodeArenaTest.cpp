@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "parsers/Document.h"
@@ -128,7 +130,6 @@ TEST(NodeArenaTest, ValuesComeFromTheArenaOnlyInsideAScope) {
   EXPECT_EQ(inArena, onHeap);
 }
 
-
 TEST(NodeArenaTest, ReferencesCountedInsideAScopeAddUpWhenItEnds) {
   // The caller's own reference given back inside the scope: the kept value holds the arena.
   ArenaString kept;
@@ -162,6 +163,127 @@ TEST(NodeArenaTest, ReferencesCountedInsideAScopeAddUpWhenItEnds) {
   }
   arena->release();
   EXPECT_EQ(kept, u"the second value longer than kept in place");
+}
+
+// References given back inside a ReleaseScope are held until it ends; a leak, an early free
+// or a double free shows under ASan.
+TEST(NodeArenaTest, ReleasesHeldBackByAScopeAreAllGivenBackWhenItEnds) {
+  using Value = std::shared_ptr<std::uint64_t>;
+  const auto make = [](NodeArena* arena, std::uint64_t v) {
+    return std::allocate_shared<std::uint64_t>(NodeArenaAllocator<std::uint64_t>(arena), v);
+  };
+
+  // Every reference given back inside the scope: the arena goes when the scope ends.
+  {
+    NodeArena* arena = NodeArena::create();
+    Value a = make(arena, 1), b = make(arena, 2);
+    const NodeArena::ReleaseScope scope;
+    arena->release();
+    a.reset();
+    EXPECT_EQ(*b, 2u);
+    b.reset();
+  }
+
+  // Two arenas in turn, as a tree holding nodes of two parses gives them back.
+  {
+    NodeArena* first = NodeArena::create();
+    NodeArena* second = NodeArena::create();
+    std::vector<Value> values;
+    for (std::uint64_t i = 0; i < 10; ++i) values.push_back(make(i % 2 == 0 ? first : second, i));
+    first->release();
+    second->release();
+    const NodeArena::ReleaseScope scope;
+    for (std::uint64_t i = 0; i < 9; ++i) values[i].reset();
+    EXPECT_EQ(*values[9], 9u);
+    values[9].reset();
+  }
+
+  // An inner scope gives back nothing: the outer one holds on until it ends.
+  {
+    NodeArena* arena = NodeArena::create();
+    Value kept = make(arena, 7);
+    const NodeArena::ReleaseScope outer;
+    {
+      const NodeArena::ReleaseScope inner;
+      arena->release();
+    }
+    EXPECT_EQ(*kept, 7u);
+    kept.reset();
+  }
+
+  // Another thread gives back the last reference it holds while this one holds some back.
+  {
+    NodeArena* arena = NodeArena::create();
+    Value mine = make(arena, 3), theirs = make(arena, 4);
+    arena->release();
+    const NodeArena::ReleaseScope scope;
+    mine.reset();
+    std::thread([&] { theirs.reset(); }).join();
+  }
+}
+
+// A part whose element and attribute value the caller keeps past the end of its document,
+// then gives back on two other threads at once: whichever thread is last frees the arena.
+TEST(NodeArenaTest, NodeAndValueKeptPastTheDocumentAreReleasedOnOtherThreads) {
+  std::string xml = "<w:document xmlns:w=\"urn:w\"><w:body>";
+  for (int i = 0; i < 200; ++i)
+    xml += "<w:p w:rsidR=\"00A1B2C3\"><w:r><w:t>text longer than kept in place</w:t></w:r></w:p>";
+  xml += "</w:body></w:document>";
+  for (int round = 0; round < 50; ++round) {
+    Parser* parser = Parser::create();
+    Document* document = parser->parse(xml.data(), std::uint32_t(xml.size()), 0, false);
+    Node* body = document->firstChild()->firstChild();
+    ASSERT_NE(body, nullptr);
+    Node* paragraph = body->firstChild();
+    for (int i = 0; i < round % 7; ++i) paragraph = paragraph->nextSibling();
+    std::shared_ptr<Node> keptNode = paragraph->sharedFromParent();
+    ArenaString keptValue = std::move(static_cast<Element*>(paragraph)->findAttribute(u"rsidR", u"w")->value());
+    Parser::destroy(parser);
+
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::u16string seenText, seenValue;
+    std::thread nodeThread([&] {
+      ++ready;
+      while (!go) std::this_thread::yield();
+      const Node* t = keptNode->firstChild()->firstChild()->firstChild();
+      seenText = std::u16string(static_cast<const TextNode*>(t)->data());
+      keptNode.reset();
+    });
+    std::thread valueThread([&] {
+      ++ready;
+      while (!go) std::this_thread::yield();
+      seenValue = std::u16string(keptValue);
+      keptValue = ArenaString();
+    });
+    while (ready != 2) std::this_thread::yield();
+    go = true;
+    nodeThread.join();
+    valueThread.join();
+    ASSERT_EQ(seenText, u"text longer than kept in place");
+    ASSERT_EQ(seenValue, u"00A1B2C3");
+  }
+}
+
+// Nodes of one parse moved between nodes of another are torn down with them, after the
+// first parser is gone.
+TEST(NodeArenaTest, TreeHoldingNodesOfTwoParsesIsTornDownWhole) {
+  const std::string xml = "<r><a x=\"value longer than kept\">text longer than kept in place</a>"
+                          "<a x=\"value longer than kept\">text longer than kept in place</a></r>";
+  Parser* from = Parser::create();
+  Parser* into = Parser::create();
+  Node* fromRoot = from->parse(xml.data(), std::uint32_t(xml.size()), 0, false)->firstChild();
+  Node* intoRoot = into->parse(xml.data(), std::uint32_t(xml.size()), 0, false)->firstChild();
+  Node* before = intoRoot->firstChild();
+  while (Node* moved = fromRoot->firstChild()) {
+    intoRoot->insertBefore(Node::detachChild(moved, fromRoot), before);
+    before = before->nextSibling();
+  }
+  Parser::destroy(from);
+  ASSERT_EQ(intoRoot->childCount(), 4u);
+  for (const Node* a = intoRoot->firstChild(); a != nullptr; a = a->nextSibling())
+    EXPECT_EQ(static_cast<const TextNode*>(a->firstChild())->data(), u"text longer than kept in place");
+  Parser::destroy(into);
 }
 
 }  // namespace

@@ -164,6 +164,45 @@ TEST(Parser, StreamedUtf8MatchesWholeText) {
   EXPECT_EQ(streamed.dump(), whole.dump());
 }
 
+// Byte input is decoded many bytes at a time and its line breaks folded a run at a time; a line
+// break at the end of such a block, beside a multi-byte sequence, among others or at the end of
+// the input must come out as it does anywhere.
+struct LineBreakCase {
+  const char* name;
+  const char* bytes;
+  const char16_t* text;
+};
+
+constexpr LineBreakCase kLineBreakCases[] = {
+    {"CrLf", "\r\n", u"\n"},
+    {"LoneCr", "\r", u"\n"},
+    {"CrCrLf", "\r\r\n", u"\n\n"},
+    {"LfCr", "\n\r", u"\n\n"},
+    {"MultiByteThenCrLf", "\xC3\xA9\r\n", u"\u00E9\n"},
+    {"CrLfThenMultiByte", "\r\n\xE2\x82\xAC", u"\n\u20AC"},
+    {"CrThenIllFormedThenLf", "\r\x80\n", u"\n\uFFFD\n"},
+    {"SeveralInARun", "\r\nab\rc\r\n\r", u"\nab\nc\n\n"},
+};
+
+class LineBreakCases : public ::testing::TestWithParam<LineBreakCase> {};
+
+TEST_P(LineBreakCases, SameAtEveryOffset) {
+  const LineBreakCase& c = GetParam();
+  const std::string filler = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEF";
+  for (std::size_t offset = 0; offset <= 40; ++offset) {
+    const std::string before = filler.substr(0, offset);
+    const std::u16string wide(before.begin(), before.end());
+    for (const bool closed : {true, false}) {
+      ParsedText streamed("<a>" + before + c.bytes + (closed ? "y</a>" : ""));
+      ParsedText whole(u"<a>" + wide + c.text + (closed ? u"y</a>" : u""));
+      ASSERT_EQ(streamed.dump(), whole.dump()) << "offset " << offset << (closed ? ", closed" : ", at the end");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LineBreakCases, ::testing::ValuesIn(kLineBreakCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 TEST(Parser, DestroyFreesDocumentAndItsTree) {
   std::u16string text;
   for (int i = 0; i < 100000; ++i) text += u"<a>";
