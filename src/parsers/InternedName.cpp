@@ -1,6 +1,7 @@
 // InternedName.cpp - the process-wide pool of short names.
 #include "parsers/InternedName.h"
 
+#include <cstring>
 #include <functional>
 #include <unordered_set>
 
@@ -33,6 +34,30 @@ Pool& pool() {
 const std::u16string& emptyString() noexcept {
   static const std::u16string empty;
   return empty;
+}
+
+void InternedName::summarize(const char16_t* p, std::size_t n, std::uint64_t& head, std::uint64_t& tail) noexcept {
+  if (n >= 4) {
+    std::memcpy(&head, p, sizeof head);
+    std::memcpy(&tail, p + n - 4, sizeof tail);
+    return;
+  }
+  head = 0;
+  tail = 0;
+  for (std::size_t i = 0; i < n; ++i) head |= std::uint64_t(p[i]) << (16 * i);
+}
+
+bool InternedName::matchesLong(const RecentEntry& entry, std::u16string_view text) noexcept {
+  const std::size_t n = text.size();
+  std::uint64_t head, tail;
+  summarize(text.data(), n, head, tail);
+  if (head != entry.head || tail != entry.tail) return false;
+  if (n > 8) {
+    const char16_t* a = entry.name->data();
+    for (std::size_t i = 4; i < n - 4; ++i)
+      if (a[i] != text[i]) return false;
+  }
+  return true;
 }
 
 void InternedName::intern(std::u16string_view text) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -73,31 +72,20 @@ private:
   };
   // The units [0, 4) and [n - 4, n) as words (overlapping below eight units); below four
   // units, the units padded with zeros, and no tail.
-  static void summarize(const char16_t* p, std::size_t n, std::uint64_t& head, std::uint64_t& tail) noexcept {
-    if (n >= 4) {
-      std::memcpy(&head, p, sizeof head);
-      std::memcpy(&tail, p + n - 4, sizeof tail);
-      return;
-    }
-    head = 0;
-    tail = 0;
-    for (std::size_t i = 0; i < n; ++i) head |= std::uint64_t(p[i]) << (16 * i);
-  }
+  static void summarize(const char16_t* p, std::size_t n, std::uint64_t& head, std::uint64_t& tail) noexcept;
+  // Whether text, of four or more units and of the entry's size, is the entry's name. Out of
+  // line: inlined for a short constant name, its word reads draw false array-bounds warnings.
+  static bool matchesLong(const RecentEntry& entry, std::u16string_view text) noexcept;
   static const std::u16string* recentHit(std::u16string_view text) noexcept {
     const std::size_t n = text.size();
     if (n == 0 || n > kMaxPooledLength) return nullptr;
     const RecentEntry& entry = s_recent[recentSlot(text)];
     if (entry.size != n) return nullptr;
-    std::uint64_t head, tail;
-    summarize(text.data(), n, head, tail);
-    if (head != entry.head || tail != entry.tail) return nullptr;
-    if (n > 8) {
-      const char16_t* a = entry.name->data();
-      const char16_t* b = text.data();
-      for (std::size_t i = 4; i < n - 4; ++i)
-        if (a[i] != b[i]) return nullptr;
-    }
-    return entry.name;
+    if (n >= 4) return matchesLong(entry, text) ? entry.name : nullptr;
+    // Short names (prefixes, most element names) are settled here.
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < n; ++i) head |= std::uint64_t(text[i]) << (16 * i);
+    return head == entry.head ? entry.name : nullptr;
   }
   void intern(std::u16string_view text);
   void release() noexcept;

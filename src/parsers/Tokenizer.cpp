@@ -495,6 +495,8 @@ bool Tokenizer::readPlainTag() {
     if (*p != u'>') return false;
   } else {
     for (;;) {
+      // Attributes are mostly parted by one space.
+      if (p != end && *p == u' ') ++p;
       while (p != end && IsWhitespace(*p)) lineFeed |= *p++ == u'\n';
       if (p == end) return false;
       const char16_t c = *p;

@@ -95,7 +95,8 @@ public:
   Tokenizer(Parser* parser, const char16_t* text, std::uint32_t length);
   Tokenizer(Parser* parser, std::unique_ptr<TextSource> source, std::size_t sizeHint);
 
-  // Runs the rule of the current state once; the driver steps until the input is at its end.
+  // Runs the rule of the current state (in the data state, on through plain tags and text
+  // until something else comes); the driver steps until the input is at its end.
   void step();
   bool atEnd() noexcept { return m_input.atEnd(); }
 
