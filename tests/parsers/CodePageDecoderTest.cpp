@@ -44,13 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Utf8Cases, ::testing::ValuesIn(kCases),
 
 // ASCII is read in blocks of many bytes; a sequence that falls across the end of a block, or
 // runs into the end of the input, must decode as it does in the middle of a run.
-struct PlacedCase {
-  const char* name;
-  const char* bytes;
-  const char16_t* text;
-};
-
-constexpr PlacedCase kPlacedCases[] = {
+constexpr Utf8Case kPlacedCases[] = {
     {"TwoBytes", "\xC3\xA9", u"\u00E9"},
     {"ThreeBytes", "\xE2\x82\xAC", u"\u20AC"},
     {"FourBytesBecomePair", "\xF0\x9F\x98\x80", u"\U0001F600"},
@@ -67,10 +61,10 @@ constexpr PlacedCase kPlacedCases[] = {
     {"NeverInUtf8", "\xFF", u"\uFFFD"},
 };
 
-class PlacedCases : public ::testing::TestWithParam<PlacedCase> {};
+class PlacedCases : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(PlacedCases, DecodeAtEveryOffset) {
-  const PlacedCase& c = GetParam();
+  const Utf8Case& c = GetParam();
   const std::string filler = "abcdefghijklmnopqrstuvwxyz0123456789<w:t>=";
   // Offsets around the 16- and 32-byte marks, with the input ending right after the sequence
   // (cut off when it is cut there) or running on for more than a block.
