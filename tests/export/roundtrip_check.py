@@ -19,8 +19,8 @@ import argparse
 import collections
 import concurrent.futures
 import csv
-import io
 import difflib
+import io
 import os
 import re
 import shutil
@@ -42,6 +42,7 @@ import corpus_text  # noqa: E402  (the independent body reader, shared with the 
 
 SKIP = 77
 CONTENT_TYPES_NS = "{http://schemas.openxmlformats.org/package/2006/content-types}"
+NOT_OPENED = "LibreOffice does not open it"
 PART_LIMIT = 256 << 20  # bytes of one part unpacked for xmllint; a bigger one is a fault
 MANIFEST_FEATURES = ("tables", "textboxes", "footnotes", "endnotes", "comments", "fields", "formfields", "sdt",
                      "tracked", "hdrftr", "math", "altchunk", "customxml", "mc_ac", "frames", "smarttag", "glossary")
@@ -102,23 +103,19 @@ def words(text):
     text = unicodedata.normalize("NFC", text.translate(JOINERS).translate(SYMBOL_FONT))
     out, word, kind = [], [], None
     for ch in text:
-        category = unicodedata.category(ch)
-        if ch.isdigit():
-            this = "digit"
-        elif ch.isalnum() or (category.startswith("M") and word):
-            this = "letter"
-        else:
-            this = None
-        if word and (this != kind or (this and unicodedata.east_asian_width(ch) in ("W", "F") and
-                                      not category.startswith("M"))):
+        if kind == "letter" and unicodedata.category(ch).startswith("M"):
+            word.append(ch)
+            continue
+        this = "digit" if ch.isdigit() else "letter" if ch.isalnum() else None
+        wide = this is not None and unicodedata.east_asian_width(ch) in ("W", "F")
+        if word and (this != kind or wide):
             out.append("".join(word))
             word = []
-        if this:
-            if unicodedata.east_asian_width(ch) in ("W", "F") and not category.startswith("M"):
-                out.append(ch)
-                this = None
-            else:
-                word.append(ch)
+        if wide:
+            out.append(ch)
+            this = None
+        elif this:
+            word.append(ch)
         kind = this
     if word:
         out.append("".join(word))
@@ -165,12 +162,12 @@ class _MarkedList(list):
         return super().pop(*index)
 
 
-def original_paragraphs(path):
+def original_paragraphs(path, main_part):
     """(paragraph texts, in-table flags) of the original's body as the independent reader sees it."""
     with zipfile.ZipFile(path) as z:
-        name = "word/document.xml"
+        name = main_part
         for n in z.namelist():
-            if n.lower() == name:
+            if n.lower() == main_part.lower():
                 name = n
         data = z.read(name)
     prefixes = {}
@@ -185,12 +182,12 @@ def original_paragraphs(path):
     return [p[:-1] for p in reader.out], list(reader.out.in_table)
 
 
-def body_paragraphs_outside_tables(stream_text, path):
+def body_paragraphs_outside_tables(stream_text, path, main_part):
     """The stream's paragraphs that do not lie in a table, and a note when the tables could
     not be told apart exactly."""
     paragraphs = stream_text.split("\n")  # the last piece is the story's unended paragraph
     try:
-        theirs, in_table = original_paragraphs(path)
+        theirs, in_table = original_paragraphs(path, main_part)
     except Exception as e:  # an original the reader cannot walk: no table is left out
         return paragraphs, "tables not told apart (%s)" % type(e).__name__
     if not any(in_table):
@@ -250,9 +247,10 @@ def is_xml_part(name, overrides, defaults):
     lower = name.lower()
     if lower.endswith((".xml", ".rels")):
         return True
+    base = lower.rsplit("/", 1)[-1]
     kind = overrides.get("/" + lower)
     if kind is None:
-        kind = defaults.get(lower.rsplit(".", 1)[-1] if "." in lower.rsplit("/", 1)[-1] else "", "")
+        kind = defaults.get(base.rsplit(".", 1)[1] if "." in base else "", "")
     kind = kind.split(";")[0].strip().lower()
     return kind.endswith("+xml") or kind.endswith("/xml")
 
@@ -312,11 +310,9 @@ class Office:
         self.batches = 0
         self.retried = 0
 
-    def _convert(self, profile, items, tag):
+    def _convert(self, profile, items):
         """Converts items [(key, path)] in one soffice run; returns ({key: text}, timed out)."""
-        indir, outdir = os.path.join(self.work, "in-" + tag), os.path.join(self.work, "out-" + tag)
-        os.makedirs(indir)
-        os.makedirs(outdir)
+        indir, outdir = tempfile.mkdtemp(prefix="in", dir=self.work), tempfile.mkdtemp(prefix="out", dir=self.work)
         inputs = {}
         for key, path in items:
             ext = os.path.splitext(path)[1].lower() or ".docx"
@@ -336,43 +332,52 @@ class Office:
         shutil.rmtree(outdir, ignore_errors=True)
         return texts, code is None
 
-    def convert(self, items, tag):
+    def convert(self, items):
+        """({key: text}, keys that timed out alone, whether the batch timed out)."""
         with self.lock:
             profile = self.profiles.popleft()
             self.batches += 1
         try:
-            texts, timed_out = self._convert(profile, items, tag)
-            missing = [(k, p) for k, p in items if k not in texts]
+            texts, timed_out = self._convert(profile, items)
+            if timed_out:
+                texts = {}  # the file being written when the run was killed may be cut short
+            lost = []
             if len(items) > 1:
-                for key, path in missing:
+                # Files left unconverted by a run that timed out or stopped early, one at a time.
+                for key, path in items:
+                    if key in texts:
+                        continue
                     with self.lock:
                         self.retried += 1
-                    more, _ = self._convert(profile, [(key, path)], "%s-%s" % (tag, key))
+                    more, alone_timed_out = self._convert(profile, [(key, path)])
                     texts.update(more)
-            return texts, timed_out
+                    if alone_timed_out:
+                        lost.append(key)
+            elif timed_out:
+                lost = [items[0][0]]
+            return texts, lost, timed_out
         finally:
             with self.lock:
                 self.profiles.append(profile)
 
     def convert_all(self, items, batch_size, jobs):
-        """{key: text} for every item LibreOffice read; keys of batches that timed out."""
+        """({key: text} for every item LibreOffice read, keys that timed out, batches that did)."""
         batches = [items[i:i + batch_size] for i in range(0, len(items), batch_size)]
-        texts, timeouts = {}, []
+        texts, lost, timeouts = {}, set(), 0
         with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-            futures = {pool.submit(self.convert, b, "b%d" % n): b for n, b in enumerate(batches)}
-            for f in concurrent.futures.as_completed(futures):
-                got, timed_out = f.result()
+            for got, late, timed_out in pool.map(self.convert, batches):
                 texts.update(got)
-                if timed_out:
-                    timeouts.append([k for k, _ in futures[f]])
-        return texts, timeouts
+                lost.update(late)
+                timeouts += timed_out
+        return texts, lost, timeouts
 
 
 # ---- one file ----------------------------------------------------------------------------
 
 class Result:
-    def __init__(self, index, relative, original, features):
+    def __init__(self, index, relative, original, main_part, features):
         self.index, self.relative, self.original, self.features = index, relative, original, features
+        self.main_part = main_part
         self.key = "f%d" % index
         self.package = None
         self.failures = []  # faults that fail the check
@@ -387,6 +392,14 @@ class Result:
 
 
 def prepare(r, args, work):
+    try:
+        prepare_checked(r, args, work)
+    except Exception as e:  # one file the harness trips on fails alone, and loudly
+        r.fail("the check itself failed: %s: %s" % (type(e).__name__, e))
+        r.package = None
+
+
+def prepare_checked(r, args, work):
     """Imports the original for the reference words, finds or makes the package, checks it."""
     stream = os.path.join(work, r.key + ".stream")
     code, out, err = run([args.qmhost, "import", r.original, "-o", stream])
@@ -399,7 +412,7 @@ def prepare(r, args, work):
             r.fail("the imported stream does not dump (exit %s)" % code)
         else:
             body = body_text_of_dump(text_of(out))
-            paragraphs, note = body_paragraphs_outside_tables(body, r.original)
+            paragraphs, note = body_paragraphs_outside_tables(body, r.original, r.main_part)
             if note:
                 r.notes.append(note)
             r.reference = words("\n".join(paragraphs))
@@ -420,7 +433,8 @@ def prepare(r, args, work):
         return
     code, out, err = run(["unzip", "-tqq", r.package])
     if code != 0:
-        r.fail("unzip -t: %s" % (text_of(out + err).strip().splitlines() or ["exit %s" % code])[0])
+        said = [l.strip() for l in text_of(out + err).splitlines() if l.strip() and not l.startswith("[")]
+        r.fail("unzip -t: %s" % (" ".join(" ".join(said).split())[:240] if said else "exit %s" % code))
         return
     try:
         for problem in check_xml_parts(r.package, os.path.join(work, r.key + ".xml")):
@@ -429,18 +443,16 @@ def prepare(r, args, work):
         r.fail("not a ZIP package: %s" % e)
 
 
-def measure(r, text):
+def recall(reference, text):
+    """(share of the reference words the text holds in order, the words it lacks most)."""
     theirs = words(text)
-    if not r.reference:
-        return
     have = collections.Counter(theirs)
     # Words only one side has take no part in a common subsequence: leaving them out first
     # keeps the bit rows short.
-    kept = [w for w in r.reference if w in have]
+    kept = [w for w in reference if w in have]
     wanted = set(kept)
-    r.recall = lcs_length(kept, [w for w in theirs if w in wanted]) / len(r.reference)
-    short = collections.Counter(r.reference) - have
-    r.missing = short.most_common(8)
+    share = lcs_length(kept, [w for w in theirs if w in wanted]) / len(reference)
+    return share, (collections.Counter(reference) - have).most_common(8)
 
 
 # ---- the run -----------------------------------------------------------------------------
@@ -455,7 +467,7 @@ def manifest_rows(corpus):
             features = [f for f in MANIFEST_FEATURES if cell.get(f) == "1"]
             if cell.get("field_codes"):
                 features.append("field codes " + cell["field_codes"])
-            yield n, cells[1] + "/" + cells[3], features
+            yield n, cells[1] + "/" + cells[3], cell.get("main_part") or "word/document.xml", features
 
 
 def has_roundtrip(qmhost):
@@ -473,7 +485,7 @@ def parse_args():
     p.add_argument("--min-recall", type=float, default=0.99, help="the mean recall to reach (default 0.99)")
     p.add_argument("--list-below", type=float, default=0.99, help="list files whose recall is below this (default 0.99)")
     p.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1), help="parallel LibreOffice instances, at most 4")
-    p.add_argument("--batch-size", type=int, default=16, help="files per LibreOffice run (default 16)")
+    p.add_argument("--batch-size", type=int, default=32, help="files per LibreOffice run (default 32)")
     p.add_argument("--timeout", type=float, default=180, help="seconds per LibreOffice run (default 180)")
     p.add_argument("--soffice", default=shutil.which("soffice") or "soffice", help="the LibreOffice program")
     p.add_argument("--only", metavar="TEXT", help="only the files whose corpus path holds TEXT")
@@ -490,10 +502,11 @@ def describe(r):
     parts = []
     if r.missing:
         parts.append("words not in LibreOffice's text: " + ", ".join("%s x%d" % (w, n) if n > 1 else w for w, n in r.missing))
-    elif r.recall is not None:
+    elif r.recall is not None and r.recall < 1:
         parts.append("every word is there, some out of order")
     if r.baseline is not None:
-        parts.append("the original scores %.4f" % r.baseline + (" (harness noise)" if r.baseline <= r.recall + 1e-9 else ""))
+        parts.append("the original scores %.4f" % r.baseline +
+                     (" (as much lost on the original: the client's reading or the harness)" if r.baseline <= r.recall + 1e-9 else ""))
     if r.features:
         parts.append("features: " + " ".join(r.features))
     parts += r.notes
@@ -520,7 +533,7 @@ def main():
         print("roundtrip_check: no directory %s" % args.exported, file=sys.stderr)
         return 2
 
-    results = [Result(n, rel, os.path.join(args.corpus, rel), feats) for n, rel, feats in manifest_rows(args.corpus)
+    results = [Result(n, rel, os.path.join(args.corpus, rel), main, feats) for n, rel, main, feats in manifest_rows(args.corpus)
                if not args.only or args.only in rel]
     if not results:
         print("roundtrip_check: no ok file in the manifest%s" % (" matches --only" if args.only else ""), file=sys.stderr)
@@ -532,27 +545,24 @@ def main():
         prepared = time.monotonic()
         office = Office(args.soffice, work, args.jobs, args.timeout)
         items = [(r.key, r.package) for r in results if r.package and not any(f.startswith(("unzip", "not a ZIP")) for f in r.failures)]
-        texts, timeouts = office.convert_all(items, args.batch_size, args.jobs)
+        texts, lost, timeouts = office.convert_all(items, args.batch_size, args.jobs)
         by_key = {r.key: r for r in results}
         for key, path in items:
             r = by_key[key]
             if key not in texts:
-                r.fail("LibreOffice does not open it")
-            else:
-                measure(r, texts[key])
+                r.fail(NOT_OPENED + (" (no text within %g s)" % args.timeout if key in lost else ""))
+            elif r.reference:
+                r.recall, r.missing = recall(r.reference, texts[key])
         low = [r for r in results if r.recall is not None and r.recall < args.list_below]
-        unopened = [r for r in results if "LibreOffice does not open it" in r.failures]
+        unopened = [r for r in results if any(f.startswith(NOT_OPENED) for f in r.failures)]
         if (low or unopened) and not args.self_test:
             # The originals of these files tell the harness' and the client's share of the loss.
-            originals, _ = office.convert_all([(r.key, r.original) for r in low + unopened], args.batch_size, args.jobs)
+            originals, _, _ = office.convert_all([(r.key, r.original) for r in low + unopened], args.batch_size, args.jobs)
             for r in unopened:
                 r.notes.append("the original opens" if r.key in originals else "the original does not open either")
             for r in low:
                 if r.key in originals:
-                    saved = (r.recall, r.missing)
-                    measure(r, originals[r.key])
-                    r.baseline = r.recall
-                    r.recall, r.missing = saved
+                    r.baseline = recall(r.reference, originals[r.key])[0]
         converted = time.monotonic()
     finally:
         if args.keep:
@@ -581,9 +591,9 @@ def main():
                                  else "no body words" if r.reference == [] and not r.failures else "not measured"))
     no_words = [r for r in results if r.reference == [] and not r.failures]
     print("  not opened: %d; failed checks: %d; without body words (no recall): %d" %
-          (sum(1 for r in results if "LibreOffice does not open it" in r.failures), len(failed), len(no_words)))
+          (len(unopened), len(failed), len(no_words)))
     if timeouts:
-        print("  LibreOffice runs that timed out (retried file by file): %d" % len(timeouts))
+        print("  LibreOffice runs that timed out (retried file by file): %d" % timeouts)
     print("  LibreOffice runs: %d (%d single-file retries), %d instances" % (office.batches, office.retried, args.jobs))
     print("  mean recall %.4f over %d files (%d of %d words found: %.4f); %d files below %.2f" %
           (mean, len(measured), round(found), total_words, found / total_words if total_words else 0.0, len(low), args.list_below))
