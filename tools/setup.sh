@@ -8,6 +8,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libgsf-1-dev nettle-dev
   python3 libpugixml-dev libxml2-utils unzip
+  # Test-only: a real word processor that opens the exported packages (tests/export/roundtrip_check.py).
+  libreoffice-writer-nogui
 )
 windows_packages=(
   g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev wine64 binutils-mingw-w64-x86-64
