@@ -121,7 +121,7 @@ struct StreamSpec {
 inline StreamSpec OneBlock(const std::u16string& text) {
   StreamSpec s;
   s.blocks.push_back(BlockBuilder(text)
-                         .Fixed(S::kSectionRanges, 0, SectionRanges({{1, 1, static_cast<std::uint16_t>(text.size() + 1)}}))
+                         .Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, static_cast<std::uint16_t>(text.size() + 1)}}))
                          .Build());
   s.sections.emplace_back();
   return s;
@@ -198,6 +198,19 @@ inline ExportResult ExportToMemory(QM_HGLOBAL stream, void* params = nullptr) {
 inline ExportResult ExportToMemory(const Bytes& stream, void* params = nullptr) {
   HostBlock block(stream);
   return ExportToMemory(block.Handle(), params);
+}
+
+// The text of every w:t of a part, in order.
+inline std::string TextOf(const std::string& part) {
+  static const std::string kOpen = "<w:t xml:space=\"preserve\">", kClose = "</w:t>";
+  std::string out;
+  for (std::size_t at = part.find(kOpen); at != std::string::npos; at = part.find(kOpen, at)) {
+    at += kOpen.size();
+    const std::size_t end = part.find(kClose, at);
+    if (end == std::string::npos) break;
+    out += part.substr(at, end - at);
+  }
+  return out;
 }
 
 // Occurrences of needle in haystack.

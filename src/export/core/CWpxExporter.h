@@ -72,11 +72,20 @@ public:
   static constexpr std::uint32_t kMainStory = 0;
   static constexpr std::uint32_t kNoteStory = 1;
   static constexpr std::uint32_t kHeaderFooterStory = 2;
+  static constexpr std::uint32_t kBodyTextBox = 6;
+  static constexpr std::uint32_t kHeaderFooterTextBox = 7;
+  // The flags a nested exporter inherits.
+  static constexpr std::uint32_t kInheritedFlags = 0x20200;
 
   // Page colour without a colour.
   static constexpr std::uint32_t kNoColor = 0x80000000;
 
   CWpxExporter() = default;
+  // A nested exporter for the content of a text box the host keeps as a host document of
+  // its own: it writes only that story, through its parent's package and root tables. A
+  // missing parent fails with code 9, a missing or short stream with 1, a version above
+  // 1800 with 10, one below 1800, no blocks or a first block inside the header with 1.
+  CWpxExporter(CWpxExporter* parent, std::span<std::uint8_t> nestedStream, std::uint32_t slot);
   ~CWpxExporter();
   CWpxExporter(const CWpxExporter&) = delete;
   CWpxExporter& operator=(const CWpxExporter&) = delete;

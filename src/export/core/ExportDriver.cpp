@@ -34,6 +34,37 @@ bool IsInvalidHandle(QM_HANDLE h) { return reinterpret_cast<std::uintptr_t>(h) =
 
 CWpxExporter::~CWpxExporter() = default;
 
+CWpxExporter::CWpxExporter(CWpxExporter* parent, std::span<std::uint8_t> nestedStream, std::uint32_t slot) {
+  if (parent == nullptr) ThrowInternalError();
+  m_root = parent->m_root;
+  m_parent = parent;
+  m_flags = parent->m_flags & kInheritedFlags;
+  m_windowColor = parent->m_windowColor;
+  m_windowTextColor = parent->m_windowTextColor;
+  m_hostWindow = parent->m_hostWindow;
+  m_deviceContext = parent->m_deviceContext;
+  m_fontOptions = parent->m_fontOptions;
+  m_protectionFlags = parent->m_protectionFlags;
+  if (nestedStream.size() < stream::kHeaderSize) ThrowBadInput();
+  m_stream = nestedStream;
+  m_header.version = le::U16(nestedStream, 0);
+  m_header.blockCount = le::U16(nestedStream, 2);
+  m_header.firstBlock = le::U32(nestedStream, 4);
+  m_header.objectCount = le::U16(nestedStream, 8);
+  m_header.objectOffset = le::U32(nestedStream, 10);
+  if (m_header.version > stream::kVersion) ThrowBadVersion();
+  if (m_header.version < stream::kVersion || m_header.blockCount == 0 || m_header.firstBlock < stream::kHeaderSize)
+    ThrowBadInput();
+  m_storyKind = slot == 1 ? kHeaderFooterTextBox : kBodyTextBox;
+  m_symbolFont = parent->m_symbolFont;
+  m_strings.Reset();
+  m_basePath = parent->m_basePath;
+  m_basePathParts = parent->m_basePathParts;
+  m_styleCount = parent->m_styleCount;
+  m_userLcid = parent->m_userLcid;
+  m_userLanguage = parent->m_userLanguage;
+}
+
 void CWpxExporter::Setup() {
   const QM_HGLOBAL stream = m_hostMemory.Handle();
   if (stream == nullptr) ThrowBadInput();
