@@ -82,6 +82,10 @@ bool CWpxExporter::FlushTextRun(CWpxDomNode* paragraph, std::u16string& text, CW
 
 bool CWpxExporter::WriteSectPr(CWpxDomNode* parent, std::uint32_t sectionNumber) {
   if (parent == nullptr || sectionNumber == 0 || sectionNumber > m_sections.size()) return false;
+  // A section whose range goes on in the next block has a record per block, and only the
+  // first one keeps the references: the properties come from that one.
+  while (sectionNumber > 1 && m_sections[sectionNumber - 2].hostSection == m_sections[sectionNumber - 1].hostSection)
+    --sectionNumber;
   const ExportSectionRecord& r = m_sections[sectionNumber - 1];
   CWpxDomNode* sectPr = Add(parent, kEl_sectPr);
   if (sectPr == nullptr) return false;
