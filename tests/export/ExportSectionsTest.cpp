@@ -63,6 +63,7 @@ TEST(ExportSections, TwelfthSectionsFirstPageFooterHasItsNameOverrideAndReferenc
   ASSERT_FALSE(id.empty());
   EXPECT_NE(r.Part("word/document.xml").find("<w:footerReference r:id=\"" + id + "\" w:type=\"first\">"),
             std::string::npos);
+  EXPECT_EQ(Count(r.Part("word/document.xml"), "<w:titlePg>"), 1u) << "the first-page reference is used";
 }
 
 TEST(ExportSections, LinkedHeaderIsOnePartReferencedOnce) {

@@ -115,6 +115,8 @@ bool CWpxExporter::WriteSectPr(CWpxDomNode* parent, std::uint32_t sectionNumber)
     SetAttributeUInt(e, static_cast<std::uint32_t>(kAttr_header), static_cast<std::uint32_t>(r.headerDistance), u"w", 1);
     SetAttributeUInt(e, static_cast<std::uint32_t>(kAttr_footer), static_cast<std::uint32_t>(r.footerDistance), u"w", 1);
   }
+  // Without it the first-page references would be read as unused.
+  if (r.flags & ExportSectionRecord::kHasFirstPage) Add(sectPr, kEl_titlePg);
   return true;
 }
 
