@@ -71,7 +71,6 @@ void CWpxExporter::BuildSections() {
   m_headerFooterParts = 0;
   if (m_flags & kNoHostSections) {
     R r;
-    r.host.header[SectionRecord::kFlagsAt] = 0;
     r.hostSection = 1;
     r.blockNumber = 1;
     r.ordinal = 1;
