@@ -3,6 +3,8 @@
 //   qmhost [--lib PATH] info
 //   qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory]
 //   qmhost [--lib PATH] dump STREAM
+//   qmhost [--lib PATH] export STREAM -o OUT.docx [--via file|memory]
+//   qmhost [--lib PATH] roundtrip IN.docx -o OUT.docx
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -304,6 +306,115 @@ int Import(Library& lib, int argc, char** argv, int i) {
   return rc;
 }
 
+using ExportFn = uint16_t(QM_CALL*)(QM_HGLOBAL, QM_HANDLE, QM_HGLOBAL*, void*, uint32_t*);
+
+// Exports the stream block with the parameter block to output, written by the filter into
+// the file (via "file") or handed back in a block the host writes out (via "memory").
+int ExportStream(Library& lib, GlobalMemory& memory, QM_HGLOBAL stream, std::vector<unsigned char>& params,
+                 const std::string& output, const std::string& via) {
+  auto exportFn = reinterpret_cast<ExportFn>(lib.Symbol("QM_Export"));
+  if (!exportFn) {
+    std::fprintf(stderr, "qmhost: the library lacks QM_Export\n");
+    return kHostFailure;
+  }
+  uint32_t size = 0;
+  uint16_t code = 0;
+  if (via == "file") {
+#if defined(_WIN32)
+    QM_HANDLE file = ::CreateFileA(output.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) file = nullptr;
+#else
+    const int fd = ::open(output.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    QM_HANDLE file = fd > 0 ? reinterpret_cast<QM_HANDLE>(static_cast<intptr_t>(fd)) : nullptr;
+#endif
+    if (!file) {
+      std::fprintf(stderr, "qmhost: cannot write %s\n", output.c_str());
+      return kHostFailure;
+    }
+    code = exportFn(stream, file, nullptr, params.data(), &size);
+#if defined(_WIN32)
+    ::CloseHandle(file);
+#else
+    ::close(fd);
+#endif
+  } else {
+    QM_HGLOBAL package = nullptr;
+    code = exportFn(stream, QM_INVALID_HANDLE_VALUE, &package, params.data(), &size);
+    if (code == 0 && package) {
+      std::ofstream out(output, std::ios::binary);
+      out.write(static_cast<const char*>(memory.Lock(package)), static_cast<std::streamsize>(size));
+      memory.Unlock(package);
+      memory.Free(package);
+      if (!out) {
+        std::fprintf(stderr, "qmhost: cannot write %s\n", output.c_str());
+        return kHostFailure;
+      }
+    }
+  }
+  std::printf("export result %u\n", code);
+  if (code != 0) return 1;
+  std::printf("package %u bytes\n", size);
+  return 0;
+}
+
+int Export(Library& lib, int argc, char** argv, int i) {
+  if (i >= argc) return kUsage;
+  const std::string input = argv[i++];
+  std::string output, via = "file";
+  for (; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "-o") == 0) output = argv[i + 1];
+    else if (std::strcmp(argv[i], "--via") == 0) via = argv[i + 1];
+    else return kUsage;
+  }
+  if (i != argc || output.empty() || (via != "file" && via != "memory")) return kUsage;
+  GlobalMemory memory(lib);
+  if (!memory.Ready()) return kHostFailure;
+  g_memory = &memory;
+  std::vector<unsigned char> bytes;
+  if (!ReadWholeFile(input, bytes) || bytes.empty()) {
+    std::fprintf(stderr, "qmhost: cannot read %s\n", input.c_str());
+    return kHostFailure;
+  }
+  QM_HGLOBAL stream = memory.Alloc(kMoveable, bytes.size());
+  if (!stream) return kHostFailure;
+  std::memcpy(memory.Lock(stream), bytes.data(), bytes.size());
+  memory.Unlock(stream);
+  HostWindow window;
+  std::vector<unsigned char> params(512, 0);
+  PutU64(&params[260], reinterpret_cast<uintptr_t>(window.Handle()));
+  const int rc = ExportStream(lib, memory, stream, params, output, via);
+  memory.Free(stream);
+  return rc;
+}
+
+// Imports a package and exports the stream again, one parameter block serving both calls
+// as it would in a host: what the import writes back into it, the export reads.
+int RoundTrip(Library& lib, int argc, char** argv, int i) {
+  if (i + 3 != argc || std::strcmp(argv[i + 1], "-o") != 0) return kUsage;
+  const std::string input = argv[i], output = argv[i + 2];
+  auto import = reinterpret_cast<ImportFn>(lib.Symbol("QM_Import"));
+  GlobalMemory memory(lib);
+  if (!import || !memory.Ready()) return kHostFailure;
+  g_memory = &memory;
+  std::vector<unsigned char> bytes;
+  if (!ReadWholeFile(input, bytes)) {
+    std::fprintf(stderr, "qmhost: cannot read %s\n", input.c_str());
+    return kHostFailure;
+  }
+  HostWindow window;
+  std::vector<unsigned char> params(512, 0);
+  PutU64(&params[260], reinterpret_cast<uintptr_t>(window.Handle()));
+  PutU32(&params[234], static_cast<uint32_t>(bytes.size()));
+  uint64_t slot = QM_HOST_VERSION;
+  const uint16_t code = import(nullptr, QM_INVALID_HANDLE_VALUE, bytes.data(), &slot, params.data(), 0);
+  std::printf("import result %u\n", code);
+  QM_HGLOBAL stream = reinterpret_cast<QM_HGLOBAL>(static_cast<uintptr_t>(slot));
+  if (code != 0 || !stream) return 1;
+  const int rc = ExportStream(lib, memory, stream, params, output, "file");
+  memory.Free(stream);
+  return rc;
+}
+
 int Dump(int argc, char** argv, int i) {
   if (i + 1 != argc) return kUsage;
   std::vector<unsigned char> bytes;
@@ -320,7 +431,9 @@ int Usage() {
   std::fprintf(stderr,
                "usage: qmhost [--lib PATH] info\n"
                "       qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory]\n"
-               "       qmhost [--lib PATH] dump STREAM\n");
+               "       qmhost [--lib PATH] dump STREAM\n"
+               "       qmhost [--lib PATH] export STREAM -o OUT.docx [--via file|memory]\n"
+               "       qmhost [--lib PATH] roundtrip IN.docx -o OUT.docx\n");
   return 2;
 }
 
@@ -343,6 +456,14 @@ int main(int argc, char** argv) {
   if (command == "info") return Info(lib);
   if (command == "dump") {
     const int rc = Dump(argc, argv, i + 1);
+    return rc == kUsage ? Usage() : rc;
+  }
+  if (command == "export") {
+    const int rc = Export(lib, argc, argv, i + 1);
+    return rc == kUsage ? Usage() : rc;
+  }
+  if (command == "roundtrip") {
+    const int rc = RoundTrip(lib, argc, argv, i + 1);
     return rc == kUsage ? Usage() : rc;
   }
   if (command == "import") {

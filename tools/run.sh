@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # run.sh - sets up the machine, builds the library and the sample host, imports the bundled
-# sample document and prints the host document stream it gave.
-# Usage: tools/run.sh [qmhost arguments...]   (default: import + dump of samples/sample.docx)
+# sample document, prints the host document stream it gave and exports that stream again.
+# Usage: tools/run.sh [qmhost arguments...]   (default: import, dump and export of samples/sample.docx)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh >/dev/null
@@ -11,3 +11,4 @@ if [[ $# -gt 0 ]]; then exec build/qmhost "$@"; fi
 build/qmhost info
 build/qmhost import samples/sample.docx -o build/sample.stream
 build/qmhost dump build/sample.stream
+build/qmhost export build/sample.stream -o build/sample-export.docx

@@ -58,4 +58,13 @@ if ! cmp -s "$out/linux.stream" "$out/windows.stream"; then
   diff "$out/linux.txt" "$out/windows.txt" >&2 || true
   exit 1
 fi
-echo "windows: sample host ran under Wine; the imported sample matches the Linux stream"
+# The sample's round trip through the DLL must give the Linux document part.
+build/qmhost roundtrip samples/sample.docx -o "$out/linux.docx" >/dev/null
+"$wine" "$build/qmhost.exe" roundtrip samples/sample.docx -o "$out/windows.docx" >/dev/null 2>&1
+document() { python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("word/document.xml"))' "$1"; }
+if ! cmp -s <(document "$out/linux.docx") <(document "$out/windows.docx"); then
+  echo "windows: the DLL's export of samples/sample.docx differs from the Linux one" >&2
+  diff <(document "$out/linux.docx") <(document "$out/windows.docx") >&2 || true
+  exit 1
+fi
+echo "windows: sample host ran under Wine; the imported sample matches the Linux stream and its export the Linux document part"

@@ -2,6 +2,7 @@
 // guard; the rest never throw.
 #include "qm34_wpx.h"
 
+#include "export/core/ExportEntry.h"
 #include "frame/CallGuard.h"
 #include "frame/FilterInfo.h"
 #include "import/core/ImportEntry.h"
@@ -13,8 +14,9 @@ QM_API uint16_t QM_CALL QM_Import(QM_HGLOBAL package, QM_HANDLE file, const void
   return ql::ImportPackage(package, file, bytes, result, parameters, reserved);
 }
 
-QM_API uint16_t QM_CALL QM_Export(QM_HGLOBAL, QM_HANDLE, QM_HGLOBAL*, void*, uint32_t*) {
-  return ql::RunGuarded([] { ql::ThrowInternalError(); });
+QM_API uint16_t QM_CALL QM_Export(QM_HGLOBAL stream, QM_HANDLE file, QM_HGLOBAL* out, void* parameters,
+                                  uint32_t* size) {
+  return ql::ExportDocument(stream, file, out, parameters, size);
 }
 
 QM_API void QM_CALL GetFilterInfo(void* record) { ql::GetFilterInfo(record); }

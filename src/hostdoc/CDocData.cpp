@@ -8,8 +8,6 @@
 #include "frame/Errors.h"
 #include "hostdoc/ByteReader.h"
 #include "hostdoc/LittleEndian.h"
-#include "import/core/CWpxImporter.h"
-#include "import/drawing/CFIShape.h"
 #include "platform/GlobalMemory.h"
 
 namespace ql {
@@ -244,14 +242,6 @@ void LoadDocRecordStrings(std::span<const std::uint8_t> record, std::vector<std:
   DocRecordView view;
   if (!ValidateDocumentRecord(record, &view)) ThrowInternalError();
   ReadStringList(out, view.names, view.nameCount);
-}
-
-CDocData* MakeDocData(CWpxImporter* importer, CFIShape* frame) {
-  auto doc = std::make_shared<CDocData>();
-  doc->SetStyleRecords(importer->m_styleRecordCount, importer->m_styleRecords);
-  doc->SetAtoms(importer->m_styleNames);
-  frame->docData = doc;
-  return doc.get();
 }
 
 }  // namespace ql

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/CGlobalMem.h"
+#include "hostdoc/HostObjectRecord.h"
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/SectionRecord.h"
 #include "hostdoc/SectionRecords.h"
@@ -17,7 +18,6 @@
 #include "hostdoc/TextBlockView.h"
 #include "import/core/CWpxImporter.h"
 #include "import/drawing/CFIShape.h"
-#include "import/drawing/HostObjectRecord.h"
 #include "platform/GlobalMemory.h"
 #include "platform/HostWindow.h"
 

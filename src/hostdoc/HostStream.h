@@ -47,8 +47,9 @@ void InlineNoteData(CWpxImporter* importer, std::span<std::shared_ptr<TBlock>> b
 // The header of a stream the host handed over: fewer than 15 bytes, no blocks or a first
 // block inside the header fail with code 1, a version other than 1800 with code 10.
 HostStreamHeader ReadHostStreamHeader(std::span<const std::uint8_t> stream);
-// Checks the header and reads every part of the stream into *out. Parts that do not fit the
-// stream fail with code 1, section records that do not with code 9.
-void ReadHostStream(std::span<std::uint8_t> stream, HostStreamView* out);
+// Checks the header and reads every part of the stream into *out, the blocks parsed with
+// blockFlags (TextBlockView::Parse). Parts that do not fit the stream fail with code 1,
+// section records that do not with code 9.
+void ReadHostStream(std::span<std::uint8_t> stream, HostStreamView* out, std::uint32_t blockFlags = 0);
 
 }  // namespace ql

@@ -4,8 +4,8 @@
 
 #include "frame/Errors.h"
 #include "hostdoc/ByteReader.h"
+#include "hostdoc/HostObjectRecord.h"
 #include "hostdoc/LittleEndian.h"
-#include "import/drawing/HostObjectRecord.h"
 
 namespace ql {
 
@@ -23,11 +23,11 @@ HostStreamHeader ReadHostStreamHeader(std::span<const std::uint8_t> stream) {
   return h;
 }
 
-void ReadHostStream(std::span<std::uint8_t> stream, HostStreamView* out) {
+void ReadHostStream(std::span<std::uint8_t> stream, HostStreamView* out, std::uint32_t blockFlags) {
   out->header = ReadHostStreamHeader(stream);
   const HostStreamHeader& h = out->header;
   if (h.firstBlock > stream.size()) ThrowBadInput();
-  out->blocks.ParseBlocks(stream.subspan(h.firstBlock), h.blockCount);
+  out->blocks.ParseBlocks(stream.subspan(h.firstBlock), h.blockCount, blockFlags);
   std::size_t end = h.firstBlock;
   for (const auto& v : out->blocks.Views()) end += v->Block().size();
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "frame/Errors.h"
+#include "hostdoc/HostObjectRecord.h"
 #include "hostdoc/LittleEndian.h"
-#include "import/drawing/HostObjectRecord.h"
 
 namespace ql {
 

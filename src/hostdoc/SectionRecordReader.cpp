@@ -7,10 +7,10 @@
 
 #include "frame/Errors.h"
 #include "hostdoc/ByteReader.h"
+#include "hostdoc/HostObjectRecord.h"
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/TextBlockFormat.h"
 #include "hostdoc/TextBlockView.h"
-#include "import/drawing/HostObjectRecord.h"
 
 namespace ql {
 

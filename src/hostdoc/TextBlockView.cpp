@@ -223,6 +223,12 @@ void TextBlockView::Sanitize() {
     for (std::size_t i = 0; i < m_text.size(); ++i) le::PutU16(m_block, 4 + 2 * i, m_text[i]);
 }
 
+void TextBlockView::SetCharacter(std::uint32_t index, char16_t c) {
+  if (index >= m_text.size()) ThrowInternalError();
+  m_text[index] = c;
+  if (m_width == 2) le::PutU16(m_block, 4 + 2 * std::size_t(index), c);
+}
+
 std::span<std::uint8_t> TextBlockView::Records(BlockSection s) const {
   const BlockSectionInfo& info = Section(s);
   if (!info.present) return {};

@@ -69,6 +69,9 @@ public:
 
   // Block string id (1-based) from the collected strings; 0 or beyond them empties *out.
   bool GetString(std::uint32_t id, std::u16string* out) const;
+  // Replaces character index (0-based, below N) in the view's text and, for UTF-16 text, in
+  // the block itself.
+  void SetCharacter(std::uint32_t index, char16_t c);
   void MakeRangesEditable();
   // Sets the last character of section range index and makes the following ranges start
   // behind it; ranges swallowed whole are removed, their 1-based numbers reported.

@@ -104,15 +104,6 @@ bool IsRelationshipsAttribute(const AttributeCursor& cursor, std::int32_t localI
 
 }  // namespace
 
-std::int32_t FindRelationshipType(std::u16string_view uri) noexcept {
-  return FindNameRow(uri, kRelationshipTypes, kRelationshipTypeCount);
-}
-
-std::u16string_view RelationshipTypeText(std::int32_t index) noexcept {
-  if (index < 0 || static_cast<std::uint32_t>(index) >= kRelationshipTypeCount) return {};
-  return {kRelationshipTypes[index].text, kRelationshipTypes[index].length};
-}
-
 void ReadPackageRelationships(CWpxImporter& importer) {
   if (WalkState(importer).partKind != kPartIdle) ThrowInternalError();
   const std::u16string first = u"_rels/" + importer.m_relsExtension;

@@ -18,4 +18,9 @@ std::uint32_t LocaleNameToLcid(std::u16string_view name);
 bool LocaleIsoLanguage(std::uint32_t lcid, std::u16string& out);
 bool LocaleIsoCountry(std::uint32_t lcid, std::u16string& out);
 
+// GetUserDefaultLCID. Off Windows there is no user setting: 0x0409 (English, United States).
+std::uint32_t GetUserDefaultLCID() noexcept;
+// Test hook: makes lcid the user default, or restores the default for 0. No effect on Windows.
+void SetUserDefaultLcidForTesting(std::uint32_t lcid) noexcept;
+
 }  // namespace ql::platform

@@ -3,12 +3,12 @@
 
 #include <memory>
 
+#include "hostdoc/HostObjectRecord.h"
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/TBlock.h"
 #include "import/drawing/CFIShape.h"
 #include "import/drawing/CObject.h"
 #include "import/drawing/DrawingOperations.h"
-#include "import/drawing/HostObjectRecord.h"
 
 namespace test {
 

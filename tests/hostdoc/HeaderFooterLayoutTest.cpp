@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "hostdoc/BlockBuilder.h"
+#include "hostdoc/HostObjectRecord.h"
 #include "hostdoc/SectionRecords.h"
 #include "import/core/CWpxImporter.h"
 #include "import/drawing/CFIShape.h"
-#include "import/drawing/HostObjectRecord.h"
 #include "platform/GlobalMemory.h"
 #include "support/TestHostWindow.h"
 

@@ -76,4 +76,14 @@ TEST(LocaleTest, EveryKnownIdentifierRoundTrips) {
   EXPECT_GT(known, 400);
 }
 
+#if !defined(_WIN32)
+TEST(LocaleTest, UserDefaultIsUsEnglishUnlessATestSetsIt) {
+  EXPECT_EQ(pf::GetUserDefaultLCID(), 0x0409u);
+  pf::SetUserDefaultLcidForTesting(0x0407);
+  EXPECT_EQ(pf::GetUserDefaultLCID(), 0x0407u);
+  pf::SetUserDefaultLcidForTesting(0);
+  EXPECT_EQ(pf::GetUserDefaultLCID(), 0x0409u);
+}
+#endif
+
 }  // namespace

@@ -166,6 +166,10 @@ bool IsRegion(std::u16string_view tag) {
   return (tag.size() == 2 && all(u'A', u'Z')) || (tag.size() == 3 && all(u'0', u'9'));
 }
 
+// The user default of a machine without a user locale setting; tests may change it.
+constexpr std::uint32_t kUsEnglish = 0x0409;
+std::uint32_t g_userDefaultLcid = kUsEnglish;
+
 }  // namespace
 
 bool LcidToLocaleName(std::uint32_t lcid, std::u16string& out) {
@@ -205,5 +209,9 @@ bool LocaleIsoCountry(std::uint32_t lcid, std::u16string& out) {
   }
   return false;
 }
+
+std::uint32_t GetUserDefaultLCID() noexcept { return g_userDefaultLcid; }
+
+void SetUserDefaultLcidForTesting(std::uint32_t lcid) noexcept { g_userDefaultLcid = lcid != 0 ? lcid : kUsEnglish; }
 
 }  // namespace ql::platform

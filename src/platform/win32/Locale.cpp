@@ -35,4 +35,8 @@ bool LocaleIsoLanguage(std::uint32_t lcid, std::u16string& out) { return Info(lc
 
 bool LocaleIsoCountry(std::uint32_t lcid, std::u16string& out) { return Info(lcid, LOCALE_SISO3166CTRYNAME, out); }
 
+std::uint32_t GetUserDefaultLCID() noexcept { return ::GetUserDefaultLCID(); }
+
+void SetUserDefaultLcidForTesting(std::uint32_t) noexcept {}
+
 }  // namespace ql::platform

@@ -1,0 +1,203 @@
+// CWpxExporter.h - the state of one export: the host's arguments, the locked host document
+// stream and what was read from it, the package being built, the section records and the
+// cursor of the story writer. Every export writer takes the exporter first.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "frame/CGlobalMem.h"
+#include "frame/Uri.h"
+#include "hostdoc/Atoms.h"
+#include "hostdoc/CDocData.h"
+#include "hostdoc/HostStream.h"
+#include "platform/Types.h"
+
+namespace ql {
+
+class CWpxDomNode;
+class CWpxDomTree;
+class CWpxPackage;
+class CWpxPackagePart;
+class CWpxPackageRelation;
+
+// One section range of the main story, with its header and footer references resolved.
+struct ExportSectionRecord {
+  // Resolved slots, in this order.
+  enum : std::uint32_t { kEvenHeader, kDefaultHeader, kEvenFooter, kDefaultFooter, kFirstHeader, kFirstFooter };
+  static constexpr std::size_t kSlots = 6;
+
+  // Record flags.
+  static constexpr std::uint32_t kHasFirstPage = 0x1;
+  static constexpr std::uint32_t kRestartsNumbering = 0x2;
+  static constexpr std::uint32_t kScanned = 0x4;
+  static constexpr std::uint32_t kSwallowed = 0x8;
+
+  struct Slot {
+    // Null: no reference; the built-in empty template: an explicitly empty part.
+    const std::uint8_t* block = nullptr;
+    std::size_t size = 0;
+    std::uint32_t relId = 0;
+    bool operator==(const Slot& o) const noexcept { return block == o.block; }
+  };
+
+  SectionView host;
+  std::array<Slot, kSlots> slots{};
+  std::uint32_t slotCount = 0;
+  std::uint32_t hostSection = 0;  // 1-based
+  std::uint32_t blockNumber = 0;  // 1-based
+  std::uint32_t ordinal = 0;      // of the range within its block, 1-based
+  std::int32_t pageWidth = 0, pageHeight = 0;
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+  std::int32_t textWidth = 0, textHeight = 0;
+  std::int32_t headerDistance = 0, footerDistance = 0;
+  std::uint32_t pageNumberStart = 0;
+  std::uint8_t pageNumberFormat = 0;
+  std::uint32_t flags = 0;
+};
+
+class CWpxExporter {
+public:
+  // Exporter flags.
+  static constexpr std::uint32_t kFileOutput = 0x8;
+  static constexpr std::uint32_t kEvenHeaders = 0x400;
+  static constexpr std::uint32_t kNoHostSections = 0x8000;
+
+  // Story kinds.
+  static constexpr std::uint32_t kMainStory = 0;
+  static constexpr std::uint32_t kNoteStory = 1;
+  static constexpr std::uint32_t kHeaderFooterStory = 2;
+  static constexpr std::uint32_t kBodyTextBox = 6;
+  static constexpr std::uint32_t kHeaderFooterTextBox = 7;
+  // The flags a nested exporter inherits.
+  static constexpr std::uint32_t kInheritedFlags = 0x20200;
+
+  // Page colour without a colour.
+  static constexpr std::uint32_t kNoColor = 0x80000000;
+
+  CWpxExporter() = default;
+  // A nested exporter for the content of a text box the host keeps as a host document of
+  // its own: it writes only that story, through its parent's package and root tables. A
+  // missing parent fails with code 9, a missing or short stream with 1, a version above
+  // 1800 with 10, one below 1800, no blocks or a first block inside the header with 1.
+  CWpxExporter(CWpxExporter* parent, std::span<std::uint8_t> nestedStream, std::uint32_t slot);
+  ~CWpxExporter();
+  CWpxExporter(const CWpxExporter&) = delete;
+  CWpxExporter& operator=(const CWpxExporter&) = delete;
+
+  // The whole export; fails by exception.
+  void Run();
+  void Setup();
+  void CreatePackage();
+  void ReadHostDocument();
+  void BuildSections();
+  void WriteHeadersAndFooters();
+  // The main document with a null parent.
+  void WriteDocumentBody(CWpxDomNode* parent, std::uint32_t slot);
+  void WriteFootnotes();
+  void Deliver();
+
+  // The story of the given blocks under container: paragraphs, runs and text, and in the
+  // main story its section breaks and final section properties. storySlot 0 is the main
+  // story, 1 a header or footer.
+  void WriteStory(CWpxDomNode* container, const std::vector<TextBlockView*>& blocks, std::uint32_t storySlot,
+                  std::uint32_t sectionNumber, std::uint32_t headerFooterSlot);
+  // A run under parent for the current run's text; null when it cannot be made.
+  CWpxDomNode* NewRun(CWpxDomNode* parent);
+  // The buffered text as one run (w:t, spaces preserved), the buffer emptied; true and no
+  // run for an empty buffer, false without a paragraph or when the run cannot be made.
+  bool FlushTextRun(CWpxDomNode* paragraph, std::u16string& text, CWpxDomNode** out);
+  // The section properties of record sectionNumber (1-based) under parent; false and
+  // nothing written for a null parent or a number outside the records.
+  bool WriteSectPr(CWpxDomNode* parent, std::uint32_t sectionNumber);
+
+  // 0 without styles or a map.
+  std::uint32_t MapStyleIndex(std::uint32_t hostStyleIndex) const;
+  // Height in twips of one block laid out by the host at width; 0 when it cannot be measured.
+  std::int32_t MeasureBlockHeight(std::span<const std::uint8_t> block, std::int32_t width);
+  void SwallowSectionRanges(TextBlockView& view, std::uint32_t rangeIndex, std::uint32_t lastCharacter);
+  // A part with its relationship (package- or document-owned by content type): the part's
+  // tree, or null for a content type the table does not pair with a relationship.
+  CWpxDomTree* AddPartWithRelationship(const std::u16string& name, std::uint32_t contentType,
+                                       CWpxPackageRelation** relationship);
+  // The font id of a face, registered on first use.
+  std::uint32_t RegisterFont(const std::u16string& face, std::uint8_t pitchAndFamily, std::uint8_t charset);
+
+  // Host arguments.
+  CWpxExporter* m_root = this;
+  CWpxExporter* m_parent = nullptr;
+  CGlobalMem m_hostMemory;
+  QM_HANDLE m_file = reinterpret_cast<QM_HANDLE>(~std::uintptr_t(0));
+  QM_HGLOBAL* m_outBlock = nullptr;
+  const void* m_params = nullptr;
+  std::uint32_t* m_outSize = nullptr;
+  std::uint32_t m_flags = 0;
+  std::uint32_t m_windowColor = 0;
+  std::uint32_t m_windowTextColor = 0;
+  CGlobalMem m_output;
+  std::uint32_t m_packageSize = 0;
+  std::shared_ptr<CWpxPackage> m_package;
+  CWpxPackagePart* m_documentPart = nullptr;
+  CWpxDomTree* m_tree = nullptr;
+  CWpxDomNode* m_container = nullptr;
+
+  // The host stream.
+  std::span<std::uint8_t> m_stream;
+  HostStreamHeader m_header;
+  HostStreamView m_view;
+  QM_HWND m_hostWindow = nullptr;
+  std::uint64_t m_deviceContext = 0;
+  std::uint32_t m_fontOptions = 0;
+  std::uint32_t m_protectionFlags = 0;
+
+  std::uint32_t m_storyKind = kMainStory;
+
+  // Sections.
+  std::vector<ExportSectionRecord> m_sections;
+  std::uint32_t m_sectionsWritten = 0;
+  std::uint32_t m_headerFooterParts = 0;
+  std::uint32_t m_currentSection = 0;  // 1-based
+
+  // The document record.
+  std::span<const std::uint8_t> m_docRecord;
+  DocRecordView m_docView;
+  bool m_docValid = false;
+  std::uint16_t m_styleCount = 0;
+  std::uint32_t m_pageWidth = 0, m_pageHeight = 0;
+  std::int32_t m_left = -1, m_top = -1, m_right = -1, m_bottom = -1;
+  std::uint32_t m_pageColor = kNoColor;
+  std::vector<std::u16string> m_docStrings;
+  std::uint32_t m_defaultTab = 1134;
+  Atoms m_strings;
+
+  std::u16string m_title;
+  std::u16string m_basePath;
+  UriParts m_basePathParts;
+  std::u16string m_hyperlinkBase;
+  std::uint32_t m_propertyFlags = 0;
+  static constexpr std::uint32_t kTitleSet = 0x40;
+  static constexpr std::uint32_t kHyperlinkBaseSet = 0x80;
+
+  // Notes, in block and record order: that order numbers them.
+  struct NoteRef {
+    std::uint32_t block = 0;  // 1-based
+    std::uint32_t start = 0;  // position of its U+FDD1 in the block
+  };
+  std::vector<NoteRef> m_notes;
+
+  // Fonts by face name.
+  std::vector<std::u16string> m_fonts;
+  std::uint32_t m_symbolFont = 0;
+
+  std::uint32_t m_userLcid = 0;
+  std::uint16_t m_userLanguage = 0;
+  // Ids of revision marks, bookmarks and permission ranges (root only).
+  std::uint32_t m_runningId = 0;
+};
+
+}  // namespace ql

@@ -1,0 +1,243 @@
+// StoryWriter.cpp - one story (the blocks of the main document, a header or a footer) as
+// WordprocessingML paragraphs: w:p with w:pPr, one run per host run with its text, breaks,
+// soft hyphens and note references, and in the main story the section breaks.
+#include "export/core/CWpxExporter.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "export/core/BlockChecks.h"
+#include "frame/Errors.h"
+#include "hostdoc/FormatExpanders.h"
+#include "hostdoc/LittleEndian.h"
+#include "hostdoc/TextBlockFormat.h"
+#include "ooxml/CWpxDomTree.h"
+#include "ooxml/NameTables.h"
+#include "ooxml/generated/OoxmlNames.h"
+#include "package/CRIdOwner.h"
+#include "parsers/Document.h"
+#include "parsers/Element.h"
+
+namespace ql {
+namespace {
+
+constexpr std::size_t kTextReserve = 65536;
+constexpr std::size_t kNoRecord = std::numeric_limits<std::size_t>::max();
+
+CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element) {
+  return parent ? parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(kNs_w), false)
+                : nullptr;
+}
+
+void SetW(CWpxDomNode* node, std::int32_t attribute, std::u16string_view value) {
+  if (node && node->Element()) SetAttribute(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
+}
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The host runs of a block: positions first to end (exclusive), in text order.
+struct BlockRun {
+  std::uint32_t first = 0, end = 0;
+};
+
+std::vector<BlockRun> BlockRuns(const TextBlockView& view) {
+  std::vector<BlockRun> runs;
+  const auto records = view.Records(BlockSection::kCharRuns);
+  for (std::size_t at = 0; at + blk::kCharRunSize <= records.size(); at += blk::kCharRunSize) {
+    const std::uint32_t first = le::U16(records, at + 2), length = le::U16(records, at + 4);
+    if (length != 0) runs.push_back({first, first + length});
+  }
+  return runs;
+}
+
+// The face name of an expanded character format: the UTF-16 name of its extension.
+std::u16string FaceName(std::span<const std::uint8_t, blk::kStoryCharFormatSize> format) {
+  std::u16string face;
+  for (std::size_t at = 66; at + 1 < format.size(); at += 2) {
+    const char16_t c = le::U16(format, at);
+    if (c == 0) break;
+    face.push_back(c);
+  }
+  return face;
+}
+
+}  // namespace
+
+CWpxDomNode* CWpxExporter::NewRun(CWpxDomNode* parent) { return Add(parent, kEl_r); }
+
+bool CWpxExporter::FlushTextRun(CWpxDomNode* paragraph, std::u16string& text, CWpxDomNode** out) {
+  if (out) *out = nullptr;
+  if (text.empty()) return true;
+  if (paragraph == nullptr) return false;
+  CWpxDomNode* run = NewRun(paragraph);
+  CWpxDomNode* t = Add(run, kEl_t);
+  if (t == nullptr || t->Element() == nullptr) return false;
+  SetAttribute(*t->Element(), static_cast<std::uint32_t>(kAttr_space), u"preserve", u"xml", 3);
+  t->Element()->appendChild(Parsers::Document::createTextNode(text));
+  text.clear();
+  if (out) *out = run;
+  return true;
+}
+
+bool CWpxExporter::WriteSectPr(CWpxDomNode* parent, std::uint32_t sectionNumber) {
+  if (parent == nullptr || sectionNumber == 0 || sectionNumber > m_sections.size()) return false;
+  // A section whose range goes on in the next block has a record per block, and only the
+  // first one keeps the references: the properties come from that one.
+  while (sectionNumber > 1 && m_sections[sectionNumber - 2].hostSection == m_sections[sectionNumber - 1].hostSection)
+    --sectionNumber;
+  const ExportSectionRecord& r = m_sections[sectionNumber - 1];
+  CWpxDomNode* sectPr = Add(parent, kEl_sectPr);
+  if (sectPr == nullptr) return false;
+  static constexpr const char16_t* kTypes[] = {u"even", u"default", u"even", u"default", u"first", u"first"};
+  for (std::uint32_t k = 0; k < ExportSectionRecord::kSlots; ++k) {
+    if (r.slots[k].relId == 0) continue;
+    const bool header = k == ExportSectionRecord::kEvenHeader || k == ExportSectionRecord::kDefaultHeader ||
+                        k == ExportSectionRecord::kFirstHeader;
+    CWpxDomNode* ref = Add(sectPr, header ? kEl_headerReference : kEl_footerReference);
+    SetW(ref, kAttr_type, kTypes[k]);
+    if (ref && ref->Element())
+      SetAttribute(*ref->Element(), static_cast<std::uint32_t>(kAttr_id), FormatRelId(r.slots[k].relId), u"r", 1);
+  }
+  CWpxDomNode* pgSz = Add(sectPr, kEl_pgSz);
+  if (pgSz && pgSz->Element()) {
+    SetAttributeInt(*pgSz->Element(), static_cast<std::uint32_t>(kAttr_w), r.pageWidth, u"w", 1);
+    SetAttributeInt(*pgSz->Element(), static_cast<std::uint32_t>(kAttr_h), r.pageHeight, u"w", 1);
+    if (r.host.Bits() & sec::kLandscape) SetW(pgSz, kAttr_orient, u"landscape");
+  }
+  CWpxDomNode* pgMar = Add(sectPr, kEl_pgMar);
+  if (pgMar && pgMar->Element()) {
+    Parsers::Element& e = *pgMar->Element();
+    SetAttributeInt(e, static_cast<std::uint32_t>(kAttr_top), r.top, u"w", 1);
+    SetAttributeInt(e, static_cast<std::uint32_t>(kAttr_right), r.right, u"w", 1);
+    SetAttributeInt(e, static_cast<std::uint32_t>(kAttr_bottom), r.bottom, u"w", 1);
+    SetAttributeInt(e, static_cast<std::uint32_t>(kAttr_left), r.left, u"w", 1);
+    SetAttributeUInt(e, static_cast<std::uint32_t>(kAttr_header), static_cast<std::uint32_t>(r.headerDistance), u"w", 1);
+    SetAttributeUInt(e, static_cast<std::uint32_t>(kAttr_footer), static_cast<std::uint32_t>(r.footerDistance), u"w", 1);
+  }
+  // Without it the first-page references would be read as unused.
+  if (r.flags & ExportSectionRecord::kHasFirstPage) Add(sectPr, kEl_titlePg);
+  return true;
+}
+
+void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBlockView*>& blocks,
+                              std::uint32_t storySlot, std::uint32_t, std::uint32_t) {
+  const bool main = m_storyKind == kMainStory && storySlot == 0;
+  const bool notesAllowed = m_storyKind == kMainStory || m_storyKind == kNoteStory;
+  const bool sections = main && !(m_flags & kNoHostSections);
+  std::u16string text;
+  text.reserve(kTextReserve);
+  std::size_t record = kNoRecord;
+  // Records still written, in story order: the section breaks go between them.
+  std::vector<std::uint32_t> written;
+  for (std::uint32_t i = 0; i < m_sections.size(); ++i)
+    if (!(m_sections[i].flags & ExportSectionRecord::kSwallowed)) written.push_back(i + 1);
+
+  for (TextBlockView* view : blocks) {
+    if (!main) CheckBlockRecords(*view, 0);
+    // Fonts of the block's character formats, registered by face.
+    const auto formats = view->Records(BlockSection::kCharFormats);
+    const auto extensions = view->Records(BlockSection::kCharFormatExt);
+    for (std::uint32_t i = 0; i < view->Count(1); ++i) {
+      std::array<std::uint8_t, blk::kStoryCharFormatSize> expanded{};
+      ExpandCharFormat(expanded, formats, extensions, i);
+      const std::u16string face = FaceName(expanded);
+      if (!face.empty()) RegisterFont(face, 0, 0);
+    }
+    const std::vector<BlockRun> runs = BlockRuns(*view);
+    std::vector<SectionRange> ranges;
+    if (sections) {
+      ranges = view->SectionRanges();
+      if (ranges.empty()) ranges.push_back({1, 1, static_cast<std::uint16_t>(std::min<std::uint32_t>(view->N() + 1, 0xFFFF))});
+    }
+    std::size_t nextRange = 0;
+    const SectionRange* range = nullptr;
+    const std::u16string_view chars = view->Text();
+    const std::uint32_t n = view->N();
+    const auto paras = view->Records(BlockSection::kParaRuns);
+    std::uint32_t paraCount = static_cast<std::uint32_t>(paras.size() / blk::kParaRunSize);
+    if (!view->m_isLast && paraCount > 0) --paraCount;
+    std::size_t runIndex = 0;
+    std::uint32_t runEnd = 1;
+
+    for (std::uint32_t p = 0; p < paraCount; ++p) {
+      const std::uint32_t first = le::U16(paras, p * blk::kParaRunSize + 2);
+      const std::uint32_t last = le::U16(paras, p * blk::kParaRunSize + 4);
+      while (sections && nextRange < ranges.size() && first >= ranges[nextRange].first) {
+        range = &ranges[nextRange++];
+        record = record == kNoRecord ? 0 : record + 1;
+        if (record >= written.size()) ThrowInternalError();
+        m_currentSection = written[record];
+      }
+      text.clear();
+      CWpxDomNode* para = Add(container, kEl_p);
+      Add(para, kEl_pPr);
+      CWpxDomNode* flushed = nullptr;
+      auto flush = [&] { FlushTextRun(para, text, &flushed); };
+      // A break or hyphen goes into the run a flush made, or into a new one.
+      auto breakRun = [&]() -> CWpxDomNode* {
+        flush();
+        return flushed ? flushed : NewRun(para);
+      };
+      for (std::uint32_t pos = first; pos <= last; ++pos) {
+        if (pos >= runEnd) {
+          // One written run per host run: the text so far closes at each boundary.
+          flush();
+          while (runIndex < runs.size() && runs[runIndex].end <= pos) ++runIndex;
+          if (runIndex == runs.size()) runEnd = std::numeric_limits<std::uint32_t>::max();
+          else runEnd = runs[runIndex].first > pos ? runs[runIndex].first : runs[runIndex].end;
+        }
+        if (pos > n) continue;  // the terminator closes the last paragraph
+        const char16_t c = chars[pos - 1];
+        switch (c) {
+          case 0x0009: text.push_back(c); break;
+          case 0x000B: SetW(Add(breakRun(), kEl_br), kAttr_type, u"textWrapping"); break;
+          case 0x000C: SetW(Add(breakRun(), kEl_br), kAttr_type, u"page"); break;
+          case 0x000E: SetW(Add(breakRun(), kEl_br), kAttr_type, u"column"); break;
+          case 0x001E:
+          case 0x001F: Add(breakRun(), kEl_softHyphen); break;
+          case blk::kAnchorFirst: break;
+          case blk::kNoteReference: {
+            if (!notesAllowed) break;
+            flush();
+            if (m_storyKind == kNoteStory) {
+              Add(NewRun(para), kEl_footnoteRef);
+              break;
+            }
+            for (std::size_t k = 0; k < m_notes.size(); ++k)
+              if (m_notes[k].block == view->m_number && m_notes[k].start == pos) {
+                CWpxDomNode* ref = Add(NewRun(para), kEl_footnoteReference);
+                if (ref && ref->Element())
+                  SetAttributeUInt(*ref->Element(), static_cast<std::uint32_t>(kAttr_id), static_cast<std::uint32_t>(k + 1), u"w", 1);
+                break;
+              }
+            break;
+          }
+          default:
+            if (c >= 0x202A && c <= 0x202E) break;
+            if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+              // A pair split by a run boundary becomes a space.
+              if (pos + 1 >= runEnd || pos + 1 > n) {
+                if (pos + 1 <= n) text.push_back(u' ');
+              } else {
+                text.push_back(c);
+                text.push_back(chars[pos]);
+              }
+              ++pos;
+              break;
+            }
+            if (c >= 0x20) text.push_back(c);
+            break;
+        }
+      }
+      flush();
+      if (sections && range && last == range->last && record + 1 < written.size()) {
+        CWpxDomNode* breakPara = Add(container, kEl_p);
+        WriteSectPr(Add(breakPara, kEl_pPr), written[record]);
+      }
+    }
+  }
+  if (main) WriteSectPr(container, written.empty() ? 1 : written.back());
+}
+
+}  // namespace ql

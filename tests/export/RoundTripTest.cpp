@@ -1,0 +1,229 @@
+// RoundTripTest.cpp - documents imported, exported and imported again keep their text, and
+// every exported story part keeps the child order WordprocessingML requires.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "ExportFixture.h"
+#include "hostdoc/HostStream.h"
+#include "import/core/ImportEntry.h"
+#include "support/CorpusManifest.h"
+#include "support/ZipWriter.h"
+
+namespace ql::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+Bytes Docx(const std::string& body, const std::string& header = "") {
+  ::test::ZipWriter zip;
+  std::string types =
+      "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>";
+  if (!header.empty())
+    types += "<Override PartName=\"/word/header1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>";
+  zip.Add("[Content_Types].xml", types + "</Types>");
+  zip.Add("_rels/.rels",
+          "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+  std::string sect;
+  if (!header.empty()) {
+    zip.Add("word/_rels/document.xml.rels",
+            "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rH\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" Target=\"header1.xml\"/></Relationships>");
+    zip.Add("word/header1.xml", std::string("<w:hdr xmlns:w=\"") + kW + "\">" + header + "</w:hdr>");
+    sect = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rH\"/></w:sectPr>";
+  }
+  zip.Add("word/document.xml", std::string("<?xml version=\"1.0\"?><w:document xmlns:w=\"") + kW +
+                                   "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>" +
+                                   body + sect + "</w:body></w:document>");
+  return zip.Build();
+}
+
+// The stream an import makes of a package (empty when it fails), one parameter block
+// serving import and export as in a host.
+struct Imported {
+  std::uint16_t code = 0xFFFF;
+  Bytes stream;
+};
+
+Imported Import(const Bytes& package, Bytes& params) {
+  Imported out;
+  std::uint64_t slot = 1800;
+  out.code = ImportPackage(nullptr, QM_INVALID_HANDLE_VALUE, package.data(), &slot, params.data(), 0);
+  auto h = reinterpret_cast<QM_HGLOBAL>(static_cast<std::uintptr_t>(slot));
+  if (out.code == 0 && h != nullptr) {
+    out.stream.resize(platform::GlobalSize(h));
+    std::memcpy(out.stream.data(), platform::GlobalLock(h), out.stream.size());
+    platform::GlobalUnlock(h);
+    platform::GlobalFree(h);
+  }
+  return out;
+}
+
+Bytes Params(std::size_t packageSize) {
+  Bytes p(512, 0);
+  ::test::Put32(p, 234, static_cast<std::uint32_t>(packageSize));
+  return p;
+}
+
+// The non-empty paragraphs of the body and of every header and footer, each story's in
+// order: the section break paragraphs an export adds come back empty.
+std::vector<std::u16string> Paragraphs(Bytes stream) {
+  std::vector<std::u16string> out;
+  HostStreamView view;
+  ReadHostStream(stream, &view);
+  auto add = [&](std::u16string_view text) {
+    std::u16string p;
+    for (char16_t c : text) {
+      if (c == u'\n') {
+        if (!p.empty()) out.push_back(p);
+        p.clear();
+      } else if (c >= 0x20 && c != 0xFDD0) {
+        p.push_back(c);
+      }
+    }
+    if (!p.empty()) out.push_back(p);
+  };
+  for (const auto& v : view.blocks.Views()) add(v->Text());
+  for (const SectionView& s : view.sections)
+    for (const auto& block : s.blocks)
+      if (!block.empty()) {
+        std::vector<std::uint8_t> copy(block.begin(), block.end());
+        TextBlockView b;
+        b.Parse(copy);
+        add(b.Text());
+      }
+  return out;
+}
+
+// The child-order rules of the exported story parts, checked over the serialized XML.
+// Children whose prefix is one of the ignorable namespaces are passed over.
+std::string ChildOrderFault(const std::string& xml) {
+  static const std::set<std::string> kIgnorable = {"w14", "wpc", "wpg", "wps", "w15", "w16du", "qm19", "qm23", "qm26"};
+  struct Open {
+    std::string name;
+    std::vector<std::string> children;
+  };
+  std::vector<Open> stack;
+  auto check = [](const Open& e) -> std::string {
+    const auto& c = e.children;
+    auto index = [&](const std::string& n) { return std::find(c.begin(), c.end(), n) - c.begin(); };
+    auto has = [&](const std::string& n) { return std::find(c.begin(), c.end(), n) != c.end(); };
+    const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(c.size()) - 1;
+    if (e.name == "w:document") {
+      if (!has("w:body")) return "document without body";
+      if (has("w:background") && index("w:background") != 0) return "background not first";
+    } else if (e.name == "w:body") {
+      if (has("w:sectPr") && index("w:sectPr") != last) return "body: sectPr not last";
+    } else if (e.name == "w:p") {
+      if (has("w:pPr") && index("w:pPr") != 0) return "p: pPr not first";
+    } else if (e.name == "w:r") {
+      if (has("w:rPr") && index("w:rPr") != 0) return "r: rPr not first";
+    } else if (e.name == "w:pPr") {
+      if (has("w:pStyle") && index("w:pStyle") != 0) return "pPr: pStyle not first";
+      const std::ptrdiff_t sect = has("w:sectPr") ? index("w:sectPr") : -1;
+      if (sect >= 0 && sect != last) return "pPr: sectPr not last";
+      if (has("w:rPr") && index("w:rPr") != (sect >= 0 ? sect - 1 : last)) return "pPr: rPr out of place";
+    } else if (e.name == "w:sectPr") {
+      std::ptrdiff_t lastRef = -1;
+      for (std::size_t i = 0; i < c.size(); ++i)
+        if (c[i] == "w:headerReference" || c[i] == "w:footerReference") lastRef = static_cast<std::ptrdiff_t>(i);
+      const std::ptrdiff_t sz = has("w:pgSz") ? index("w:pgSz") : -1, mar = has("w:pgMar") ? index("w:pgMar") : -1;
+      if ((sz >= 0 && sz < lastRef) || (mar >= 0 && (mar < sz || mar < lastRef))) return "sectPr: order";
+    }
+    return {};
+  };
+  for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    if (xml.compare(at, 2, "<?") == 0) continue;
+    const bool closing = xml[at + 1] == '/';
+    const std::size_t nameAt = at + (closing ? 2 : 1);
+    const std::size_t nameEnd = xml.find_first_of(" />", nameAt);
+    const std::string name = xml.substr(nameAt, nameEnd - nameAt);
+    const std::size_t tagEnd = xml.find('>', at);
+    if (closing) {
+      if (stack.empty() || stack.back().name != name) return "unbalanced " + name;
+      if (std::string fault = check(stack.back()); !fault.empty()) return fault;
+      stack.pop_back();
+      continue;
+    }
+    const std::size_t colon = name.find(':');
+    const bool ignorable = colon != std::string::npos && kIgnorable.count(name.substr(0, colon));
+    if (!stack.empty() && !ignorable) stack.back().children.push_back(name);
+    if (xml[tagEnd - 1] == '/') {
+      if (std::string fault = check({name, {}}); !fault.empty()) return fault;
+    } else {
+      stack.push_back({name, {}});
+    }
+  }
+  return stack.empty() ? std::string() : "unclosed " + stack.back().name;
+}
+
+// Imports, exports and imports again; the text and the child order are checked.
+void RoundTrip(const Bytes& package, const std::string& what) {
+  Bytes params = Params(package.size());
+  const Imported first = Import(package, params);
+  ASSERT_EQ(first.code, 0) << what;
+  const ExportResult exported = ExportToMemory(first.stream, params.data());
+  ASSERT_EQ(exported.code, 0) << what;
+  for (const auto& [name, content] : exported.parts) {
+    const bool story = name == "word/document.xml" || name == "word/footnotes.xml" || name.rfind("word/header", 0) == 0 ||
+                       name.rfind("word/footer", 0) == 0;
+    if (story) {
+      EXPECT_EQ(ChildOrderFault(content), "") << what << ": " << name;
+    }
+  }
+  Bytes again = Params(exported.package.size());
+  const Imported second = Import(exported.package, again);
+  ASSERT_EQ(second.code, 0) << what;
+  EXPECT_EQ(Paragraphs(second.stream), Paragraphs(first.stream)) << what;
+}
+
+TEST(RoundTrip, SmallDocumentsKeepTheirText) {
+  RoundTrip(Docx("<w:p><w:r><w:t>Hello</w:t></w:r></w:p><w:p><w:r><w:t xml:space=\"preserve\">a\tb </w:t></w:r>"
+                 "<w:r><w:br w:type=\"page\"/><w:t>after the break</w:t></w:r></w:p>"),
+            "breaks");
+  RoundTrip(Docx("<w:p><w:r><w:t>body</w:t></w:r></w:p>", "<w:p><w:r><w:t>the header</w:t></w:r></w:p>"), "header");
+  RoundTrip(Docx("<w:p><w:r><w:t>one</w:t></w:r></w:p><w:p><w:pPr><w:sectPr/></w:pPr></w:p>"
+                 "<w:p><w:r><w:t>two &amp; more</w:t></w:r></w:p>"),
+            "sections");
+}
+
+TEST(RoundTrip, SampleDocumentKeepsItsText) {
+  std::ifstream in(fs::path(QM_SOURCE_DIR) / "samples" / "sample.docx", std::ios::binary);
+  ASSERT_TRUE(in);
+  const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  RoundTrip(bytes, "sample.docx");
+}
+
+TEST(RoundTrip, LongStoryOverSeveralBlocksKeepsItsText) {
+  std::string body;
+  for (int i = 0; i < 400; ++i)
+    body += "<w:p><w:r><w:t>paragraph " + std::to_string(i) + " with enough words to make the story long " +
+            std::string(100, 'x') + "</w:t></w:r></w:p>";
+  RoundTrip(Docx(body), "long");
+}
+
+TEST(RoundTripCorpus, EverySoundFileKeepsItsText) {
+  const fs::path corpus = fs::path(QM_CORPUS_DIR);
+  if (!fs::exists(corpus / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
+  std::size_t done = 0;
+  for (const auto& row : ::test::ReadCorpusManifest(corpus)) {
+    if (row.Status() != "ok") continue;
+    std::ifstream in(corpus / row.Relative(), std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    RoundTrip(bytes, row.Relative());
+    ++done;
+  }
+  EXPECT_GT(done, 0u);
+}
+
+}  // namespace
+}  // namespace ql::test
