@@ -213,9 +213,7 @@ bool EndsSection(CWpxImporter& importer) {
 
 // The paragraph being read is the last block of a table cell, as the structure pass found.
 bool ClosesCell(const CWpxImporter& importer) {
-  for (const TableInfo& t : importer.m_structure.tables)
-    if (std::find(t.cellEnds.begin(), t.cellEnds.end(), importer.m_paragraphElement) != t.cellEnds.end()) return true;
-  return false;
+  return importer.m_structure.cellEnds.contains(importer.m_paragraphElement);
 }
 
 // No character reached the section that is ending: the previous one ends at the text end.

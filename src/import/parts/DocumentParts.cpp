@@ -1,8 +1,6 @@
 // DocumentParts.cpp - the document-level parts as an import without their readers sees them.
 #include "import/parts/DocumentParts.h"
 
-#include <algorithm>
-
 #include "import/core/CWpxImporter.h"
 #include "import/core/WalkHelpers.h"
 
@@ -10,18 +8,47 @@ namespace ql {
 namespace {
 
 // Face names compare with only the ASCII letters folded.
-bool SameFace(std::u16string_view a, std::u16string_view b) {
-  const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
+std::u16string FoldedFace(std::u16string_view face) {
+  std::u16string folded(face);
+  for (char16_t& c : folded)
+    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+  return folded;
 }
 
 }  // namespace
+
+std::span<const std::uint32_t> FontFaceIndex::Find(const std::vector<FontRecord>& fonts, std::u16string_view face) {
+  if (fonts.size() < m_indexed) Clear();
+  for (; m_indexed < fonts.size(); ++m_indexed)
+    m_byFace[FoldedFace(fonts[m_indexed].face)].push_back(static_cast<std::uint32_t>(m_indexed));
+  const auto it = m_byFace.find(FoldedFace(face));
+  if (it == m_byFace.end()) return {};
+  return it->second;
+}
+
+void FontFaceIndex::Clear() noexcept {
+  m_byFace.clear();
+  m_indexed = 0;
+}
+
+std::uint32_t StyleIdIndex::Find(const std::vector<StyleRecord>& styles, std::u16string_view id) {
+  if (styles.size() < m_indexed) Clear();
+  for (; m_indexed < styles.size(); ++m_indexed)
+    m_byId.try_emplace(styles[m_indexed].id, static_cast<std::uint32_t>(m_indexed + 1));
+  const auto it = m_byId.find(std::u16string(id));
+  return it == m_byId.end() ? 0 : it->second;
+}
+
+void StyleIdIndex::Clear() noexcept {
+  m_byId.clear();
+  m_indexed = 0;
+}
 
 void ReadDocumentProperties(CWpxImporter&) {}
 
 void ImportFontTablePart(CWpxImporter& importer) {
   importer.m_fontFaces.clear();
+  importer.m_fontFaceIndex.Clear();
   for (const char16_t* face : {u"Times New Roman", u"MS Gothic"}) {
     FontRecord font;
     font.face = face;
@@ -39,10 +66,9 @@ std::uint32_t AddFont(CWpxImporter& importer, std::u16string_view face) {
   font.face = face.substr(0, 31);
   auto& fonts = importer.m_fontFaces;
   std::uint32_t fallback = 0;
-  for (std::size_t i = 0; i < fonts.size(); ++i) {
-    if (!SameFace(fonts[i].face, font.face)) continue;
-    if (fonts[i].charset == 2 || fonts[i].charset == font.charset) return static_cast<std::uint32_t>(i + 1);
-    if (fallback == 0 || fonts[i].charset == 0) fallback = static_cast<std::uint32_t>(i + 1);
+  for (const std::uint32_t i : importer.m_fontFaceIndex.Find(fonts, font.face)) {
+    if (fonts[i].charset == 2 || fonts[i].charset == font.charset) return i + 1;
+    if (fallback == 0 || fonts[i].charset == 0) fallback = i + 1;
   }
   if (fallback != 0) return fallback;
   ProbeFontWithGdi(font);
@@ -54,8 +80,8 @@ std::uint32_t FindOrAddFont(CWpxImporter& importer, std::u16string_view face) {
   auto& fonts = importer.m_fontFaces;
   // A face too long for a record never matches.
   if (face.size() < 32) {
-    for (std::size_t i = 0; i < fonts.size(); ++i)
-      if (SameFace(fonts[i].face, face)) return static_cast<std::uint32_t>(i);
+    const auto same = importer.m_fontFaceIndex.Find(fonts, face);
+    if (!same.empty()) return same.front();
   }
   FontRecord font;
   font.face = face.substr(0, 31);
@@ -82,9 +108,7 @@ void ReadFootnoteReference(CWpxImporter& importer) { MarkHandled(importer); }
 
 std::uint32_t FindStyleByName(CWpxImporter& importer, std::u16string_view id) {
   if (id.empty()) return 0;
-  for (std::size_t i = 0; i < importer.m_styles.size(); ++i)
-    if (importer.m_styles[i].id == id) return static_cast<std::uint32_t>(i + 1);
-  return 0;
+  return importer.m_styleIdIndex.Find(importer.m_styles, id);
 }
 
 bool ApplyStyleByIndex(CWpxImporter& importer, std::uint32_t index) {

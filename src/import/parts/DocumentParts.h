@@ -5,8 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "import/core/HostParameters.h"
 #include "import/core/ImportFormats.h"
@@ -27,6 +30,20 @@ struct FontRecord {
   std::uint32_t codePages = 0;  // the signature bits of the code pages it covers
   bool probed = false;
   bool ballotBox = false;       // it has glyphs for U+2610 and U+2612
+};
+
+// The font records by face, ASCII case folded, so that a lookup per font attribute costs the
+// same however many faces a document names. It follows the list it was built for: records
+// appended since the last lookup are taken in, and a list that shrank is indexed anew.
+class FontFaceIndex {
+public:
+  // The 0-based indexes of the records with that face, in list order (none: empty).
+  std::span<const std::uint32_t> Find(const std::vector<FontRecord>& fonts, std::u16string_view face);
+  void Clear() noexcept;
+
+private:
+  std::unordered_map<std::u16string, std::vector<std::uint32_t>> m_byFace;
+  std::size_t m_indexed = 0;
 };
 
 // The 0-based index of the font of that face (ASCII case aside), added when it is new.
@@ -52,6 +69,19 @@ struct StyleRecord {
   PropertyTokenList runTokens;
   HostTabStops hostTabs{};  // the stops a tab transfer gives the style's host record
   std::array<std::uint8_t, 7> hostLeaders{};  // their leaders, two to a byte
+};
+
+// The styles by identifier (exact), for a lookup per style reference; the first record of
+// an identifier wins. It follows its list as FontFaceIndex does.
+class StyleIdIndex {
+public:
+  // The 1-based index of the first style with that identifier; 0 when none.
+  std::uint32_t Find(const std::vector<StyleRecord>& styles, std::u16string_view id);
+  void Clear() noexcept;
+
+private:
+  std::unordered_map<std::u16string, std::uint32_t> m_byId;
+  std::size_t m_indexed = 0;
 };
 
 // The 1-based index of the style with that identifier; 0 when none.
