@@ -3,7 +3,8 @@
 // distinct faces, a part inflating to 1 GiB) beside a plain document of the same archive size.
 // Throughput is bytes of document.xml per second; peak_bytes is the most memory the import
 // held at once, counted over every operator new of the process; s_per_package_MB is the time
-// per MB of archive, which the crafted cases are read against the plain one by.
+// per MB of archive, which the crafted cases are read against the plain one by (their
+// bytes_per_second counts document.xml as declared, as the other cases do).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -17,6 +18,7 @@
 
 #include "../tests/support/HostilePackages.h"
 #include "import/core/ImportEntry.h"
+#include "package/ZipPackage.h"
 #include "platform/GlobalMemory.h"
 
 namespace {
@@ -27,7 +29,9 @@ constexpr std::size_t kHeader = 16;
 
 }  // namespace
 
-void* operator new(std::size_t n) {
+// Kept out of line: inlined into the library's containers, the header arithmetic reads to
+// the compiler as an access before the object.
+[[gnu::noinline]] void* operator new(std::size_t n) {
   void* p = std::malloc(n + kHeader);
   if (!p) throw std::bad_alloc();
   *static_cast<std::size_t*>(p) = n;
@@ -37,7 +41,7 @@ void* operator new(std::size_t n) {
   }
   return static_cast<char*>(p) + kHeader;
 }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
   if (!p) return;
   char* block = static_cast<char*>(p) - kHeader;
   g_live.fetch_sub(*reinterpret_cast<std::size_t*>(block));
@@ -182,6 +186,10 @@ void ImportArchive(benchmark::State& state, const std::vector<std::uint8_t>& pac
     peak = std::max(peak, g_peak.load() - base);
   }
   ql::platform::GlobalFree(h);
+  ZipPackage zip;
+  Part document;
+  if (zip.Open(package.data(), static_cast<std::uint32_t>(package.size())) && zip.GetPart("word/document.xml", document))
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::uint64_t(document.UncompressedSize())));
   state.counters["peak_bytes"] = static_cast<double>(peak);
   state.counters["package_bytes"] = static_cast<double>(package.size());
   state.counters["s_per_package_MB"] = benchmark::Counter(

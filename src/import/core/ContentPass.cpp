@@ -1,8 +1,6 @@
 // ContentPass.cpp - paragraphs, runs and their formats into the story.
 #include "import/core/ContentPass.h"
 
-#include <algorithm>
-
 #include "frame/NumberParsing.h"
 #include "hostdoc/CRangePermission.h"
 #include "hostdoc/CStory.h"

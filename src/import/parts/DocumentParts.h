@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,16 +33,29 @@ struct FontRecord {
 
 // The font records by face, ASCII case folded, so that a lookup per font attribute costs the
 // same however many faces a document names. It follows the list it was built for: records
-// appended since the last lookup are taken in, and a list that shrank is indexed anew.
+// appended since the last lookup are taken in, and a list that shrank is indexed anew. It
+// keeps only record indexes (an open-addressed table of the faces, a chain per face), so that
+// a document of many faces costs no string copies.
 class FontFaceIndex {
 public:
-  // The 0-based indexes of the records with that face, in list order (none: empty).
-  std::span<const std::uint32_t> Find(const std::vector<FontRecord>& fonts, std::u16string_view face);
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  // The 0-based index of the first record with that face; kNone when there is none.
+  std::uint32_t Find(const std::vector<FontRecord>& fonts, std::u16string_view face);
+  // The record after `record` with the same face, in list order; kNone after the last.
+  std::uint32_t Next(std::uint32_t record) const noexcept { return m_next[record]; }
   void Clear() noexcept;
 
 private:
-  std::unordered_map<std::u16string, std::vector<std::uint32_t>> m_byFace;
-  std::size_t m_indexed = 0;
+  struct Slot {
+    std::uint32_t first = kNone, last = kNone;
+    std::uint32_t hash = 0;  // of the folded face, checked before the face itself
+  };
+  Slot* Probe(const std::vector<FontRecord>& fonts, std::u16string_view face, std::uint32_t hash) noexcept;
+  void Grow();
+
+  std::vector<Slot> m_slots;         // a power of two in size, at most half of it in use
+  std::vector<std::uint32_t> m_next;  // per record indexed
+  std::size_t m_faces = 0;
 };
 
 // The 0-based index of the font of that face (ASCII case aside), added when it is new.
