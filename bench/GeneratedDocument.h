@@ -21,7 +21,9 @@ constexpr std::size_t kHeader = 16;
 
 }  // namespace
 
-void* operator new(std::size_t n) {
+// Kept out of line: inlined into the library's containers, the header arithmetic reads to
+// the compiler as an access before the object.
+[[gnu::noinline]] void* operator new(std::size_t n) {
   void* p = std::malloc(n + kHeader);
   if (!p) throw std::bad_alloc();
   *static_cast<std::size_t*>(p) = n;
@@ -31,7 +33,7 @@ void* operator new(std::size_t n) {
   }
   return static_cast<char*>(p) + kHeader;
 }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
   if (!p) return;
   char* block = static_cast<char*>(p) - kHeader;
   g_live.fetch_sub(*reinterpret_cast<std::size_t*>(block));

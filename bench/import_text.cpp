@@ -1,13 +1,18 @@
 // import_text.cpp - import throughput of a large generated document of formatted paragraphs,
-// beside inflating and parsing the same document.xml with pugixml.
+// beside inflating and parsing the same document.xml with pugixml; and crafted packages (many
+// distinct faces, a part inflating to 1 GiB) beside a plain document of the same archive size.
 // Throughput is bytes of document.xml per second; peak_bytes is the most memory the import
-// held at once, counted over every operator new of the process.
+// held at once, counted over every operator new of the process; s_per_package_MB is the time
+// per MB of archive, which the crafted cases are read against the plain one by (their
+// bytes_per_second counts document.xml as declared, as the other cases do).
 #include <benchmark/benchmark.h>
 
 #include <pugixml.hpp>
 
+#include "../tests/support/HostilePackages.h"
 #include "GeneratedDocument.h"
 #include "import/core/ImportEntry.h"
+#include "package/ZipPackage.h"
 #include "platform/GlobalMemory.h"
 
 namespace {
@@ -48,6 +53,61 @@ void Import(benchmark::State& state, Fixture& f) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.document.size()));
   state.counters["peak_bytes"] = static_cast<double>(peak);
 }
+
+// One import of an archive per iteration, which must end with the code given.
+void ImportArchive(benchmark::State& state, const std::vector<std::uint8_t>& package, std::uint16_t expected) {
+  QM_HGLOBAL h = ql::platform::GlobalAlloc(ql::platform::kGMEM_MOVEABLE, package.size());
+  std::memcpy(ql::platform::GlobalLock(h), package.data(), package.size());
+  ql::platform::GlobalUnlock(h);
+  std::size_t peak = 0;
+  for (auto _ : state) {
+    g_peak.store(g_live.load());
+    const std::size_t base = g_live.load();
+    std::uint64_t slot = 1800;
+    const std::uint16_t code = ql::ImportPackage(h, QM_INVALID_HANDLE_VALUE, nullptr, &slot, nullptr, 0);
+    if (code != expected) state.SkipWithError("unexpected import result");
+    if (code == 0 && slot) ql::platform::GlobalFree(reinterpret_cast<QM_HGLOBAL>(static_cast<std::uintptr_t>(slot)));
+    peak = std::max(peak, g_peak.load() - base);
+  }
+  ql::platform::GlobalFree(h);
+  ZipPackage zip;
+  Part document;
+  if (zip.Open(package.data(), static_cast<std::uint32_t>(package.size())) && zip.GetPart("word/document.xml", document))
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::uint64_t(document.UncompressedSize())));
+  state.counters["peak_bytes"] = static_cast<double>(peak);
+  state.counters["package_bytes"] = static_cast<double>(package.size());
+  state.counters["s_per_package_MB"] = benchmark::Counter(
+      static_cast<double>(package.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// 200,000 distinct East Asian faces, about half a megabyte of archive.
+const std::vector<std::uint8_t>& ManyFacesPackage() {
+  static const auto bytes = test::hostile::ManyFacesPackage(200000);
+  return bytes;
+}
+
+// A plain document of the many-faces archive's size, as the yardstick of the crafted cases.
+const std::vector<std::uint8_t>& PlainPackageOfTheSameSize() {
+  static const auto bytes = [] {
+    const double perParagraph = static_cast<double>(test::hostile::PlainPackage(20000).size()) / 20000;
+    return test::hostile::PlainPackage(static_cast<std::uint32_t>(ManyFacesPackage().size() / perParagraph));
+  }();
+  return bytes;
+}
+
+void BM_ImportPlainOfTheSameSize(benchmark::State& state) { ImportArchive(state, PlainPackageOfTheSameSize(), 0); }
+BENCHMARK(BM_ImportPlainOfTheSameSize)->Unit(benchmark::kMillisecond);
+
+void BM_ImportManyFaces(benchmark::State& state) { ImportArchive(state, ManyFacesPackage(), 0); }
+BENCHMARK(BM_ImportManyFaces)->Unit(benchmark::kMillisecond);
+
+// About 1 MiB of archive whose document.xml would inflate to 1 GiB: refused (4) before the
+// part is allocated.
+void BM_ImportPartInflatingToAGibibyte(benchmark::State& state) {
+  static const auto bytes = test::hostile::InflatingPackage(1024);
+  ImportArchive(state, bytes, 4);
+}
+BENCHMARK(BM_ImportPartInflatingToAGibibyte)->Unit(benchmark::kMillisecond);
 
 void BM_Import(benchmark::State& state) { Import(state, Data()); }
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);

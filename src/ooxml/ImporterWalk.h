@@ -44,9 +44,15 @@ inline void WalkDocument(CWpxImporter& importer, Parsers::Node* node, std::uint6
 }
 inline void ClearSkipMarks(CWpxImporter&, Parsers::Node& node) { ClearSkipMarks(node); }
 
+// Every part an import reads inflates out of the one budget of its package.
 inline void ParsePart(CWpxImporter& importer, const Part& entry, Parsers::Parser** parserSlot,
                       Parsers::Document** documentSlot, bool release) {
-  ParsePart(WalkState(importer), entry, parserSlot, documentSlot, release);
+  ParsePart(WalkState(importer), entry, parserSlot, documentSlot, release, &importer.m_zip.InflateBudget());
+}
+inline bool ParseOptionalPart(CWpxImporter& importer, const Part& entry, Parsers::Parser** parserSlot,
+                              Parsers::Document** documentSlot, bool release) {
+  return ParseOptionalPart(WalkState(importer), entry, parserSlot, documentSlot, release,
+                           &importer.m_zip.InflateBudget());
 }
 
 }  // namespace ql

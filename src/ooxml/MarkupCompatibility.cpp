@@ -242,8 +242,10 @@ Parsers::Node* SelectAlternateContent(PartWalkState& walk, Parsers::Node& parent
   Parsers::Element* chosen = fallback;
   if (!branches.empty()) {
     if (Parsers::Element* p = alternate.parentElement()) EnsureElementScopes(walk, *p);
-    BeginNamespaceScope(walk, &alternate, kNoName, kNoName);
+    // The AlternateContent's own scope and its branches' go with them: the content taken
+    // out carries copies of the declarations it needs.
     scopeCount = walk.scopes.Size();
+    BeginNamespaceScope(walk, &alternate, kNoName, kNoName);
     Parsers::Element* winner = nullptr;
     std::uint32_t best = 0;
     for (Parsers::Element* branch : branches) {

@@ -101,7 +101,7 @@ ZipError Part::ReadHeaders(std::span<const std::uint8_t> centralRecord, std::spa
   return kZipOk;
 }
 
-ZipError Part::ExtractToGlobal(QM_HGLOBAL& out) const {
+ZipError Part::ExtractToGlobal(QM_HGLOBAL& out, std::uint64_t* budget) const {
   out = nullptr;
   const std::uint16_t method = Method();
   // Some writers put their host system into the high byte of version needed, as they
@@ -116,6 +116,7 @@ ZipError Part::ExtractToGlobal(QM_HGLOBAL& out) const {
   if (compressed > m_available) return kZipNoData;
   const std::uint64_t reachable = method == 8 ? std::uint64_t(compressed) * kMaxInflateRatio : compressed;
   if (size > reachable) return kZipCodecFailed;
+  if (budget && size > *budget) return kZipCodecFailed;
 
   auto* block = static_cast<std::uint8_t*>(pf::GlobalAlloc(pf::kGMEM_FIXED | pf::kGMEM_ZEROINIT, size));
   if (!block) return kZipNoMemory;
@@ -142,6 +143,7 @@ ZipError Part::ExtractToGlobal(QM_HGLOBAL& out) const {
     pf::GlobalFree(block);
     return result;
   }
+  if (budget) *budget -= size;
   out = block;
   return kZipOk;
 }

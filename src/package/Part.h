@@ -40,8 +40,9 @@ public:
   // outside the input is ever read.
   ZipError ReadHeaders(std::span<const std::uint8_t> central, std::span<const std::uint8_t> local);
   // The uncompressed bytes in a new fixed, zero-filled block the caller owns; out is
-  // null on every failure.
-  ZipError ExtractToGlobal(QM_HGLOBAL& out) const;
+  // null on every failure. With a budget, the block is taken from it before it is
+  // allocated: a declared size past what is left fails (5) with nothing allocated.
+  ZipError ExtractToGlobal(QM_HGLOBAL& out, std::uint64_t* budget = nullptr) const;
   ZipError Compress(const void* data, std::uint32_t length);
   bool SetName(std::string name);
 

@@ -1,6 +1,7 @@
 // ZipPackage.cpp - the end-record search, the central directory and the archive writer.
 #include "package/ZipPackage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -24,6 +25,7 @@ bool ZipPackage::Open(const std::uint8_t* data, std::uint32_t size) {
   if (!data) return false;
   m_input = data;
   m_inputSize = size;
+  m_inflateBudget = std::min(std::max(kMinInflateBudget, std::uint64_t(size) * kInflateBudgetRatio), m_inflateLimit);
   if (size <= end::kSize) return false;
   // Validating a candidate walks its directory. A crafted input can hold many false end
   // records with long directories, so all walks together get a budget linear in the

@@ -38,6 +38,18 @@ public:
 
   const std::map<std::string, Part>& Parts() const noexcept { return m_parts; }
 
+  // What the entries taken from this archive may still inflate to, all together: opening
+  // sets it to max(256 MiB, 200 times the archive's size), so a small archive cannot make
+  // its reader allocate without bound while real documents stay far below it.
+  static constexpr std::uint64_t kMinInflateBudget = std::uint64_t(256) << 20;
+  static constexpr std::uint64_t kInflateBudgetRatio = 200;
+  std::uint64_t& InflateBudget() noexcept { return m_inflateBudget; }
+  // Caps the budget, now and at every later Open (tests use it to reach the limit).
+  void LimitInflateBudget(std::uint64_t bytes) noexcept {
+    m_inflateLimit = bytes;
+    if (m_inflateBudget > bytes) m_inflateBudget = bytes;
+  }
+
 private:
   bool IsEndRecord(std::uint32_t off, std::uint64_t& budget) const;
   bool ReadCentralDirectory();
@@ -47,4 +59,6 @@ private:
   std::map<std::string, Part> m_parts;
   const std::uint8_t* m_input = nullptr;
   std::uint32_t m_inputSize = 0;
+  std::uint64_t m_inflateBudget = kMinInflateBudget;
+  std::uint64_t m_inflateLimit = ~std::uint64_t(0);
 };

@@ -1,10 +1,12 @@
 // ContentPassCorpusTest.cpp - the body text of every sound corpus file, as the import writes
 // it, against an independent reader of the same paragraphs (corpus_text.py).
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,10 @@ namespace ql {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Sound files whose body text may differ from the independent reader's, by path below the
+// corpus, with the reason. Today every sound file matches.
+const std::map<std::string, std::string> kExpectedToDiffer = {};
 
 std::vector<fs::path> SoundFiles(const fs::path& corpus) {
   std::vector<fs::path> files;
@@ -65,6 +71,7 @@ TEST(ContentPassCorpus, BodyTextMatchesAnIndependentReader) {
                               (work / "list.txt").string() + "\" \"" + work.string() + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::size_t compared = 0, matched = 0;
+  std::vector<std::string> differing;
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::ifstream in(work / (std::to_string(i) + ".txt"), std::ios::binary);
     if (!in) continue;
@@ -75,16 +82,22 @@ TEST(ContentPassCorpus, BodyTextMatchesAnIndependentReader) {
     std::u16string actual;
     ASSERT_TRUE(ImportedText(files[i], actual)) << files[i];
     ++compared;
+    const std::string name = files[i].lexically_relative(corpus).generic_string();
     if (actual == expected) ++matched;
-    else std::cout << "  text differs: " << files[i].lexically_relative(corpus).string() << "\n";
+    else differing.push_back(name);
   }
   fs::remove_all(work);
   std::cout << "  body text matches for " << matched << " of " << compared << " files\n";
   ::testing::Test::RecordProperty("matched", static_cast<int>(matched));
   ::testing::Test::RecordProperty("compared", static_cast<int>(compared));
   EXPECT_GT(compared, 0u);
-  // The files that differ are printed above; fewer matches than this means text went astray.
-  EXPECT_GE(matched * 100, compared * 95);
+  // Every file matches but those listed, each for its reason; a listed file that matches
+  // again is reported too, so that the list stays the truth.
+  for (const std::string& name : differing)
+    EXPECT_TRUE(kExpectedToDiffer.contains(name)) << "text differs: " << name;
+  for (const auto& [name, reason] : kExpectedToDiffer)
+    EXPECT_NE(std::find(differing.begin(), differing.end(), name), differing.end())
+        << "listed as differing (" << reason << ") but matches: " << name;
 }
 
 }  // namespace

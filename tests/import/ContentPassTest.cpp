@@ -177,6 +177,68 @@ TEST(ContentPass, RunContentCharacters) {
   EXPECT_EQ(d.text, std::u16string(u"a\x000B" u"b\x000C\x000B-\x001F\td\nshown\n\x202Bx\x202C" u"schf\n"));
 }
 
+// w:bdo overrides, w:dir embeds, each in its direction, and the content ends with PDF; a
+// w:val that is neither direction gives no marks but keeps the content.
+struct DirectionCase {
+  const char* name;
+  const char* element;
+  const char* val;  // null: no w:val
+  std::u16string text;
+};
+const DirectionCase kDirectionCases[] = {
+    {"OverrideRightToLeft", "bdo", "rtl", u"a\u202Ex\u202Cb\n"},
+    {"OverrideLeftToRight", "bdo", "ltr", u"a\u202Dx\u202Cb\n"},
+    {"EmbeddingRightToLeft", "dir", "rtl", u"a\u202Bx\u202Cb\n"},
+    {"EmbeddingLeftToRight", "dir", "ltr", u"a\u202Ax\u202Cb\n"},
+    {"OverrideWithoutValueIsLeftToRight", "bdo", nullptr, u"a\u202Dx\u202Cb\n"},
+    {"UnknownOverrideValueGivesNoMarks", "bdo", "up", u"axb\n"},
+    {"UnknownEmbeddingValueGivesNoMarks", "dir", "RTL", u"axb\n"},
+};
+class DirectionTest : public ::testing::TestWithParam<DirectionCase> {};
+TEST_P(DirectionTest, MarksTheContent) {
+  const DirectionCase& c = GetParam();
+  const std::string open = std::string("<w:") + c.element + (c.val ? std::string(" w:val=\"") + c.val + "\"" : "") + ">";
+  Imported d(P(R("a") + open + R("x") + "</w:" + c.element + ">" + R("b")));
+  EXPECT_EQ(d.text, c.text);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, DirectionTest, ::testing::ValuesIn(kDirectionCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Content the body import leaves out: a chunk of another format and a subdocument, and the
+// properties of a block-level custom XML element (whose content is kept).
+TEST(ContentPass, ChunksSubdocumentsAndCustomXmlProperties) {
+  Imported d(P(R("a")) + "<w:altChunk r:id=\"rId9\"><w:altChunkPr/></w:altChunk>" +
+             P(R("b") + "<w:subDoc r:id=\"rId8\"/>" + R("c")) +
+             "<w:customXml w:element=\"e\"><w:customXmlPr><w:attr w:name=\"n\" w:val=\"v\"/></w:customXmlPr>" +
+             P(R("d")) + "</w:customXml>" + P(R("e")));
+  EXPECT_EQ(d.text, std::u16string(u"a\nbc\nd\ne\n"));
+}
+
+// A symbol is never written in capitals and is not proofed; the run's own format comes back
+// for the text after it.
+TEST(ContentPass, ASymbolDropsCapsAndProofingForItselfOnly) {
+  Imported d(P("<w:r><w:rPr><w:caps/></w:rPr><w:t>a</w:t><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/><w:t>b</w:t></w:r>"));
+  ASSERT_GE(d.runs.size(), 3u);
+  EXPECT_EQ(d.runs[0].text, u"a");
+  EXPECT_EQ(d.runs[0].flags & 0x10, 0x10);
+  EXPECT_EQ(d.runs[1].text, u"\u00B7");
+  EXPECT_EQ(d.runs[1].flags & 0x10, 0);
+  EXPECT_EQ(d.runs[2].text, u"b");
+  EXPECT_EQ(d.runs[2].flags & 0x10, 0x10);
+}
+
+TEST(ContentPass, InsertSymbolCharRestoresTheRunFormat) {
+  CWpxImporter importer;
+  NewStory(importer);
+  ImportFontTablePart(importer);
+  importer.m_characterFormat.flags = chr::kCaps;
+  static_assert(chr::kNoProof == 0x1000);
+  InsertSymbolChar(importer, 0xF0B7, AddFont(importer, u"Symbol"), 0, false);
+  EXPECT_EQ(importer.m_story->m_text, u"\u00B7");
+  EXPECT_EQ(importer.m_characterFormat.flags, chr::kCaps);
+  ASSERT_EQ(importer.m_story->m_charRuns.size(), 1u);
+}
+
 TEST(ContentPass, SymbolsInsertTheirCharacterInTheirFont) {
   Imported d(P("<w:r><w:t>a</w:t><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/><w:sym w:char=\"0041\"/>"
                "<w:symEx w:font=\"Segoe\" w:char=\"0001F600\"/><w:symEx w:font=\"Segoe\" w:char=\"41\"/></w:r>"));

@@ -215,5 +215,41 @@ TEST(HostParagraphFormat, RightTabAtTheMarginAndLeaders) {
   EXPECT_EQ(t[1], (std::pair<int, int>{1, 6480}));
 }
 
+// In a section of equal columns the right margin a stop is matched and clipped against is
+// one column's right edge.
+struct ColumnTabCase {
+  const char* name;
+  std::uint32_t columns, spacing;
+  std::int32_t tab;
+  std::uint32_t tabKind;  // 7 right, 1 centre
+  bool clipping;
+  int hostKind, hostPosition;
+};
+const ColumnTabCase kColumnTabCases[] = {
+    {"TwoSpacedStopAtTheColumnEdge", 2, 720, 3950, 7, false, 5, 0},
+    {"TwoSpacedStopAtThePageEdgeIsOrdinary", 2, 720, 8630, 7, false, 2, 8630},
+    {"TwoUnspacedStopAtTheColumnEdge", 2, 0, 4320, 7, false, 5, 0},
+    {"ThreeSpacedStopAtTheColumnEdge", 3, 720, 2390, 7, false, 5, 0},
+    {"ThreeUnspacedStopAtTheColumnEdge", 3, 0, 2880, 7, false, 5, 0},
+    {"TwoSpacedClippedToTheColumn", 2, 720, 6000, 1, true, 3, 3959},
+    {"ThreeUnspacedClippedToTheColumn", 3, 0, 6000, 1, true, 3, 2879},
+    {"ThreeSpacedStopInsideTheColumnStays", 3, 720, 2000, 1, true, 3, 2000},
+};
+class ColumnTabTest : public ::testing::TestWithParam<ColumnTabCase> {};
+TEST_P(ColumnTabTest, MeetsTheColumnsRightEdge) {
+  const ColumnTabCase& c = GetParam();
+  CWpxImporter importer;
+  importer.m_storyKind = 0;
+  importer.m_importSections.resize(1);
+  importer.m_importSections[0].columnCount = c.columns;
+  importer.m_importSections[0].columnSpacings[0] = c.spacing;
+  ParagraphFormat pf;
+  pf.tabs = {{c.tab, c.tabKind, 4}};
+  const auto t = Tabs(Build(pf, c.clipping ? 0x800000 : 0, &importer));
+  EXPECT_EQ(t[0], (std::pair<int, int>{c.hostKind, c.hostPosition}));
+}
+INSTANTIATE_TEST_SUITE_P(Rows, ColumnTabTest, ::testing::ValuesIn(kColumnTabCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace ql

@@ -28,7 +28,7 @@ struct PackageBuilder {
     std::string name, relType, relId, content, contentType;
   };
   std::vector<Extra> parts;
-  std::vector<std::string> omitted;  // parts named by the relationships whose entries are left out
+  std::vector<std::string> omitted;  // parts named by the relationships whose entries are left out ("document.xml" too)
 
   PackageBuilder& Header(const std::string& id, const std::string& name, const std::string& content) {
     parts.push_back({name, "header", id, std::string("<w:hdr xmlns:w=\"") + kW + "\">" + content + "</w:hdr>",
@@ -60,7 +60,8 @@ struct PackageBuilder {
             "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
             "</Relationships>");
-    zip.Add("word/document.xml", !document.empty() ? document : std::string("<?xml version=\"1.0\"?><w:document xmlns:w=\"") + kW + "\" xmlns:r=\"" +
+    if (std::find(omitted.begin(), omitted.end(), "document.xml") == omitted.end())
+      zip.Add("word/document.xml", !document.empty() ? document : std::string("<?xml version=\"1.0\"?><w:document xmlns:w=\"") + kW + "\" xmlns:r=\"" +
                                      kR + "\"><w:body>" + body + "</w:body></w:document>");
     if (!parts.empty()) zip.Add("word/_rels/document.xml.rels", rels + "</Relationships>");
     for (const Extra& e : parts)

@@ -123,7 +123,7 @@ TEST(TextFlow, AvailableWidthOfEqualAndUnequalColumns) {
   s.columnCount = 2;
   s.columnSpacings[0] = 720;
   UpdateAvailableTextWidth(importer);
-  EXPECT_EQ(importer.m_availableWidth, 8640);
+  EXPECT_EQ(importer.m_availableWidth, 4140);
   s.flags &= ~ImportSection::kEqualColumns;
   s.columnWidths[0] = 3000;
   UpdateAvailableTextWidth(importer);
@@ -134,6 +134,35 @@ TEST(TextFlow, AvailableWidthOfEqualAndUnequalColumns) {
   UpdateAvailableTextWidth(importer);
   EXPECT_EQ(importer.m_availableWidth, 0);
 }
+
+// One of n equal columns is the page's text width less the gaps between them, shared out.
+struct ColumnCase {
+  const char* name;
+  std::int32_t storyKind;
+  std::uint32_t columns, footnoteColumns, spacing;
+  std::int32_t width;
+};
+const ColumnCase kColumnCases[] = {
+    {"TwoWithSpacing", 0, 2, 0, 720, 3960},      {"TwoWithoutSpacing", 0, 2, 0, 0, 4320},
+    {"ThreeWithSpacing", 0, 3, 0, 720, 2400},    {"ThreeWithoutSpacing", 0, 3, 0, 0, 2880},
+    {"ThreeUnevenShare", 0, 3, 0, 1, 2879},      {"GapsWiderThanThePage", 0, 2, 0, 9000, 0},
+    {"FootnotesInTwo", 1, 3, 2, 720, 3960},      {"FootnotesFollowTheBody", 1, 3, 0, 720, 2400},
+};
+class ColumnWidthTest : public ::testing::TestWithParam<ColumnCase> {};
+TEST_P(ColumnWidthTest, IsOneColumnsOwnWidth) {
+  const ColumnCase& c = GetParam();
+  CWpxImporter importer;
+  importer.m_storyKind = c.storyKind;
+  importer.m_importSections.resize(1);  // a Letter page: 8640 twips between the margins
+  ImportSection& s = importer.m_importSections[0];
+  s.columnCount = c.columns;
+  s.footnoteColumns = c.footnoteColumns;
+  s.columnSpacings[0] = c.spacing;
+  UpdateAvailableTextWidth(importer);
+  EXPECT_EQ(importer.m_availableWidth, c.width);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, ColumnWidthTest, ::testing::ValuesIn(kColumnCases),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 struct SignatureCase {
   char16_t ch;

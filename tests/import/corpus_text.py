@@ -6,9 +6,9 @@ Usage: python3 corpus_text.py LIST OUTDIR
 LIST holds one DOCX path a line; OUTDIR receives <line number>.txt (UTF-16LE) with the text of
 the main document's paragraphs, each ended by LF: run text, tabs, breaks, hyphens and symbols,
 without deleted text, text boxes, field instructions and directly hidden runs. Of a
-markup-compatibility AlternateContent it reads the branch the filter chooses: the Choice whose
-required namespaces the filter supports best (weights from tools/tables/ooxml_namespaces.txt),
-else the Fallback.
+markup-compatibility AlternateContent it reads the branch the filter should choose: the Choice
+whose required namespaces are supported best (CHOICE_WEIGHTS below, kept apart from the filter's
+own namespace list so that a wrong weight there shows up as a difference), else the Fallback.
 """
 import io
 import os
@@ -22,20 +22,21 @@ MC_NS = "{http://schemas.openxmlformats.org/markup-compatibility/2006}"
 MC = MC_NS + "AlternateContent"
 SKIP = {"del", "moveFrom", "txbxContent", "pict", "drawing", "object", "rPr", "pPr", "instrText", "delInstrText",
         "sectPr", "footnoteReference", "endnoteReference", "fldData", "ffData"}
-TABLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "tables")
-
-
-def namespace_weights():
-    weights = {}
-    with open(os.path.join(TABLES, "ooxml_namespaces.txt"), encoding="utf-8") as f:
-        for line in f:
-            cells = line.split()
-            if len(cells) >= 4 and not line.startswith("#"):
-                weights[cells[1]] = int(cells[3])
-    return weights
-
-
-WEIGHTS = namespace_weights()
+# How well the import supports a namespace a Choice requires: the drawing shapes, groups and
+# canvases fully, VML drawings partly (a VML-only Choice gives way to a Fallback beside it);
+# the package's own namespaces are read too. Every other namespace, the 2008 previews of the
+# shape namespaces among them, is not supported and rules its Choice out.
+CHOICE_WEIGHTS = {
+    "http://schemas.microsoft.com/office/word/2010/wordprocessingShape": 20,
+    "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup": 20,
+    "http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas": 20,
+    "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties": 20,
+    "http://purl.oclc.org/ooxml/officeDocument/extendedProperties": 20,
+    "http://schemas.openxmlformats.org/package/2006/content-types": 20,
+    "http://schemas.openxmlformats.org/package/2006/metadata/core-properties": 20,
+    "http://schemas.openxmlformats.org/package/2006/relationships": 20,
+    "urn:schemas-microsoft-com:vml": 10,
+}
 
 
 def local(tag):
@@ -127,7 +128,7 @@ class Reader:
                 fallback = b
             elif b.tag == MC_NS + "Choice":
                 needs = (b.attrib.get("Requires") or "").split()
-                scores = [WEIGHTS.get(self.prefixes.get(p, ""), 0) for p in needs]
+                scores = [CHOICE_WEIGHTS.get(self.prefixes.get(p, ""), 0) for p in needs]
                 score = 0 if not scores or 0 in scores else sum(scores) // len(scores)
                 if score > best:
                     best, winner = score, b

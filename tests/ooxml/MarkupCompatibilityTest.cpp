@@ -142,6 +142,24 @@ TEST(MarkupCompatibilityTest, DeclarationsOnTheBranchTravelWithTheContent) {
   EXPECT_EQ(ElementNamespaceId(Child(wsp)), kNs_a);
 }
 
+// Once cut out, an AlternateContent leaves no namespace scope behind: a paragraph of three
+// keeps as many scopes as a paragraph of one (those of the ancestors it needed).
+TEST(MarkupCompatibilityTest, TheAlternateContentsScopeGoesWithIt) {
+  const std::string one = "<mc:AlternateContent xmlns:x=\"urn:x\"><mc:Choice Requires=\"wps\"><wps:wsp/></mc:Choice>"
+                          "<mc:Fallback><w:r/></mc:Fallback></mc:AlternateContent>";
+  const auto scopesAfterPass = [](const std::string& paragraph) {
+    CWpxImporter importer;
+    ParsedXml xml(Body("<w:p>" + paragraph + "</w:p>"));
+    PreprocessMarkupCompatibility(importer.m_partWalk, xml.Document());
+    return std::pair(importer.m_partWalk.scopes.Size(), Flatten(Child(xml.Root())));
+  };
+  const auto single = scopesAfterPass(one);
+  const auto three = scopesAfterPass(one + one + one);
+  EXPECT_EQ(single.second, "[w:p[wps:wsp]]");
+  EXPECT_EQ(three.second, "[w:p[wps:wsp][wps:wsp][wps:wsp]]");
+  EXPECT_EQ(three.first, single.first);
+}
+
 TEST(MarkupCompatibilityTest, RootLevelAlternateContentIsResolved) {
   CWpxImporter importer;
   ParsedXml xml("<mc:AlternateContent xmlns:mc=\"" + std::string(test::kMc) + "\" xmlns:wps=\"" +

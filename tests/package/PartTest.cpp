@@ -71,6 +71,31 @@ TEST(PartTest, FailedAllocationIsCodeFour) {
   EXPECT_EQ(block, nullptr);
 }
 
+// A budget pays for the block before it is allocated: too small a budget fails as an
+// inflate does (5) with no allocation tried, and only a block handed out is charged.
+TEST(PartTest, ExtractionTakesItsBlockFromTheBudget) {
+  const std::string text(5000, 'q');
+  Part part;
+  ASSERT_EQ(part.Compress(text.data(), std::uint32_t(text.size())), kZipOk);
+  std::uint64_t budget = text.size() - 1;
+  QM_HGLOBAL block = reinterpret_cast<QM_HGLOBAL>(1);
+  pf::FailGlobalAllocAfter(1);
+  EXPECT_EQ(part.ExtractToGlobal(block, &budget), kZipCodecFailed);
+  pf::FailGlobalAllocAfter(0);
+  EXPECT_EQ(block, nullptr);
+  EXPECT_EQ(budget, text.size() - 1);
+  budget = text.size() + 7;
+  ASSERT_EQ(part.ExtractToGlobal(block, &budget), kZipOk);
+  pf::GlobalFree(block);
+  EXPECT_EQ(budget, 7u);
+  pf::FailGlobalAllocAfter(1);
+  EXPECT_EQ(part.ExtractToGlobal(block, &budget), kZipCodecFailed);  // 7 bytes cannot hold it
+  budget = text.size();
+  EXPECT_EQ(part.ExtractToGlobal(block, &budget), kZipNoMemory);
+  pf::FailGlobalAllocAfter(0);
+  EXPECT_EQ(budget, text.size());
+}
+
 TEST(PartTest, CopyOfAnOwningEntryOwnsItsOwnBlock) {
   const std::string text = "copied bytes, copied bytes";
   Part original;

@@ -190,6 +190,27 @@ TEST(ZipPackageTest, LastValidEndRecordHidesTheEntriesItDoesNotAnnounce) {
   EXPECT_FALSE(zip.GetPart("b", part)) << "the end record behind the real one was taken";
 }
 
+// The budget of an archive is 200 times its size, but never under 256 MiB; a cap set on it
+// holds now and at later openings.
+TEST(ZipPackageTest, OpeningSetsTheInflateBudget) {
+  ZipWriter w;
+  w.Add("a.xml", kText);
+  Bytes small = w.Build();
+  ZipPackage zip;
+  ASSERT_TRUE(zip.Open(small.data(), std::uint32_t(small.size())));
+  EXPECT_EQ(zip.InflateBudget(), ZipPackage::kMinInflateBudget);
+  // An archive of 2 MiB: its stored bytes behind the entry count as its size.
+  ZipWriter big;
+  big.Add("a.xml", kText).afterData.assign(std::size_t(2) << 20, 0);
+  Bytes large = big.Build();
+  ASSERT_TRUE(zip.Open(large.data(), std::uint32_t(large.size())));
+  EXPECT_EQ(zip.InflateBudget(), std::uint64_t(large.size()) * 200);
+  zip.LimitInflateBudget(1000);
+  EXPECT_EQ(zip.InflateBudget(), 1000u);
+  ASSERT_TRUE(zip.Open(small.data(), std::uint32_t(small.size())));
+  EXPECT_EQ(zip.InflateBudget(), 1000u);
+}
+
 TEST(ZipPackageTest, ShortInputsAreRefused) {
   ZipWriter empty;
   const Bytes bytes = empty.Build();

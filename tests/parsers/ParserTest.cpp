@@ -203,12 +203,25 @@ TEST_P(LineBreakCases, SameAtEveryOffset) {
 INSTANTIATE_TEST_SUITE_P(Rows, LineBreakCases, ::testing::ValuesIn(kLineBreakCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A tree as deep as the input makes it is built and torn down without recursion (the
+// sanitizer build reports what destroy leaves behind).
 TEST(Parser, DestroyFreesDocumentAndItsTree) {
+  constexpr std::size_t kDepth = 100000;
   std::u16string text;
-  for (int i = 0; i < 100000; ++i) text += u"<a>";
-  Parser* parser = Parser::create();
-  parser->parse(text.data(), std::uint32_t(text.size() * 2), 0, true);
-  Parser::destroy(parser);
+  for (std::size_t i = 0; i < kDepth; ++i) text += u"<a>";
+  struct Owner {
+    Parser* parser = Parser::create();
+    ~Owner() { Parser::destroy(parser); }
+  } owner;
+  ASSERT_NE(owner.parser, nullptr);
+  Document* document = owner.parser->parse(text.data(), std::uint32_t(text.size() * 2), 0, true);
+  ASSERT_NE(document, nullptr);
+  std::size_t depth = 0;
+  for (Node* n = document->firstChild(); n != nullptr; n = n->firstChild()) {
+    ASSERT_EQ(n->nodeType(), NodeType::Element);
+    ++depth;
+  }
+  EXPECT_EQ(depth, kDepth);
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ void RequireIdle(CWpxImporter& importer) {
 }
 
 // Parses a document-level part with its root handler; the tree goes to kept, or with
-// nothing to keep is destroyed at once. False when the package lacks the part.
+// nothing to keep is destroyed at once. False when the package lacks the part or its bytes
+// are blank: either way the part is absent.
 bool ParseWithRoot(CWpxImporter& importer, std::size_t slot, std::uint32_t partKind, ChildHandler root,
                    KeptPart& kept) {
   const std::u16string& name = importer.m_knownParts[slot].partName;
@@ -34,8 +35,7 @@ bool ParseWithRoot(CWpxImporter& importer, std::size_t slot, std::uint32_t partK
   importer.m_partWalk.partKind = partKind;
   importer.m_partWalk.childHandler = root;
   kept.release = ReleaseKeptPart;
-  ParsePart(importer, entry, &kept.parser, &kept.document, false);
-  return true;
+  return ParseOptionalPart(importer, entry, &kept.parser, &kept.document, false);
 }
 
 // The footnotes are walked ahead of the body, which may refer to them; a part without a

@@ -175,11 +175,13 @@ public:
   KeptPart m_mainPart;               // the main document, between its two walks
   StoryParaFormat m_hostParagraph{};  // the host format of the paragraph being ended
   std::vector<FontRecord> m_fontFaces;  // the font records (import/parts/DocumentParts.h)
+  FontFaceIndex m_fontFaceIndex;        // over m_fontFaces
   std::uint32_t m_checkBoxFont = 0;     // 1-based, 0 none
   std::uint8_t m_checkBoxCharset = 0;
   // Styles (import/parts/DocumentParts.h): the records by 1-based index, the default paragraph
   // style (0 none), how many records are resolved, and the host style number in effect.
   std::vector<StyleRecord> m_styles;
+  StyleIdIndex m_styleIdIndex;  // over m_styles
   std::uint32_t m_defaultParagraphStyle = 0;
   std::uint32_t m_resolvedStyles = 0;
   std::uint16_t m_hostStyleNumber = 0;

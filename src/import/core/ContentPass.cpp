@@ -1,8 +1,6 @@
 // ContentPass.cpp - paragraphs, runs and their formats into the story.
 #include "import/core/ContentPass.h"
 
-#include <algorithm>
-
 #include "frame/NumberParsing.h"
 #include "hostdoc/CRangePermission.h"
 #include "hostdoc/CStory.h"
@@ -213,9 +211,7 @@ bool EndsSection(CWpxImporter& importer) {
 
 // The paragraph being read is the last block of a table cell, as the structure pass found.
 bool ClosesCell(const CWpxImporter& importer) {
-  for (const TableInfo& t : importer.m_structure.tables)
-    if (std::find(t.cellEnds.begin(), t.cellEnds.end(), importer.m_paragraphElement) != t.cellEnds.end()) return true;
-  return false;
+  return importer.m_structure.cellEnds.contains(importer.m_paragraphElement);
 }
 
 // No character reached the section that is ending: the previous one ends at the text end.

@@ -219,7 +219,7 @@ void ImportHeaderFooterPart(CWpxImporter& importer, std::size_t si, std::size_t 
   } scopesCut{walk.scopes, walk.scopes.Size()};
   KeptPart part;
   part.release = ReleaseKeptPart;
-  ParsePart(importer, entry, &part.parser, &part.document, false);
+  if (!ParseOptionalPart(importer, entry, &part.parser, &part.document, false)) return;
   if (!(walk.walkFlags & kWalkRootMet) || !part.document) return;
   NewStory(importer);
   ResetHostParagraph(importer);
@@ -331,7 +331,8 @@ void ImportStoryPass(CWpxImporter& importer, std::uint32_t pass) {
   PartWalkState& walk = WalkState(importer);
   if (pass == kPartStoryFirstPass) {
     Part entry;
-    if (!LoadPartBytes(importer, importer.m_knownParts[0].partName, entry)) ThrowInternalError();
+    // A package whose main document is named but not there is a malformed file.
+    if (!LoadPartBytes(importer, importer.m_knownParts[0].partName, entry)) ThrowBadInput();
     walk.partKind = kPartStoryFirstPass;
     walk.childHandler = DocumentRootHandler;
     KeptPart& kept = importer.m_mainPart;

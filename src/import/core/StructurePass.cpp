@@ -171,7 +171,9 @@ void EndRowStructure(CWpxImporter& importer) {
 }
 
 void EndCellStructure(CWpxImporter& importer) {
-  Innermost(importer).cellEnds.push_back(WalkState(importer).rememberedElement);
+  Parsers::Element* end = WalkState(importer).rememberedElement;
+  Innermost(importer).cellEnds.push_back(end);
+  State(importer).cellEnds.insert(end);
 }
 
 void CellStructureHandler(CWpxImporter& importer) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace Parsers {
@@ -58,6 +59,9 @@ struct StructureState {
   std::uint32_t sdtDepth = 0;
   Parsers::Element* storyLastBlock = nullptr;
   Parsers::Element* mainStoryEnd = nullptr;
+  // The cell ends of every table, for the content pass to ask about each paragraph in a
+  // table at a cost that does not grow with the number of cells.
+  std::unordered_set<const Parsers::Element*> cellEnds;
 };
 
 // Handlers of the structure pass.

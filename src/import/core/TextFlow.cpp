@@ -293,8 +293,9 @@ void UpdateAvailableTextWidth(CWpxImporter& importer) {
     w = std::int64_t(d.m_pageWidth) - d.m_leftMargin - d.m_rightMargin;
   }
   w = std::max<std::int64_t>(w, 0);
+  // One of n equal columns: the width less the n-1 gaps, shared out.
   const auto equalColumns = [&](std::int64_t n, std::int64_t spacing) {
-    return std::max<std::int64_t>(w - (n - 1) * spacing / n, 0);
+    return std::max<std::int64_t>((w - (n - 1) * spacing) / n, 0);
   };
   const std::int32_t kind = importer.m_storyKind;
   std::int64_t result = w;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "import/core/HostParameters.h"
 #include "import/core/ImportFormats.h"
@@ -27,6 +29,33 @@ struct FontRecord {
   std::uint32_t codePages = 0;  // the signature bits of the code pages it covers
   bool probed = false;
   bool ballotBox = false;       // it has glyphs for U+2610 and U+2612
+};
+
+// The font records by face, ASCII case folded, so that a lookup per font attribute costs the
+// same however many faces a document names. It follows the list it was built for: records
+// appended since the last lookup are taken in, and a list that shrank is indexed anew. It
+// keeps only record indexes (an open-addressed table of the faces, a chain per face), so that
+// a document of many faces costs no string copies.
+class FontFaceIndex {
+public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  // The 0-based index of the first record with that face; kNone when there is none.
+  std::uint32_t Find(const std::vector<FontRecord>& fonts, std::u16string_view face);
+  // The record after `record` with the same face, in list order; kNone after the last.
+  std::uint32_t Next(std::uint32_t record) const noexcept { return m_next[record]; }
+  void Clear() noexcept;
+
+private:
+  struct Slot {
+    std::uint32_t first = kNone, last = kNone;
+    std::uint32_t hash = 0;  // of the folded face, checked before the face itself
+  };
+  Slot* Probe(const std::vector<FontRecord>& fonts, std::u16string_view face, std::uint32_t hash) noexcept;
+  void Grow();
+
+  std::vector<Slot> m_slots;         // a power of two in size, at most half of it in use
+  std::vector<std::uint32_t> m_next;  // per record indexed
+  std::size_t m_faces = 0;
 };
 
 // The 0-based index of the font of that face (ASCII case aside), added when it is new.
@@ -52,6 +81,19 @@ struct StyleRecord {
   PropertyTokenList runTokens;
   HostTabStops hostTabs{};  // the stops a tab transfer gives the style's host record
   std::array<std::uint8_t, 7> hostLeaders{};  // their leaders, two to a byte
+};
+
+// The styles by identifier (exact), for a lookup per style reference; the first record of
+// an identifier wins. It follows its list as FontFaceIndex does.
+class StyleIdIndex {
+public:
+  // The 1-based index of the first style with that identifier; 0 when none.
+  std::uint32_t Find(const std::vector<StyleRecord>& styles, std::u16string_view id);
+  void Clear() noexcept;
+
+private:
+  std::unordered_map<std::u16string, std::uint32_t> m_byId;
+  std::size_t m_indexed = 0;
 };
 
 // The 1-based index of the style with that identifier; 0 when none.
