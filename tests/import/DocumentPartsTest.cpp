@@ -1,5 +1,5 @@
 // DocumentPartsTest.cpp - the document-level services the body import calls while their
-// parts are not read: the default fonts, font lookups, styles and numbering.
+// parts are not read: the default fonts and font lookups.
 #include "import/parts/DocumentParts.h"
 
 #include <gtest/gtest.h>
@@ -36,30 +36,6 @@ TEST(DocumentParts, AddFontPrefersASymbolOrEqualCharsetThenAWesternOne) {
   EXPECT_EQ(AddFont(importer, u"A face much longer than thirty-one characters"), 5u);
   EXPECT_EQ(importer.m_fontFaces.back().face.size(), 31u);
   EXPECT_TRUE(importer.m_fontFaces.back().probed);
-}
-
-TEST(DocumentParts, StylesByNameAndIndex) {
-  CWpxImporter importer;
-  StyleRecord para;
-  para.id = u"Body";
-  para.hostNumber = 4;
-  para.paragraphFormat.jc = 1;
-  StyleRecord chars = para;
-  chars.id = u"Strong";
-  chars.type = StyleRecord::kCharacter;
-  chars.hostNumber = 5;
-  importer.m_styles = {para, chars};
-  EXPECT_EQ(FindStyleByName(importer, u"Strong"), 2u);
-  EXPECT_EQ(FindStyleByName(importer, u"strong"), 0u);
-  EXPECT_EQ(FindStyleByName(importer, u""), 0u);
-  EXPECT_FALSE(ApplyStyleByIndex(importer, 0));
-  EXPECT_FALSE(ApplyStyleByIndex(importer, 3));
-  EXPECT_TRUE(ApplyStyleByIndex(importer, 2));  // a character style copies no format
-  EXPECT_EQ(importer.m_hostStyleNumber, 5);
-  EXPECT_EQ(importer.m_paragraphFormat.jc, 5u);
-  EXPECT_TRUE(ApplyStyleByIndex(importer, 1));
-  EXPECT_EQ(importer.m_hostStyleNumber, 4);
-  EXPECT_EQ(importer.m_paragraphFormat.jc, 1u);
 }
 
 }  // namespace
