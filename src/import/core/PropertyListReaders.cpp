@@ -321,7 +321,8 @@ void ReadLanguageGroup(CWpxImporter& importer) {
   AppendToken(importer, kGroupEnd);
 }
 
-// {token, value} when "val" is present and in the list (or raw when anyName).
+// {token, index} when "val" is present; with onlyListed only for a name in the list, else the
+// raw lookup result, which the appliers' range checks judge.
 template <std::size_t N>
 void AppendListVal(CWpxImporter& importer, const std::u16string_view (&names)[N], bool onlyListed) {
   if (!FindAttribute(importer, kAttr_val)) return;
