@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "TestPackage.h"
+#include "hostdoc/CDocData.h"
+#include "hostdoc/HostStream.h"
 #include "hostdoc/HostStyleRecord.h"
 #include "hostdoc/LittleEndian.h"
+#include "hostdoc/TextBlockFormat.h"
+#include "hostdoc/TextBlockView.h"
 #include "import/parts/StyleResolution.h"
 
 namespace ql {
@@ -31,8 +35,11 @@ std::string C(const std::string& id, const std::string& name, const std::string&
 
 class Styles {
 public:
-  explicit Styles(const std::string& content, const char* root = "styles") : m_run(Package(content, root)) {}
+  explicit Styles(const std::string& content, const char* root = "styles",
+                  const std::string& body = "<w:p><w:r><w:t>x</w:t></w:r></w:p>")
+      : m_run(Package(content, root, body)) {}
   CWpxImporter& Importer() { return m_run.Importer(); }
+  std::vector<std::uint8_t>& Stream() { return m_run.Stream(); }
   std::u16string Name(std::uint32_t index) {
     const StyleRecord& s = Importer().m_styles.at(index - 1);
     const auto& names = Importer().m_styleNameAtoms.Strings();
@@ -57,9 +64,9 @@ public:
   }
 
 private:
-  static test::PackageBuilder Package(const std::string& content, const char* root) {
+  static test::PackageBuilder Package(const std::string& content, const char* root, const std::string& body) {
     test::PackageBuilder p;
-    p.body = "<w:p><w:r><w:t>x</w:t></w:r></w:p>";
+    p.body = body;
     p.DocumentPart("styles", "styles.xml", root, content, "styles");
     return p;
   }
@@ -288,6 +295,51 @@ TEST(StylesPart, StylesAfterTheBodyUseTheirBuiltinIndex) {
   EXPECT_EQ(s.Importer().m_paragraphBuiltinIndex, 2);
   EXPECT_FALSE(ApplyStyleByIndex(s.Importer(), 3)) << "the reserve record is not counted";
   EXPECT_FALSE(ApplyStyleByIndex(s.Importer(), 0));
+}
+
+TEST(StylesPart, BodyParagraphsAndRunsTakeTheirStyles) {
+  Styles s(P("N", "Normal", "<w:rPr><w:sz w:val=\"22\"/></w:rPr>", " w:default=\"1\"") +
+               P("H", "heading 1", "<w:basedOn w:val=\"N\"/><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr>") +
+               C("E", "Emphasis", "<w:rPr><w:i/></w:rPr>"),
+           "styles",
+           "<w:p><w:pPr><w:pStyle w:val=\"H\"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p>"
+           "<w:p><w:r><w:rPr><w:rStyle w:val=\"E\"/></w:rPr><w:t>body</w:t></w:r></w:p>");
+  HostStreamView view;
+  ReadHostStream(s.Stream(), &view);
+  const auto& block = *view.blocks.Views().at(0);
+  const auto paraRuns = block.Records(BlockSection::kParaRuns);
+  const auto charRuns = block.Records(BlockSection::kCharRuns);
+  const auto formats = block.Records(BlockSection::kCharFormats);
+  const auto formatOf = [&](std::size_t run) {
+    return formats.subspan((le::U16(charRuns, run * blk::kCharRunSize) - 1u) * blk::kCharFormatSize, blk::kCharFormatSize);
+  };
+  ASSERT_GE(charRuns.size(), 2 * blk::kCharRunSize);
+  EXPECT_EQ(static_cast<std::int16_t>(le::U16(formatOf(0), 0)), -320);
+  EXPECT_EQ(le::U16(formatOf(0), 8), 700);
+  const auto second = formatOf(1);  // "body"; the story end has a run of its own
+  EXPECT_EQ(static_cast<std::int16_t>(le::U16(second, 0)), -220);
+  EXPECT_EQ(second[10], 1) << "the character style's italic";
+  ASSERT_GE(paraRuns.size(), 2 * blk::kParaRunSize);
+  const auto paraFormats = block.Records(BlockSection::kParaFormats);
+  EXPECT_EQ(le::U16(paraFormats, (le::U16(paraRuns, 0) - 1u) * blk::kParaFormatSize) & 0xC000, 0x8000);
+}
+
+TEST(StylesPart, TheFirstTocParagraphGivesItsStopsToTheStylesRecord) {
+  Styles s(P("T", "toc 1"), "styles",
+           "<w:p><w:pPr><w:pStyle w:val=\"T\"/><w:tabs><w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"8000\"/></w:tabs>"
+           "</w:pPr><w:r><w:t>One</w:t></w:r></w:p>");
+  EXPECT_TRUE(s.At(1).flags & StyleRecord::kTabTransferDone);
+  const auto r = s.Records().at(0);
+  EXPECT_EQ(Styles::RecordName(r), u"TOC_Level1");
+  EXPECT_EQ(r[hs::PackedTabAt(0)], 2) << "right";
+  EXPECT_EQ(le::U16(r, hs::PackedTabAt(0) + 1), 8000);
+  EXPECT_EQ(r[hs::kTabLeaders] & 0xF, 1) << "dot";
+  // The stream's document record carries them too.
+  HostStreamView view;
+  ReadHostStream(s.Stream(), &view);
+  DocRecordView doc;
+  ASSERT_TRUE(ValidateDocumentRecord(view.docRecord, &doc));
+  EXPECT_EQ(le::U16(doc.styles, hs::PackedTabAt(0) + 1), 8000);
 }
 
 TEST(StylesPart, ADeepChainIsCutAtItsHundredthAncestor) {
