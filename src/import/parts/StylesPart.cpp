@@ -395,6 +395,7 @@ void ReadStylesPart(CWpxImporter& importer) {
   }
   if (!read) DropStyleData(importer);
   importer.m_stateFlags &= ~(kReadingStyles | kBuildingCharacterStyle | kRecordingStyleMasks);
+  importer.m_fontSelection = FontSelection{};  // also after a failure halfway through a record
   importer.m_paragraphFormat = importer.m_defaultParagraphFormat;
   importer.m_characterFormat = importer.m_defaultCharacterFormat;
 }
