@@ -1,12 +1,14 @@
 // StreamDump.cpp - the sample host's dump of a host document stream: header, blocks with
-// their text, paragraph and character runs and character formats, object records and
-// section records.
+// their text, paragraph and character runs and character formats, object records, the host
+// style records of the document record and section records.
 #include "StreamDump.h"
 
 #include <span>
 #include <string>
 
 #include "frame/CallGuard.h"
+#include "hostdoc/CDocData.h"
+#include "hostdoc/HostStyleRecord.h"
 #include "hostdoc/HostStream.h"
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/TextBlockFormat.h"
@@ -74,6 +76,49 @@ void DumpBlock(const ql::TextBlockView& v, const char* label, std::FILE* out) {
   }
 }
 
+std::string Utf16ToPrintable(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t units) {
+  std::u16string text;
+  for (std::size_t i = 0; i < units && at + 2 * i + 2 <= bytes.size(); ++i) {
+    const char16_t c = ql::le::U16(bytes, at + 2 * i);
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  return Readable(text);
+}
+
+// One line per host style record: number, kind, name, based-on, next, built-in index, face,
+// size, weight, paragraph format words and the list part's first words.
+void DumpStyles(std::span<const std::uint8_t> docRecord, std::FILE* out) {
+  namespace hs = ql::hoststyle;
+  ql::DocRecordView doc;
+  if (!ql::ValidateDocumentRecord(docRecord, &doc)) {
+    std::fprintf(out, "  styles: the record does not hold together\n");
+    return;
+  }
+  std::span<const std::uint8_t> rest = doc.styles;
+  for (std::uint32_t n = 1; n <= doc.styleCount && rest.size() >= hs::kHeadSize; ++n) {
+    const std::uint32_t size = ql::le::U32(rest, hs::kSize);
+    if (size < hs::kHeadSize || size > rest.size()) break;
+    const auto r = rest.first(size);
+    const std::uint16_t kind = ql::le::U16(r, hs::kKind);
+    const bool builtin = ql::le::U16(r, hs::kBuiltinMarker) == hs::kHasBuiltin;
+    std::fprintf(out,
+                 "  style %u: %s \"%s\", based on %u, next %u, built-in %d, face \"%s\", size %d, weight %u, italic %u, "
+                 "paragraph 0x%04X %d %d %d %u %u %u, list 0x%08X, mask 0x%04X\n",
+                 n, kind == hs::kCharacterKind ? "character" : "paragraph",
+                 Utf16ToPrintable(r, hs::kHeadSize, (size - hs::kHeadSize) / 2).c_str(), ql::le::U16(r, hs::kBasedOn),
+                 ql::le::U16(r, hs::kNext), builtin ? int(ql::le::U16(r, hs::kBuiltin)) : -1,
+                 Utf16ToPrintable(r, hs::kFont + 66, 32).c_str(), int(std::int16_t(ql::le::U16(r, hs::kFont))),
+                 ql::le::U16(r, hs::kFont + 8), r[hs::kFont + 10], ql::le::U16(r, hs::kParagraphHead),
+                 int(std::int16_t(ql::le::U16(r, hs::kParagraphHead + 2))),
+                 int(std::int16_t(ql::le::U16(r, hs::kParagraphHead + 4))),
+                 int(std::int16_t(ql::le::U16(r, hs::kParagraphHead + 6))), ql::le::U16(r, hs::kParagraphHead + 8),
+                 ql::le::U16(r, hs::kParagraphHead + 10), ql::le::U16(r, hs::kParagraphHead + 12),
+                 ql::le::U32(r, hs::kParagraphMiddle), ql::le::U32(r, hs::kRunMask));
+    rest = rest.subspan(size);
+  }
+}
+
 }  // namespace
 
 std::uint32_t DumpStream(std::vector<std::uint8_t>& stream, std::FILE* out) {
@@ -90,6 +135,7 @@ std::uint32_t DumpStream(std::vector<std::uint8_t>& stream, std::FILE* out) {
     for (std::size_t i = 0; i < view.objects.size(); ++i)
       std::fprintf(out, "object record %zu: %zu bytes\n", i + 1, view.objects[i].size());
     std::fprintf(out, "document record: %zu bytes\n", view.docRecord.size());
+    DumpStyles(view.docRecord, out);
     for (std::size_t i = 0; i < view.sections.size(); ++i) {
       const ql::SectionView& s = view.sections[i];
       const auto& hd = s.header;

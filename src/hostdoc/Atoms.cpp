@@ -1,6 +1,7 @@
 // Atoms.cpp - interning, lookup and serialisation of the string table.
 #include "hostdoc/Atoms.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "frame/Errors.h"
@@ -42,8 +43,10 @@ std::uint32_t Atoms::Add(const std::u16string& s) {
   // Ids and the byte total travel as u32: a table beyond that has no representation.
   if (grown > std::numeric_limits<std::uint32_t>::max() || m_strings.size() >= std::numeric_limits<std::uint32_t>::max())
     ThrowInternalError();
-  m_strings.reserve(m_strings.size() + 1);
-  m_order.reserve(m_order.size() + 1);
+  // Room first, so that nothing below can throw halfway; grown geometrically, since an exact
+  // reserve would move every string at every addition.
+  if (m_strings.size() == m_strings.capacity()) m_strings.reserve(std::max<std::size_t>(8, m_strings.size() * 2));
+  if (m_order.size() == m_order.capacity()) m_order.reserve(std::max<std::size_t>(8, m_order.size() * 2));
   m_strings.push_back(s);
   const auto id = static_cast<std::uint32_t>(m_strings.size());
   m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(at), id - 1);

@@ -1,5 +1,5 @@
 // DocumentPartsTest.cpp - the document-level services the body import calls while their
-// parts are not read: the default fonts, font lookups, styles and numbering.
+// parts are not read: the default fonts and font lookups.
 #include "import/parts/DocumentParts.h"
 
 #include <gtest/gtest.h>
@@ -82,40 +82,6 @@ TEST(DocumentParts, ManyDistinctFacesEachGetOneRecord) {
   EXPECT_EQ(AddFont(importer, u"FACE B"), 4u);
   EXPECT_EQ(FindOrAddFont(importer, u"face "), 2u);
   EXPECT_EQ(importer.m_fontFaces.size(), kFaces + 2);
-}
-
-TEST(DocumentParts, StylesByNameAndIndex) {
-  CWpxImporter importer;
-  StyleRecord para;
-  para.id = u"Body";
-  para.hostNumber = 4;
-  para.paragraphFormat.jc = 1;
-  StyleRecord chars = para;
-  chars.id = u"Strong";
-  chars.type = StyleRecord::kCharacter;
-  chars.hostNumber = 5;
-  importer.m_styles = {para, chars};
-  EXPECT_EQ(FindStyleByName(importer, u"Strong"), 2u);
-  EXPECT_EQ(FindStyleByName(importer, u"strong"), 0u);
-  EXPECT_EQ(FindStyleByName(importer, u""), 0u);
-  // The first style of an identifier wins; styles added later are found.
-  importer.m_styles.push_back(chars);
-  importer.m_styles.back().hostNumber = 9;
-  StyleRecord late = para;
-  late.id = u"Late";
-  importer.m_styles.push_back(late);
-  EXPECT_EQ(FindStyleByName(importer, u"Strong"), 2u);
-  EXPECT_EQ(FindStyleByName(importer, u"Late"), 4u);
-  importer.m_styles.resize(2);
-  EXPECT_EQ(FindStyleByName(importer, u"Late"), 0u);
-  EXPECT_FALSE(ApplyStyleByIndex(importer, 0));
-  EXPECT_FALSE(ApplyStyleByIndex(importer, 3));
-  EXPECT_TRUE(ApplyStyleByIndex(importer, 2));  // a character style copies no format
-  EXPECT_EQ(importer.m_hostStyleNumber, 5);
-  EXPECT_EQ(importer.m_paragraphFormat.jc, 5u);
-  EXPECT_TRUE(ApplyStyleByIndex(importer, 1));
-  EXPECT_EQ(importer.m_hostStyleNumber, 4);
-  EXPECT_EQ(importer.m_paragraphFormat.jc, 1u);
 }
 
 }  // namespace

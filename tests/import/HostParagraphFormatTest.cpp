@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hostdoc/HostStyleRecord.h"
 #include "hostdoc/LittleEndian.h"
 #include "import/core/CWpxImporter.h"
 
@@ -155,12 +156,21 @@ TEST_P(NumberedHangingTest, MovesTheStopAtTheIndent) {
 INSTANTIATE_TEST_SUITE_P(Rows, NumberedHangingTest, ::testing::ValuesIn(kNumberedCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// The importer's only style, with a blank host record that the document record shares.
+void WithHostRecord(CWpxImporter& importer, const StyleRecord& style) {
+  importer.m_styles = {style};
+  importer.m_styleCount = 1;
+  const std::vector<std::uint8_t> blank(hoststyle::kHeadSize + 2, 0);
+  importer.m_styleRecords.Assign(blank.data(), blank.size());
+  importer.m_docData->SetStyleRecords(1, importer.m_styleRecords);
+}
+
 TEST(HostParagraphFormat, AMarkedStyleTakesTheFirstBodyParagraphsStops) {
   CWpxImporter importer;
   importer.m_storyKind = 0;
   StyleRecord style;
-  style.flags = StyleRecord::kTabTransfer;
-  importer.m_styles = {style};
+  style.flags = StyleRecord::kTabTransfer | StyleRecord::kHostStyle;
+  WithHostRecord(importer, style);
   ParagraphFormat pf;
   pf.style = 1;
   pf.endIndent = 720;
@@ -174,11 +184,13 @@ TEST(HostParagraphFormat, AMarkedStyleTakesTheFirstBodyParagraphsStops) {
   EXPECT_EQ(t[1], (std::pair<int, int>{1, 8639}));
   EXPECT_EQ(t[2], (std::pair<int, int>{1, 32767}));
   EXPECT_EQ(le::U16(p, 4), 0);
-  const StyleRecord& s = importer.m_styles[0];
-  EXPECT_TRUE(s.flags & StyleRecord::kTabTransferDone);
-  EXPECT_EQ(s.hostTabs[1].position, 8639);
-  EXPECT_EQ(s.hostTabs[2].position, 32767);
-  EXPECT_EQ(s.hostLeaders[0], 0x31);  // dot in the low nibble, hyphen in the high one
+  EXPECT_TRUE(importer.m_styles[0].flags & StyleRecord::kTabTransferDone);
+  // Into the style's host record, which the document record shares.
+  const std::span<const std::uint8_t> r = importer.m_docData->StyleRecords().Bytes();
+  EXPECT_EQ(r[hoststyle::PackedTabAt(1)], 1);
+  EXPECT_EQ(le::U16(r, hoststyle::PackedTabAt(1) + 1), 8639);
+  EXPECT_EQ(le::U16(r, hoststyle::PackedTabAt(2) + 1), 32767);
+  EXPECT_EQ(r[hoststyle::kTabLeaders], 0x31);  // dot in the low nibble, hyphen in the high one
   // Done once: the next paragraph is an ordinary one.
   t = Tabs(Build(pf, 0, &importer));
   EXPECT_EQ(t[0], (std::pair<int, int>{1, 360}));
@@ -188,14 +200,14 @@ TEST(HostParagraphFormat, AStyleAskingForTheRightMarginStopGetsNothingWithoutOne
   CWpxImporter importer;
   importer.m_storyKind = 0;
   StyleRecord style;
-  style.flags = StyleRecord::kTabTransferIfRightMargin;
-  importer.m_styles = {style};
+  style.flags = StyleRecord::kTabTransferIfRightMargin | StyleRecord::kHostStyle;
+  WithHostRecord(importer, style);
   ParagraphFormat pf;
   pf.style = 1;
   pf.tabs = {{2000, 5, 0}};
   Build(pf, 0, &importer);
   EXPECT_TRUE(importer.m_styles[0].flags & StyleRecord::kTabTransferDone);
-  EXPECT_EQ(importer.m_styles[0].hostTabs[0].position, 32767);
+  EXPECT_EQ(le::U16(importer.m_styleRecords.Bytes(), hoststyle::PackedTabAt(0) + 1), 0);  // untouched
 }
 
 TEST(HostParagraphFormat, RightTabAtTheMarginAndLeaders) {

@@ -103,31 +103,35 @@ TEST(ParagraphProperties, TabsNumberingFrameAndMarkProperties) {
 
 std::uint32_t E(std::int32_t local) { return MakeToken(kNs_w, local); }
 
-// Styles 1 "Body" (paragraph, host 11, centred, 14 points, resolved), 2 "Strong" (character,
-// host 12, bold), 3 "Late" (paragraph, host 13, not resolved yet).
+// Styles 1 "Body" (paragraph, host 11, built-in index 62, centred, 14 points, resolved), 2 "Strong" (character,
+// host 12, bold), 3 "Late" (paragraph, host 13, behind the counted styles).
 class Styled : public ::testing::Test {
 protected:
   Styled() {
     NewStory(importer);
     importer.m_importSections.resize(1);
     StyleRecord body;
-    body.id = u"Body";
     body.hostNumber = 11;
+    body.builtin = 62;
     body.paragraphFormat.jc = 1;
     body.characterFormat.size = 28;
     body.paragraphTokens = {E(kEl_jc), 1};
     body.runTokens = {E(kEl_sz), 28};
     StyleRecord strong;
-    strong.id = u"Strong";
     strong.type = StyleRecord::kCharacter;
     strong.hostNumber = 12;
     strong.runTokens = {E(kEl_b), 1};
     StyleRecord late;
-    late.id = u"Late";
     late.hostNumber = 13;
     late.paragraphFormat.jc = 9;
     importer.m_styles = {body, strong, late};
-    importer.m_resolvedStyles = 2;
+    importer.m_styleCount = 2;
+    importer.m_firstStyleOfId.push_back(0);
+    std::uint32_t index = 0;
+    for (const char16_t* id : {u"Body", u"Strong", u"Late"}) {
+      importer.m_styles[index].styleId = importer.m_styleIdAtoms.Add(id);
+      importer.m_firstStyleOfId.push_back(++index);
+    }
   }
   void Properties(const std::string& children) { test::WalkFragment(importer, children, ParagraphPropertiesHandler); }
   void Blocks(const std::string& children) { test::WalkFragment(importer, children, StoryBlockChildHandler); }
@@ -141,7 +145,7 @@ TEST_F(Styled, PStyleCopiesAResolvedParagraphStyle) {
   EXPECT_EQ(importer.m_paragraphFormat.style, 1u);
   EXPECT_EQ(importer.m_characterFormat.size, 28u);
   EXPECT_EQ(importer.m_characterFormat.style, 1u);
-  EXPECT_EQ(importer.m_hostStyleNumber, 11);
+  EXPECT_EQ(importer.m_paragraphBuiltinIndex, 62);
   EXPECT_TRUE(importer.m_paragraphState & pstate::kStyleApplied);
 }
 
@@ -153,7 +157,7 @@ struct NoCopyCase {
 const NoCopyCase kNoCopyCases[] = {
     {"CharacterStyle", "<w:pStyle w:val=\"Strong\"/>", 0},
     {"UndefinedStyle", "<w:pStyle w:val=\"Missing\"/>", 0},
-    {"NotResolvedYet", "<w:pStyle w:val=\"Late\"/>", 0},
+    {"NotCounted", "<w:pStyle w:val=\"Late\"/>", 0},
     {"StylesUnavailable", "<w:pStyle w:val=\"Body\"/>", kStylesUnavailable},
     {"NoVal", "<w:pStyle/>", 0},
 };
@@ -174,7 +178,7 @@ TEST_F(Styled, InATableTheStyleIsReplayedBeforeTheFirstOtherProperty) {
   Properties("<w:jc w:val=\"right\"/>");
   EXPECT_EQ(importer.m_paragraphFormat.jc, 9u);  // the paragraph's own jc wins
   EXPECT_EQ(importer.m_characterFormat.size, 28u);
-  EXPECT_EQ(importer.m_hostStyleNumber, 11);
+  EXPECT_EQ(importer.m_paragraphBuiltinIndex, 62);
   // w:pStyle in a table replays its lists too, the run list toggling.
   importer.m_paragraphState = 0;
   importer.m_characterFormat = CharacterFormat{};

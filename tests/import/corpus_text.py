@@ -5,7 +5,8 @@ check of the import tests (standard library only).
 Usage: python3 corpus_text.py LIST OUTDIR
 LIST holds one DOCX path a line; OUTDIR receives <line number>.txt (UTF-16LE) with the text of
 the main document's paragraphs, each ended by LF: run text, tabs, breaks, hyphens and symbols,
-without deleted text, text boxes, field instructions and directly hidden runs. Of a
+without deleted text, text boxes, field instructions and hidden runs (directly or through
+their styles). Of a
 markup-compatibility AlternateContent it reads the branch the filter should choose: the Choice
 whose required namespaces are supported best (CHOICE_WEIGHTS below, kept apart from the filter's
 own namespace list so that a wrong weight there shows up as a difference), else the Fallback.
@@ -46,29 +47,75 @@ def local(tag):
     return None
 
 
-def hidden(run):
-    for child in run:
-        if local(child.tag) == "rPr":
-            for p in child:
-                if local(p.tag) == "vanish":
-                    val = next((v for k, v in p.attrib.items() if k.endswith("}val")), None)
-                    return val not in ("0", "false", "off")
-    return False
+def vanish_of(rpr):
+    """True or False where a run-property list sets w:vanish, else None."""
+    for p in rpr if rpr is not None else ():
+        if local(p.tag) == "vanish":
+            val = next((v for k, v in p.attrib.items() if k.endswith("}val")), None)
+            return val not in ("0", "false", "off")
+    return None
+
+
+def child_of(node, name):
+    return next((c for c in node if local(c.tag) == name), None) if node is not None else None
+
+
+class Styles:
+    """Whether text is hidden through the styles: the document defaults, then the paragraph
+    style's chain and the character style's chain (where vanish toggles, as the styles part's
+    inheritance has it), then the run's own w:vanish."""
+
+    def __init__(self, root):
+        self.by_id, self.default_paragraph, self.base = {}, None, False
+        if root is None:
+            return
+        defaults = child_of(child_of(child_of(root, "docDefaults"), "rPrDefault"), "rPr")
+        self.base = bool(vanish_of(defaults))
+        for st in root:
+            if local(st.tag) != "style":
+                continue
+            sid, kind = attr(st, "styleId") or "", attr(st, "type") or "paragraph"
+            based = child_of(st, "basedOn")
+            entry = (kind, attr(based, "val") if based is not None else None, vanish_of(child_of(st, "rPr")))
+            self.by_id.setdefault(sid, entry)
+            if kind == "paragraph" and attr(st, "default") in ("1", "true", "on") and self.default_paragraph is None:
+                self.default_paragraph = sid
+
+    def chain_toggle(self, state, sid, kinds):
+        seen, chain = set(), []
+        while sid is not None and sid in self.by_id and sid not in seen and len(chain) < 101:
+            seen.add(sid)
+            if self.by_id[sid][0] not in kinds:
+                break
+            chain.append(sid)
+            sid = self.by_id[sid][1]
+        for sid in reversed(chain):
+            if self.by_id[sid][2] is True:
+                state = not state
+            elif self.by_id[sid][2] is False:
+                state = False
+        return state
+
+    def paragraph_state(self, ppr):
+        ps = child_of(ppr, "pStyle")
+        sid = attr(ps, "val") if ps is not None else None
+        if sid not in self.by_id or self.by_id[sid][0] not in ("paragraph", "table"):
+            sid = self.default_paragraph
+        return self.chain_toggle(self.base, sid, ("paragraph",))
+
+    def hidden(self, rpr, paragraph_state):
+        direct = vanish_of(rpr)
+        if direct is not None:
+            return direct
+        rs = child_of(rpr, "rStyle")
+        sid = attr(rs, "val") if rs is not None else None
+        return self.chain_toggle(paragraph_state, sid, ("character",)) if sid else paragraph_state
 
 
 def breaks_section(p):
     for child in p:
         if local(child.tag) == "pPr":
             return any(local(c.tag) == "sectPr" for c in child)
-    return False
-
-
-def mark_hidden(p):
-    for child in p:
-        if local(child.tag) == "pPr":
-            for rpr in child:
-                if local(rpr.tag) == "rPr":
-                    return hidden(child)
     return False
 
 
@@ -111,7 +158,9 @@ def last_paragraph(node, reader):
 
 
 class Reader:
-    def __init__(self, prefixes):
+    def __init__(self, prefixes, styles=None):
+        self.styles = styles or Styles(None)
+        self.paragraph_vanish = self.styles.base  # what the current paragraph's style gives
         self.out = []
         self.field = []  # per open complex field: in its instruction part
         self.prefixes = prefixes
@@ -173,7 +222,7 @@ class Reader:
                 yield c
 
     def run(self, r, para):
-        if hidden(r):
+        if self.styles.hidden(child_of(r, "rPr"), self.paragraph_vanish):
             # A hidden run still opens and closes fields.
             for c in self.children(r):
                 if local(c.tag) == "fldChar":
@@ -215,6 +264,9 @@ class Reader:
     def paragraph(self, p):
         mine = self.last = {"index": None, "empty": False, "table": self.tables > 0}
         para = []
+        ppr = child_of(p, "pPr")
+        self.paragraph_vanish = self.styles.paragraph_state(ppr)
+        mark_hidden = self.styles.hidden(child_of(ppr, "rPr"), self.paragraph_vanish)
         self.runs(p, para)
         text = clean("".join(para))
         if self.tables == 0 and breaks_section(p):
@@ -223,7 +275,7 @@ class Reader:
             self.section_start = len(self.out) + (0 if not text and has_text else 1)
             if not text and has_text:
                 return
-        elif not text and mark_hidden(p) and p is not self.cell_end:
+        elif not text and mark_hidden and p is not self.cell_end:
             return
         mine["index"], mine["empty"] = len(self.out), not text
         self.out.append(text + "\n")
@@ -252,12 +304,17 @@ def body_text(path):
             if n.lower() == name:
                 name = n
         data = z.read(name)
+        styles_name = next((n for n in z.namelist() if n.lower() == "word/styles.xml"), None)
+        try:
+            styles = Styles(ET.fromstring(z.read(styles_name)) if styles_name else None)
+        except ET.ParseError:
+            styles = Styles(None)
     prefixes = {}
     for _, (prefix, uri) in ET.iterparse(io.BytesIO(data), events=("start-ns",)):
         prefixes.setdefault(prefix, uri)
     root = ET.fromstring(data)
     body = next((c for c in root if local(c.tag) == "body"), None)
-    reader = Reader(prefixes)
+    reader = Reader(prefixes, styles)
     if body is not None:
         reader.runs(body, [])
         reader.end()

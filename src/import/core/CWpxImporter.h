@@ -178,13 +178,26 @@ public:
   FontFaceIndex m_fontFaceIndex;        // over m_fontFaces
   std::uint32_t m_checkBoxFont = 0;     // 1-based, 0 none
   std::uint8_t m_checkBoxCharset = 0;
-  // Styles (import/parts/DocumentParts.h): the records by 1-based index, the default paragraph
-  // style (0 none), how many records are resolved, and the host style number in effect.
+  // Styles (import/parts/StylesPart.h, StyleResolution.h): the records by 1-based index (a
+  // reserve record may follow the m_styleCount counted ones), the w:style elements accepted so
+  // far, the four special styles (0 none), which style holds each built-in index and each host
+  // style name, the name, id and reference atoms, the property token list the property-list
+  // readers fill, and the built-in index of the current paragraph's style (-1 none).
   std::vector<StyleRecord> m_styles;
-  StyleIdIndex m_styleIdIndex;  // over m_styles
+  std::uint32_t m_styleCount = 0;
+  std::uint32_t m_acceptedStyles = 0;
   std::uint32_t m_defaultParagraphStyle = 0;
-  std::uint32_t m_resolvedStyles = 0;
-  std::uint16_t m_hostStyleNumber = 0;
+  std::uint32_t m_normalStyle = 0;
+  std::uint32_t m_defaultCharacterStyle = 0;
+  std::uint32_t m_defaultParagraphFontStyle = 0;
+  std::vector<std::uint32_t> m_builtinSlots;  // kBuiltinStyleCount entries while styles exist
+  std::array<std::uint32_t, 14> m_hostNameSlots{};
+  Atoms m_styleNameAtoms;
+  Atoms m_styleIdAtoms;
+  Atoms m_styleReferenceAtoms;
+  std::vector<std::uint32_t> m_firstStyleOfId;  // by style-id atom: the first record with it
+  PropertyTokenList m_propertyTokens;
+  std::int32_t m_paragraphBuiltinIndex = -1;
   std::uint32_t m_compatibilityOptions = 0x1;  // bit 0: the hanging indent gets its tab stop
   // The font, charset and language the characters being appended use (import/core/FontSelection.h).
   FontSelection m_fontSelection;

@@ -252,12 +252,7 @@ void BuildHostParagraphFormat(CWpxImporter& importer) {
     marked->flags |= StyleRecord::kTabTransferDone;
     const bool onlyWithRightMargin = (marked->flags & StyleRecord::kTabTransferIfRightMargin) &&
                                      !(marked->flags & StyleRecord::kTabTransfer);
-    if (!onlyWithRightMargin || rightMarginMade) {
-      marked->hostTabs = stops;
-      marked->hostLeaders.fill(0);
-      for (std::size_t k = 0; k < out.size() && k < kTabs; ++k)
-        marked->hostLeaders[k / 2] |= static_cast<std::uint8_t>((stops[k].leader & 0xF) << (k % 2 ? 4 : 0));
-    }
+    if (!onlyWithRightMargin || rightMarginMade) TransferTabsToStyle(importer, pf.style, stops, out.size());
   }
 }
 

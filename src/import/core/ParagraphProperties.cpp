@@ -153,7 +153,7 @@ void ApplyParagraphStyleOnce(CWpxImporter& importer) {
   importer.m_paragraphState |= pstate::kStyleApplied;
   const StyleRecord* style = StyleAt(importer, importer.m_paragraphFormat.style);
   if (!style) return;
-  importer.m_hostStyleNumber = style->hostNumber;
+  importer.m_paragraphBuiltinIndex = style->builtin;
   // Outside tables the style's formats were copied when the paragraph began or at w:pStyle.
   if (InTable(importer)) ReplayStyle(importer, *style);
 }
@@ -197,13 +197,13 @@ void ReadParagraphStyle(CWpxImporter& importer) {
     return;
   }
   importer.m_paragraphState |= pstate::kStyleApplied;
-  importer.m_hostStyleNumber = style->hostNumber;
+  importer.m_paragraphBuiltinIndex = style->builtin;
   if (InTable(importer)) {
     ReplayStyle(importer, *style);
     importer.m_paragraphFormat.style = importer.m_characterFormat.style = n;
     return;
   }
-  if (n > importer.m_resolvedStyles) return;
+  if (n > importer.m_styleCount) return;
   // A character or numbering style named here changes no format.
   if (style->type == StyleRecord::kParagraph || style->type == StyleRecord::kTable) {
     importer.m_paragraphFormat = style->paragraphFormat;

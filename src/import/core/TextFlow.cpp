@@ -90,7 +90,7 @@ StoryCharFormat HostCharFormat(CWpxImporter& importer) {
 
 // The host number of a 1-based style; 0 for none.
 std::uint16_t HostStyleNumber(const CWpxImporter& importer, std::uint32_t style) {
-  return style >= 1 && style <= importer.m_styles.size() ? importer.m_styles[style - 1].hostNumber : 0;
+  return style >= 1 && style <= importer.m_styles.size() ? static_cast<std::uint16_t>(importer.m_styles[style - 1].hostNumber) : 0;
 }
 
 std::uint32_t Luminance(std::uint32_t c) {
@@ -177,18 +177,11 @@ std::uint32_t ShadingColor(CWpxImporter& importer, const ShadingRecord& s, std::
   return fillSet ? fill : fallback;
 }
 
-void FlushRunFormat(CWpxImporter& importer, std::uint32_t mode) {
-  CStory& story = Story(importer);
-  if (story.TextLength() == story.m_runEnd && !(mode == 2 && story.TextLength() == 0 && story.m_charRuns.empty()))
-    return;
-  if (importer.m_stateFlags & kStoryEnded) return;
-  story.m_runEnd = story.TextLength();
+void BuildHostRun(CWpxImporter& importer, StoryCharFormat& font, CharacterRun& run) {
   const CharacterFormat& cf = importer.m_characterFormat;
   const bool readingStyles = (importer.m_stateFlags & kReadingStyles) != 0;
-  CharacterRun run;
-  le::PutU16(run.tail, CharacterRun::kExt + 13, 100);
-  const StoryCharFormat format = HostCharFormat(importer);
-  if (const std::uint16_t number = story.CharFormatNumber(format, !readingStyles)) run.SetFormat(number);
+  run = CharacterRun{};
+  font = HostCharFormat(importer);
   const std::uint32_t language = importer.m_fontSelection.language;
   if (language != 0 && language != kLanguageNotSet && language <= 65534)
     le::PutU16(run.tail, CharacterRun::kExt + 4, static_cast<std::uint16_t>(language));
@@ -221,6 +214,19 @@ void FlushRunFormat(CWpxImporter& importer, std::uint32_t mode) {
     if (cf.style == 0) style = HostStyleNumber(importer, CurrentParagraphStyle(importer));
     le::PutU16(run.tail, CharacterRun::kExt, style);
   }
+}
+
+void FlushRunFormat(CWpxImporter& importer, std::uint32_t mode) {
+  CStory& story = Story(importer);
+  if (story.TextLength() == story.m_runEnd && !(mode == 2 && story.TextLength() == 0 && story.m_charRuns.empty()))
+    return;
+  if (importer.m_stateFlags & kStoryEnded) return;
+  story.m_runEnd = story.TextLength();
+  const bool readingStyles = (importer.m_stateFlags & kReadingStyles) != 0;
+  CharacterRun run;
+  StoryCharFormat format;
+  BuildHostRun(importer, format, run);
+  if (const std::uint16_t number = story.CharFormatNumber(format, !readingStyles)) run.SetFormat(number);
   if (!readingStyles) story.AppendCharRun(run);
 }
 

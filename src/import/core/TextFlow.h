@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "hostdoc/StoryRecords.h"
 #include "import/core/ImportFormats.h"
 
 namespace ql {
@@ -35,6 +36,10 @@ void InsertCharacter(CWpxImporter& importer, char16_t ch);
 // Closes the text written since the last run as a run: mode 0 normal, 2 also an empty run
 // in an empty story.
 void FlushRunFormat(CWpxImporter& importer, std::uint32_t mode);
+// The host form of the current character format with the current font selection: its font
+// entry and the run record that carries the rest (position, colours, scale, spacing, effects,
+// language, character style).
+void BuildHostRun(CWpxImporter& importer, StoryCharFormat& font, CharacterRun& run);
 // A paragraph end (LF), or the story end (U+0000) after which nothing is added.
 void AppendParagraphEnd(CWpxImporter& importer, bool storyEnd);
 void RecordParagraph(CWpxImporter& importer);

@@ -78,19 +78,6 @@ void FontFaceIndex::Clear() noexcept {
   m_faces = 0;
 }
 
-std::uint32_t StyleIdIndex::Find(const std::vector<StyleRecord>& styles, std::u16string_view id) {
-  if (styles.size() < m_indexed) Clear();
-  for (; m_indexed < styles.size(); ++m_indexed)
-    m_byId.try_emplace(styles[m_indexed].id, static_cast<std::uint32_t>(m_indexed + 1));
-  const auto it = m_byId.find(std::u16string(id));
-  return it == m_byId.end() ? 0 : it->second;
-}
-
-void StyleIdIndex::Clear() noexcept {
-  m_byId.clear();
-  m_indexed = 0;
-}
-
 void ReadDocumentProperties(CWpxImporter&) {}
 
 void ImportFontTablePart(CWpxImporter& importer) {
@@ -148,27 +135,10 @@ void ReadThemePart(CWpxImporter&) {}
 void ReadSettingsPart(CWpxImporter&) {}
 void NumberingRootHandler(CWpxImporter&) {}
 void ResetListCounters(CWpxImporter&) {}
-void ReadStylesPart(CWpxImporter& importer) { importer.m_stateFlags |= kStylesUnavailable; }
 void ImportComments(CWpxImporter&) {}
 void FootnotesRootHandler(CWpxImporter&) {}
 void ImportPendingFootnotes(CWpxImporter& importer) { importer.m_footnotesPart.Release(); }
 void ReadFootnoteReference(CWpxImporter& importer) { MarkHandled(importer); }
-
-std::uint32_t FindStyleByName(CWpxImporter& importer, std::u16string_view id) {
-  if (id.empty()) return 0;
-  return importer.m_styleIdIndex.Find(importer.m_styles, id);
-}
-
-bool ApplyStyleByIndex(CWpxImporter& importer, std::uint32_t index) {
-  if (index == 0 || index > importer.m_styles.size()) return false;
-  const StyleRecord& style = importer.m_styles[index - 1];
-  importer.m_hostStyleNumber = style.hostNumber;
-  if (style.type == StyleRecord::kParagraph || style.type == StyleRecord::kTable) {
-    importer.m_paragraphFormat = style.paragraphFormat;
-    importer.m_characterFormat = style.characterFormat;
-  }
-  return true;
-}
 
 void ApplyNumberingToParagraph(CWpxImporter&, bool) {}
 
