@@ -9,6 +9,7 @@
 #include "import/core/CWpxImporter.h"
 #include "import/core/ContentPass.h"
 #include "import/core/Stories.h"
+#include "support/FakeFonts.h"
 
 namespace ql {
 namespace {
@@ -41,12 +42,7 @@ struct Fixture {
   CWpxImporter importer;
 };
 
-FontRecord Font(const char16_t* face, std::uint8_t charset = 0) {
-  FontRecord f;
-  f.face = face;
-  f.charset = charset;
-  return f;
-}
+FontRecord Font(const char16_t* face, std::uint8_t charset = 0) { return FontRecord(face, charset); }
 
 TEST(FontSelection, AHebrewLetterInALatinRunIsARunOfItsOwn) {
   Fixture f{Font(u"Arial")};
@@ -268,8 +264,8 @@ TEST(FontSelection, CodePagesAreCachedPerCharsetSymbolFirst) {
 
 TEST(FontSelection, AFontOfSeveralCodePagesChoosesOneThatHasTheCharacter) {
   FontRecord multi = Font(u"Arial Unicode");
-  multi.multiCodePage = true;
-  multi.codePages = 0x1 | 0x4;  // Western and Cyrillic
+  multi.hasSignature = true;
+  multi.signature.csb[0] = 0x1 | 0x4;  // Western and Cyrillic
   Fixture f{multi};
   f.Append(u"\u0416");
   EXPECT_EQ(f.Selection().charset, 204);
@@ -295,12 +291,28 @@ TEST(FontSelection, AProbedFontWithoutTheGlyphsGivesWayToTheCheckBoxFont) {
 }
 
 TEST(FontSelection, AFontThatWasNotProbedIsProbedOnceAndKept) {
+  test::FakeFonts fonts({{u"Segoe UI Symbol", u"\u2610\u2612"}});
+  FontRecord symbol = Font(u"Segoe UI Symbol");
+  symbol.hostDc = 1;
+  Fixture f{symbol, Font(u"MS Gothic")};
+  f.importer.m_checkBoxFont = 2;
+  InsertSymbolChar(f.importer, 0x2610, 0, 0, true);
+  InsertSymbolChar(f.importer, 0x2612, 0, 0, true);
+  EXPECT_TRUE(f.importer.m_fontFaces[0].probed);
+  EXPECT_EQ(fonts.Requests().size(), 1u);
+  ASSERT_EQ(f.Runs().size(), 1u);
+  EXPECT_EQ(f.Runs()[0].face, u"Segoe UI Symbol");
+}
+
+TEST(FontSelection, WithoutADeviceContextNoFontHasTheGlyphs) {
+  test::FakeFonts fonts({{u"Segoe UI Symbol", u"\u2610\u2612"}});
   Fixture f{Font(u"Segoe UI Symbol"), Font(u"MS Gothic")};
   f.importer.m_checkBoxFont = 2;
   InsertSymbolChar(f.importer, 0x2610, 0, 0, true);
   EXPECT_TRUE(f.importer.m_fontFaces[0].probed);
+  EXPECT_TRUE(fonts.Requests().empty());
   ASSERT_EQ(f.Runs().size(), 1u);
-  EXPECT_EQ(f.Runs()[0].face, u"Segoe UI Symbol");
+  EXPECT_EQ(f.Runs()[0].face, u"MS Gothic");
 }
 
 struct SymbolCase {

@@ -1,6 +1,7 @@
 // DocumentParts.h - the document-level parts an import reads through the importer: document
-// properties, font table, theme, settings, styles, numbering, comments and footnotes. This
-// build reads none of them: each reader leaves the defaults an absent part gives.
+// properties, settings, styles, numbering, comments and footnotes. This build reads none of
+// them: each reader leaves the defaults an absent part gives. The font table and the theme
+// have their own readers.
 #pragma once
 
 #include <array>
@@ -11,6 +12,8 @@
 #include "import/core/HostParameters.h"
 #include "import/core/ImportFormats.h"
 #include "import/core/PropertyTokens.h"
+#include "import/parts/FontTablePart.h"
+#include "import/parts/ThemePart.h"
 
 namespace ql {
 
@@ -18,25 +21,6 @@ class CWpxImporter;
 
 // The importer's state bit for a document whose styles could not be read.
 inline constexpr std::uint32_t kStylesUnavailable = 0x4;
-
-// A font of the importer's font list, as far as the body import reads it.
-struct FontRecord {
-  std::u16string face;
-  std::uint8_t charset = 0;
-  bool multiCodePage = false;   // the font covers several code pages
-  std::uint32_t codePages = 0;  // the signature bits of the code pages it covers
-  bool probed = false;
-  bool ballotBox = false;       // it has glyphs for U+2610 and U+2612
-};
-
-// The 0-based index of the font of that face (ASCII case aside), added when it is new.
-std::uint32_t FindOrAddFont(CWpxImporter& importer, std::u16string_view face);
-// The 1-based index of a font of that face (first 31 characters) whose charset suits a new
-// record of it, else of the new record.
-std::uint32_t AddFont(CWpxImporter& importer, std::u16string_view face);
-// Checks a font's face, charset and glyphs once. Without the system's font machinery every
-// font counts as having the glyphs asked for.
-void ProbeFontWithGdi(FontRecord& font);
 
 // A style of the styles part, as far as the body import reads it.
 struct StyleRecord {
@@ -66,9 +50,6 @@ void ApplyNumberingToParagraph(CWpxImporter& importer, bool numPrRead);
 void ResetListCounters(CWpxImporter& importer);
 
 void ReadDocumentProperties(CWpxImporter& importer);
-// The font list starts with "Times New Roman", then "MS Gothic": font index 0 is the first.
-void ImportFontTablePart(CWpxImporter& importer);
-void ReadThemePart(CWpxImporter& importer);
 void ReadSettingsPart(CWpxImporter& importer);
 // The root of the numbering part: no list is read, so the root is passed over.
 void NumberingRootHandler(CWpxImporter& importer);
@@ -82,7 +63,5 @@ void FootnotesRootHandler(CWpxImporter& importer);
 void ImportPendingFootnotes(CWpxImporter& importer);
 // w:footnoteReference in a run: without note records it refers to no note and adds nothing.
 void ReadFootnoteReference(CWpxImporter& importer);
-// The colour a theme reference names; 0xFF000000 (none) without a theme.
-std::uint32_t ResolveThemeColor(CWpxImporter& importer, const ThemeColorRef& ref);
 
 }  // namespace ql
