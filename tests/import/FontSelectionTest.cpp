@@ -344,5 +344,23 @@ TEST_P(SymbolTest, InsertsTheCharacterInTheFont) {
 INSTANTIATE_TEST_SUITE_P(Rows, SymbolTest, ::testing::ValuesIn(kSymbolCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
+TEST(FontSelection, AThemeFontOfTheDocumentDefaultsNamesTheThemesFont) {
+  Fixture f{Font(u"Times New Roman"), Font(u"Calibri"), Font(u"Cambria")};
+  f.importer.m_themeFonts = {2, 0, 0, 2, 1, 0, 0, 1};
+  // As w:rPrDefault gives them: ascii and hAnsi from the minor font, eastAsia none.
+  f.importer.m_defaultCharacterFormat.themeFonts = {7, -1, 7, 5};
+  f.Format() = f.importer.m_defaultCharacterFormat;
+  f.Append(u"a\u00E9\u4E00");
+  const auto runs = f.Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].text, u"a\u00E9");
+  EXPECT_EQ(runs[0].face, u"Calibri");
+  EXPECT_EQ(runs[1].face, u"Times New Roman");  // eastAsia has no theme font: its own
+  f.importer.m_themeFonts[7] = 99;  // a slot the theme did not fill leaves the run's own
+  f.Format().fonts = {2, 2, 2, 2};
+  SelectFontForChar(f.importer, u'b');
+  EXPECT_EQ(f.Selection().font, 2u);
+}
+
 }  // namespace
 }  // namespace ql
