@@ -122,6 +122,7 @@ void ReadColorTransform(CWpxImporter& importer) {
     const std::u16string* v = FindValue(importer, kAttr_val);
     if (!v || !ReadTransformValue(*rule, *v, t.value)) return;
   }
+  if (!importer.m_currentColor) return;
   ColorRecord& c = CurrentColor(importer);
   ApplyColorTransforms(c, t);
   c.transforms.push_back(t);
@@ -212,6 +213,7 @@ std::uint32_t ResolveThemeColor(CWpxImporter& importer, const ThemeColorRef& ref
 }
 
 void ReadColorChoice(CWpxImporter& importer) {
+  if (!importer.m_currentColor) return;
   const ElementRecord& top = WalkState(importer).Top();
   ColorRecord& c = CurrentColor(importer);
   const std::int32_t element = IsDrawingNamespace(top.namespaceIndex) ? top.localIndex : kNoName;

@@ -223,8 +223,17 @@ private:
 
 class FontconfigFonts final : public FontService {
 public:
+  // A configuration of its own, loaded with the service (on first use, once, whatever the
+  // thread) and freed with it, so the filter neither shares nor leaves behind the process's
+  // current one.
+  FontconfigFonts() noexcept : m_config(FcInitLoadConfigAndFonts()) {}
+  ~FontconfigFonts() override {
+    if (m_config) FcConfigDestroy(m_config);
+  }
+
   std::unique_ptr<OpenFont> Open(std::uint64_t deviceContext, const FontRequest& request) override {
     if (deviceContext == 0 || request.face.empty()) return nullptr;
+    if (!m_config) return nullptr;
     PatternHolder pattern(FcPatternCreate(), &FcPatternDestroy);
     if (!pattern) return nullptr;
     const std::string family = ToUtf8(std::u16string_view(request.face).substr(0, kFaceUnits));
@@ -232,10 +241,10 @@ public:
     if (request.weight > 0)
       FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(std::clamp(request.weight, 1, 1000)));
     if (request.italic) FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ITALIC);
-    if (!FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern)) return nullptr;
+    if (!FcConfigSubstitute(m_config, pattern.get(), FcMatchPattern)) return nullptr;
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    PatternHolder match(FcFontMatch(nullptr, pattern.get(), &result), &FcPatternDestroy);
+    PatternHolder match(FcFontMatch(m_config, pattern.get(), &result), &FcPatternDestroy);
     if (!match) return nullptr;
     FcChar8* file = nullptr;
     int index = 0;
@@ -265,6 +274,9 @@ public:
     }
     return open;
   }
+
+private:
+  FcConfig* m_config;
 };
 
 }  // namespace
