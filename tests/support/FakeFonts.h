@@ -15,6 +15,8 @@
 namespace ql::test {
 
 struct FakeFont {
+  FakeFont(std::u16string f, std::u16string g = {}, std::uint8_t c = 0, platform::FontSignature s = {})
+      : face(std::move(f)), glyphs(std::move(g)), charset(c), signature(s) {}
   std::u16string face;
   std::u16string glyphs;  // the characters it has glyphs for
   std::uint8_t charset = 0;
