@@ -346,5 +346,17 @@ TEST(FontLookups, TenThousandRunsNamingALongFaceShareOneRecord) {
   EXPECT_FALSE(run.Stream().empty());
 }
 
+TEST(ImportFontTablePart, TextWithoutAFontOfItsOwnIsInTheDefaultFont) {
+  PackageBuilder p;
+  p.body = "<w:p><w:r><w:t>a</w:t></w:r><w:r><w:rPr><w:rFonts w:ascii=\"Arial\"/></w:rPr><w:t>b</w:t></w:r></w:p>";
+  p.DocumentPart("fontTable", "fontTable.xml", "fonts", Font("Arial") + Font("Symbol"), "fontTable");
+  test::ImportRun run(p);
+  const auto runs = test::BodyRuns(run.Stream());
+  ASSERT_GE(runs.size(), 2u);
+  EXPECT_EQ(runs[0].face, u"Times New Roman");  // not the table's first font
+  EXPECT_EQ(runs[1].face, u"Arial");
+  EXPECT_EQ(run.Importer().m_fontFaces.size(), 4u);
+}
+
 }  // namespace
 }  // namespace ql

@@ -6,9 +6,6 @@
 
 #include "HandlerWalk.h"
 #include "TestPackage.h"
-#include "hostdoc/HostStream.h"
-#include "hostdoc/LittleEndian.h"
-#include "hostdoc/TextBlockView.h"
 #include "import/core/CWpxImporter.h"
 #include "import/parts/FontTablePart.h"
 #include "ooxml/NameTables.h"
@@ -122,28 +119,6 @@ TEST(ReadThemePart, FontSchemeIntoTheSlots) {
   for (const FontRecord& f : im.m_fontFaces) EXPECT_NE(f.face, u"Yu Gothic");
 }
 
-// The body's first block: each run's text and face, and its colour.
-struct Run {
-  std::u16string text, face;
-  std::uint32_t colour;
-};
-std::vector<Run> BodyRuns(std::vector<std::uint8_t>& stream) {
-  HostStreamView view;
-  ReadHostStream(stream, &view);
-  const TextBlockView& b = *view.blocks.Views().at(0);
-  const std::u16string text(b.Text());
-  const auto runs = b.Records(BlockSection::kCharRuns);
-  const auto fext = b.Records(BlockSection::kCharFormatExt);
-  std::vector<Run> out;
-  for (std::size_t i = 0; i + 20 <= runs.size(); i += 20) {
-    const std::size_t fi = le::U16(runs, i) - 1u, first = le::U16(runs, i + 2), count = le::U16(runs, i + 4);
-    Run r{text.substr(first - 1, count), {}, le::U32(runs, i + 8)};
-    for (std::size_t k = 0; k < 32 && le::U16(fext, fi * 80 + 16 + 2 * k); ++k) r.face.push_back(le::U16(fext, fi * 80 + 16 + 2 * k));
-    if (count) out.push_back(r);
-  }
-  return out;
-}
-
 TEST(ThemeFonts, RunsNamingAThemeFontTakeItsFace) {
   const std::string fonts =
       "<a:fontScheme name=\"f\"><a:majorFont><a:latin typeface=\"Cambria\"/></a:majorFont>"
@@ -154,7 +129,7 @@ TEST(ThemeFonts, RunsNamingAThemeFontTakeItsFace) {
       "<w:r><w:rPr><w:rFonts w:ascii=\"Arial\"/></w:rPr><w:t>c</w:t></w:r>"
       "<w:r><w:rPr><w:rFonts w:asciiTheme=\"minorAscii\" w:hAnsi=\"Arial\"/></w:rPr><w:t>d\u00E9</w:t></w:r></w:p>";
   test::ImportRun run(WithTheme(Theme(fonts), body));
-  auto runs = BodyRuns(run.Stream());
+  auto runs = test::BodyRuns(run.Stream());
   ASSERT_EQ(runs.size(), 6u);  // the last one ends the paragraph
   EXPECT_EQ(runs[0].face, u"Cambria");
   EXPECT_EQ(runs[1].face, u"Calibri");
@@ -169,7 +144,7 @@ TEST(ThemeFonts, WithoutAThemeARunKeepsItsOwnFont) {
   PackageBuilder p;
   p.body = "<w:p><w:r><w:rPr><w:rFonts w:ascii=\"Arial\" w:asciiTheme=\"majorHAnsi\"/></w:rPr><w:t>a</w:t></w:r></w:p>";
   test::ImportRun run(p);
-  auto runs = BodyRuns(run.Stream());
+  auto runs = test::BodyRuns(run.Stream());
   ASSERT_FALSE(runs.empty());
   EXPECT_EQ(runs[0].face, u"Times New Roman");  // the theme slot holds the default font
 }
@@ -182,7 +157,7 @@ TEST(ThemeColors, RunColoursResolveWithTintAndShade) {
       "<w:r><w:rPr><w:color w:val=\"auto\" w:themeColor=\"accent1\" w:themeTint=\"66\"/></w:rPr><w:t>c</w:t></w:r>"
       "<w:r><w:rPr><w:color w:val=\"00FF00\" w:themeColor=\"accent1\"/></w:rPr><w:t>d</w:t></w:r></w:p>";
   test::ImportRun run(WithTheme(Theme(scheme), body));
-  auto runs = BodyRuns(run.Stream());
+  auto runs = test::BodyRuns(run.Stream());
   ASSERT_EQ(runs.size(), 5u);
   double h, s, l;
   RgbToHsl(Rgb(0x44, 0x72, 0xC4), &h, &s, &l);
