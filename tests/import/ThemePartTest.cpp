@@ -117,6 +117,10 @@ TEST(ReadThemePart, FontSchemeIntoTheSlots) {
   EXPECT_EQ(slots[6], im.m_defaultFont);
   EXPECT_EQ(slots[7], slots[4]);
   for (const FontRecord& f : im.m_fontFaces) EXPECT_NE(f.face, u"Yu Gothic");
+  EXPECT_EQ(im.m_fontFaces[slots[0]].themeMarker, 0);
+  EXPECT_EQ(im.m_fontFaces[slots[4]].themeMarker, 4);
+  EXPECT_EQ(im.m_fontFaces[im.m_defaultFont].themeMarker, 2);  // the empty ea typeface
+  EXPECT_EQ(im.m_fontFaces[1].themeMarker, -1);                // MS Gothic is no theme font
 }
 
 TEST(ThemeFonts, RunsNamingAThemeFontTakeItsFace) {

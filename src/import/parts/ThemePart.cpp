@@ -324,7 +324,11 @@ void ThemeFontHandler(CWpxImporter& importer) {
     font.SetPitchFamily(static_cast<std::uint8_t>(v));
   const std::u16string* face = FindOwnValue(importer, kAttr_typeface);
   SetCurrentFontFace(font, face && !face->empty() ? std::u16string_view(*face) : std::u16string_view(u"Times New Roman"));
-  importer.m_themeFonts[slot] = AddCurrentFont(importer);
+  const std::uint32_t index = AddCurrentFont(importer);
+  importer.m_themeFonts[slot] = index;
+  // The font is marked with the first slot of the scheme that names it.
+  FontRecord& listed = importer.m_fontFaces[index];
+  if (listed.themeMarker < 0) listed.themeMarker = static_cast<std::int32_t>(slot);
 }
 
 void FontSchemeHandler(CWpxImporter& importer) {
