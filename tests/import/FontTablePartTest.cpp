@@ -300,10 +300,12 @@ TEST(FontLookups, ALongFaceIsFoundByTheUnitsARecordKeeps) {
 TEST(FontLookups, ManyDistinctFacesAreEachFoundAtOnce) {
   CWpxImporter importer;
   constexpr std::uint32_t kFaces = 200000;
+  std::uint32_t misplaced = 0;
   for (std::uint32_t i = 0; i < kFaces; ++i) {
     const std::string name = "Face " + std::to_string(i);
-    EXPECT_EQ(FindOrAddFont(importer, std::u16string(name.begin(), name.end())), i);
+    misplaced += FindOrAddFont(importer, std::u16string(name.begin(), name.end())) != i;
   }
+  EXPECT_EQ(misplaced, 0u);
   for (std::uint32_t i = 0; i < kFaces; i += 997) {
     const std::string name = "FACE " + std::to_string(i);
     ASSERT_EQ(FindOrAddFont(importer, std::u16string(name.begin(), name.end())), i);
@@ -314,7 +316,9 @@ TEST(FontLookups, ManyDistinctFacesAreEachFoundAtOnce) {
 TEST(FontLookups, ManyRecordsOfOneFaceAreNotWalked) {
   CWpxImporter importer;
   for (int i = 0; i < 100000; ++i) importer.m_fontFaces.Append(FontRecord(u"Same", 204));
-  for (int i = 0; i < 100000; ++i) ASSERT_EQ(AddFont(importer, u"Same"), 1u);
+  std::uint32_t other = 0;
+  for (int i = 0; i < 100000; ++i) other += AddFont(importer, u"Same") != 1u;
+  EXPECT_EQ(other, 0u);
   importer.m_currentFont = FontRecord(u"same", 204);
   EXPECT_EQ(AddCurrentFont(importer), 0u);
   importer.m_currentFont = FontRecord(u"same", 238);
