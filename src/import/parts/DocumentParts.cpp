@@ -1,8 +1,6 @@
 // DocumentParts.cpp - the document-level parts as an import without their readers sees them.
 #include "import/parts/DocumentParts.h"
 
-#include <algorithm>
-
 #include "import/core/CWpxImporter.h"
 #include "import/core/WalkHelpers.h"
 
