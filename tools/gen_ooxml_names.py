@@ -21,6 +21,8 @@ VALUE_TABLES = [
     ("ooxml_number_formats.txt", "kNumberFormatNames", "kNumFmt_", False),
     ("ooxml_system_colors.txt", "kSystemColorNames", "kSysClr_", True),
     ("ooxml_vml_colors.txt", "kVmlColorNames", "kVmlClr_", True),
+    ("ooxml_preset_colors.txt", "kPresetColorNames", "kPrstClr_", True),
+    ("ooxml_scheme_colors.txt", "kSchemeColorNames", "kSchemeClr_", False),
     ("ooxml_measure_units.txt", "kMeasureUnits", "kUnit_", True),
     ("ooxml_on_off.txt", "kOnOffValues", "kOnOff_", True),
 ]

@@ -1,10 +1,11 @@
 // qmhost.cpp - a small command-line host: loads the filter library through its public
 // header, as a word processor would, and calls its exports.
 //   qmhost [--lib PATH] info
-//   qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory]
+//   qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory] [--fonts]
 //   qmhost [--lib PATH] dump STREAM
 //   qmhost [--lib PATH] export STREAM -o OUT.docx [--via file|memory]
 //   qmhost [--lib PATH] roundtrip IN.docx -o OUT.docx
+// --fonts hands the import a device context, so that it asks the system about its fonts.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -235,10 +236,20 @@ int Import(Library& lib, int argc, char** argv, int i) {
   if (i >= argc) return kUsage;
   const std::string input = argv[i++];
   std::string output, via = "file";
-  for (; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "-o") == 0) output = argv[i + 1];
-    else if (std::strcmp(argv[i], "--via") == 0) via = argv[i + 1];
-    else return kUsage;
+  bool fonts = false;
+  for (; i < argc; i += 2) {
+    if (std::strcmp(argv[i], "--fonts") == 0) {
+      fonts = true;
+      --i;
+    } else if (i + 1 >= argc) {
+      return kUsage;
+    } else if (std::strcmp(argv[i], "-o") == 0) {
+      output = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--via") == 0) {
+      via = argv[i + 1];
+    } else {
+      return kUsage;
+    }
   }
   if (i != argc || (via != "file" && via != "block" && via != "memory")) return kUsage;
   auto import = reinterpret_cast<ImportFn>(lib.Symbol("QM_Import"));
@@ -257,6 +268,13 @@ int Import(Library& lib, int argc, char** argv, int i) {
   HostWindow window;
   std::vector<unsigned char> params(512, 0);
   PutU64(&params[260], reinterpret_cast<uintptr_t>(window.Handle()));
+#if defined(_WIN32)
+  HDC dc = fonts ? ::GetDC(nullptr) : nullptr;
+  PutU64(&params[238], reinterpret_cast<uintptr_t>(dc));
+#else
+  // Off Windows the filter only looks whether a context is given.
+  PutU64(&params[238], fonts ? 1 : 0);
+#endif
 
   QM_HGLOBAL block = nullptr;
   QM_HANDLE file = QM_INVALID_HANDLE_VALUE;
@@ -279,6 +297,9 @@ int Import(Library& lib, int argc, char** argv, int i) {
 
   uint64_t slot = QM_HOST_VERSION;
   const uint16_t code = import(block, file, memoryBytes, &slot, params.data(), 0);
+#if defined(_WIN32)
+  if (dc) ::ReleaseDC(nullptr, dc);
+#endif
   if (block) memory.Free(block);
   if (via == "file") {
 #if defined(_WIN32)
@@ -430,7 +451,7 @@ int Dump(int argc, char** argv, int i) {
 int Usage() {
   std::fprintf(stderr,
                "usage: qmhost [--lib PATH] info\n"
-               "       qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory]\n"
+               "       qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory] [--fonts]\n"
                "       qmhost [--lib PATH] dump STREAM\n"
                "       qmhost [--lib PATH] export STREAM -o OUT.docx [--via file|memory]\n"
                "       qmhost [--lib PATH] roundtrip IN.docx -o OUT.docx\n");

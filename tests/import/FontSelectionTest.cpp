@@ -9,6 +9,7 @@
 #include "import/core/CWpxImporter.h"
 #include "import/core/ContentPass.h"
 #include "import/core/Stories.h"
+#include "support/FakeFonts.h"
 
 namespace ql {
 namespace {
@@ -41,12 +42,7 @@ struct Fixture {
   CWpxImporter importer;
 };
 
-FontRecord Font(const char16_t* face, std::uint8_t charset = 0) {
-  FontRecord f;
-  f.face = face;
-  f.charset = charset;
-  return f;
-}
+FontRecord Font(const char16_t* face, std::uint8_t charset = 0) { return FontRecord(face, charset); }
 
 TEST(FontSelection, AHebrewLetterInALatinRunIsARunOfItsOwn) {
   Fixture f{Font(u"Arial")};
@@ -268,8 +264,8 @@ TEST(FontSelection, CodePagesAreCachedPerCharsetSymbolFirst) {
 
 TEST(FontSelection, AFontOfSeveralCodePagesChoosesOneThatHasTheCharacter) {
   FontRecord multi = Font(u"Arial Unicode");
-  multi.multiCodePage = true;
-  multi.codePages = 0x1 | 0x4;  // Western and Cyrillic
+  multi.hasSignature = true;
+  multi.signature.csb[0] = 0x1 | 0x4;  // Western and Cyrillic
   Fixture f{multi};
   f.Append(u"\u0416");
   EXPECT_EQ(f.Selection().charset, 204);
@@ -295,12 +291,28 @@ TEST(FontSelection, AProbedFontWithoutTheGlyphsGivesWayToTheCheckBoxFont) {
 }
 
 TEST(FontSelection, AFontThatWasNotProbedIsProbedOnceAndKept) {
+  test::FakeFonts fonts({{u"Segoe UI Symbol", u"\u2610\u2612"}});
+  FontRecord symbol = Font(u"Segoe UI Symbol");
+  symbol.hostDc = 1;
+  Fixture f{symbol, Font(u"MS Gothic")};
+  f.importer.m_checkBoxFont = 2;
+  InsertSymbolChar(f.importer, 0x2610, 0, 0, true);
+  InsertSymbolChar(f.importer, 0x2612, 0, 0, true);
+  EXPECT_TRUE(f.importer.m_fontFaces[0].probed);
+  EXPECT_EQ(fonts.Requests().size(), 1u);
+  ASSERT_EQ(f.Runs().size(), 1u);
+  EXPECT_EQ(f.Runs()[0].face, u"Segoe UI Symbol");
+}
+
+TEST(FontSelection, WithoutADeviceContextNoFontHasTheGlyphs) {
+  test::FakeFonts fonts({{u"Segoe UI Symbol", u"\u2610\u2612"}});
   Fixture f{Font(u"Segoe UI Symbol"), Font(u"MS Gothic")};
   f.importer.m_checkBoxFont = 2;
   InsertSymbolChar(f.importer, 0x2610, 0, 0, true);
   EXPECT_TRUE(f.importer.m_fontFaces[0].probed);
+  EXPECT_TRUE(fonts.Requests().empty());
   ASSERT_EQ(f.Runs().size(), 1u);
-  EXPECT_EQ(f.Runs()[0].face, u"Segoe UI Symbol");
+  EXPECT_EQ(f.Runs()[0].face, u"MS Gothic");
 }
 
 struct SymbolCase {
@@ -331,6 +343,24 @@ TEST_P(SymbolTest, InsertsTheCharacterInTheFont) {
 }
 INSTANTIATE_TEST_SUITE_P(Rows, SymbolTest, ::testing::ValuesIn(kSymbolCases),
                          [](const auto& i) { return std::string(i.param.name); });
+
+TEST(FontSelection, AThemeFontOfTheDocumentDefaultsNamesTheThemesFont) {
+  Fixture f{Font(u"Times New Roman"), Font(u"Calibri"), Font(u"Cambria")};
+  f.importer.m_themeFonts = {2, 0, 0, 2, 1, 0, 0, 1};
+  // As w:rPrDefault gives them: ascii and hAnsi from the minor font, eastAsia none.
+  f.importer.m_defaultCharacterFormat.themeFonts = {7, -1, 7, 5};
+  f.Format() = f.importer.m_defaultCharacterFormat;
+  f.Append(u"a\u00E9\u4E00");
+  const auto runs = f.Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].text, u"a\u00E9");
+  EXPECT_EQ(runs[0].face, u"Calibri");
+  EXPECT_EQ(runs[1].face, u"Times New Roman");  // eastAsia has no theme font: its own
+  f.importer.m_themeFonts[7] = 99;  // a slot the theme did not fill leaves the run's own
+  f.Format().fonts = {2, 2, 2, 2};
+  SelectFontForChar(f.importer, u'b');
+  EXPECT_EQ(f.Selection().font, 2u);
+}
 
 }  // namespace
 }  // namespace ql

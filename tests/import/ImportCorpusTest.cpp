@@ -1,5 +1,6 @@
 // ImportCorpusTest.cpp - every file of the shared corpus imports with a result code; the
-// files marked sound import with 0, and each that does not is printed with its code.
+// files marked sound import with 0, and each that does not is printed with its code. With a
+// device context the import asks the system's fonts, and every file ends as it does without.
 #include <filesystem>
 #include <iostream>
 #include <fstream>
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ParamBlock.h"
 #include "TestPackage.h"
+#include "platform/Gdi.h"
 #include "import/core/ImportEntry.h"
 #include "support/CodeOf.h"
 #include "support/CorpusManifest.h"
@@ -48,6 +51,33 @@ TEST(ImportCorpus, EveryFileEndsWithACodeAndSoundFilesImport) {
   }
   EXPECT_GT(files, 0u);
   std::cout << imported << " of " << files << " corpus files imported\n";
+}
+
+TEST(ImportCorpus, WithTheSystemFontsEveryFileEndsAsWithout) {
+  const fs::path corpus = QM_CORPUS_DIR;
+  if (!fs::exists(corpus / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
+  const platform::DcHandle dc = platform::GetDC(nullptr);
+  std::size_t files = 0, same = 0;
+  for (const auto& [relative, status] : ::test::ReadCorpusStatuses(corpus)) {
+    std::ifstream in(corpus / relative, std::ios::binary);
+    const ::test::Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::uint16_t codes[2] = {};
+    std::vector<std::uint8_t> streams[2];
+    for (int probe = 0; probe < 2; ++probe) {
+      test::ParamBlock params;
+      params.Put<std::uint64_t>(params::kDeviceContextAt, probe ? reinterpret_cast<std::uintptr_t>(dc) : 0);
+      test::HostBlock block(bytes);
+      std::uint64_t slot = 1800;
+      codes[probe] = ImportPackage(block.Get(), QM_INVALID_HANDLE_VALUE, nullptr, &slot, params.Data(), 0);
+      streams[probe] = test::TakeStream(slot);
+    }
+    ++files;
+    EXPECT_EQ(codes[1], codes[0]) << relative;
+    if (streams[0] == streams[1]) ++same;
+  }
+  platform::ReleaseDC(nullptr, dc);
+  EXPECT_GT(files, 0u);
+  std::cout << same << " of " << files << " corpus files give the same stream with the system fonts\n";
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "hostdoc/HostStream.h"
+#include "hostdoc/LittleEndian.h"
+#include "hostdoc/TextBlockView.h"
 #include "import/core/CWpxImporter.h"
 #include "platform/GlobalMemory.h"
 #include "support/ZipWriter.h"
@@ -118,5 +120,27 @@ private:
   CWpxImporter m_importer;
   std::vector<std::uint8_t> m_stream;
 };
+
+// The runs of the body's first block: text, face and colour of each.
+struct BodyRun {
+  std::u16string text, face;
+  std::uint32_t colour;
+};
+inline std::vector<BodyRun> BodyRuns(std::vector<std::uint8_t>& stream) {
+  HostStreamView view;
+  ReadHostStream(stream, &view);
+  const TextBlockView& b = *view.blocks.Views().at(0);
+  const std::u16string text(b.Text());
+  const auto runs = b.Records(BlockSection::kCharRuns);
+  const auto ext = b.Records(BlockSection::kCharFormatExt);
+  std::vector<BodyRun> out;
+  for (std::size_t i = 0; i + 20 <= runs.size(); i += 20) {
+    const std::size_t f = le::U16(runs, i) - 1u, first = le::U16(runs, i + 2), count = le::U16(runs, i + 4);
+    BodyRun r{text.substr(first - 1, count), {}, le::U32(runs, i + 8)};
+    for (std::size_t k = 0; k < 32 && le::U16(ext, f * 80 + 16 + 2 * k); ++k) r.face.push_back(le::U16(ext, f * 80 + 16 + 2 * k));
+    if (count) out.push_back(r);
+  }
+  return out;
+}
 
 }  // namespace ql::test

@@ -25,6 +25,8 @@ TEST(ValueTablesTest, EveryTableIsSortedByCodeUnitsAndUnique) {
   ExpectSortedAndUnique(kNumberFormatNames, kNumberFormatNamesCount, "number formats");
   ExpectSortedAndUnique(kSystemColorNames, kSystemColorNamesCount, "system colours");
   ExpectSortedAndUnique(kVmlColorNames, kVmlColorNamesCount, "VML colours");
+  ExpectSortedAndUnique(kPresetColorNames, kPresetColorNamesCount, "preset colours");
+  ExpectSortedAndUnique(kSchemeColorNames, kSchemeColorNamesCount, "scheme colours");
   ExpectSortedAndUnique(kMeasureUnits, kMeasureUnitsCount, "units");
   ExpectSortedAndUnique(kOnOffValues, kOnOffValuesCount, "on/off");
 }
@@ -44,6 +46,8 @@ TEST(ValueTablesTest, RowsHaveTheIndexesTheOtherSubsystemsUse) {
   EXPECT_EQ(kNumFmt_none, 48);
   EXPECT_EQ(kSystemColorNamesCount, 30u);
   EXPECT_EQ(kVmlColorNamesCount, 16u);
+  EXPECT_EQ(kPresetColorNamesCount, 140u);
+  EXPECT_EQ(kSchemeColorNamesCount, 17u);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "package/KnownPart.h"
 #include "package/Relationship.h"
 #include "package/ZipPackage.h"
+#include "platform/SysColor.h"
 #include "platform/Types.h"
 #include "protection/DocumentProtection.h"
 
@@ -45,6 +46,13 @@ class CFIShape;
 class COleObject;
 
 class CWpxImporter {
+  static constexpr std::int32_t kWindowTextColor = 8;
+  static constexpr std::array<std::uint32_t, kThemeFontSlots> MakeNoThemeFonts() {
+    std::array<std::uint32_t, kThemeFontSlots> slots{};
+    slots.fill(0xFFFFFFFFu);
+    return slots;
+  }
+
 public:
   // Package input: the host's arguments as QM_Import received them, the settled version
   // and size limit, the bytes the package is read from and the opened package with its
@@ -174,10 +182,21 @@ public:
   std::unique_ptr<CStory> m_story;  // the story under construction
   KeptPart m_mainPart;               // the main document, between its two walks
   StoryParaFormat m_hostParagraph{};  // the host format of the paragraph being ended
-  std::vector<FontRecord> m_fontFaces;  // the font records (import/parts/DocumentParts.h)
-  FontFaceIndex m_fontFaceIndex;        // over m_fontFaces
+  // Fonts (import/parts/FontTablePart.h): the font list, the record the font table and the
+  // theme fill before it is listed, the default font (0-based) and the check-box font.
+  FontList m_fontFaces;
+  FontRecord m_currentFont;
+  std::uint32_t m_defaultFont = 0;
   std::uint32_t m_checkBoxFont = 0;     // 1-based, 0 none
   std::uint8_t m_checkBoxCharset = 0;
+  // Theme (import/parts/ThemePart.h): the theme colours by theme colour index with their
+  // resolution cache, the record a colour choice fills, the font of each theme font slot
+  // (0xFFFFFFFF until the theme is read) and the colour of fills that set none.
+  std::array<ColorRecord, kThemeColorCount> m_themeColors{};
+  std::array<ColorMapEntry, kThemeColorCount> m_colorMap{};
+  ColorRecord* m_currentColor = nullptr;
+  std::array<std::uint32_t, kThemeFontSlots> m_themeFonts = MakeNoThemeFonts();
+  std::uint32_t m_defaultDrawingColor = platform::GetSysColor(kWindowTextColor);
   // Styles (import/parts/StylesPart.h, StyleResolution.h): the records by 1-based index (a
   // reserve record may follow the m_styleCount counted ones), the w:style elements accepted so
   // far, the four special styles (0 none), which style holds each built-in index and each host

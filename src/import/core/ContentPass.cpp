@@ -388,7 +388,7 @@ void InsertSymbolUnits(CWpxImporter& importer, char16_t* units, std::uint32_t co
     cf.themeFonts.fill(-1);
     // A symbol-charset font has glyphs for single bytes only.
     const auto& fonts = importer.m_fontFaces;
-    if (fontIndex <= fonts.size() && fonts[fontIndex - 1].charset == 2 && !privateUse &&
+    if (fontIndex <= fonts.size() && fonts[fontIndex - 1].Charset() == 2 && !privateUse &&
         (count != 1 || units[0] == 0 || units[0] > 0xFF)) {
       units[0] = u' ';
       count = 1;

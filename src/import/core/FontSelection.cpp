@@ -33,7 +33,7 @@ bool EastAsianLatin1(char16_t c, bool chinese) {
 }
 
 std::uint8_t FontCharset(const CWpxImporter& importer, std::uint32_t font) {
-  return font < importer.m_fontFaces.size() ? importer.m_fontFaces[font].charset : 0;
+  return font < importer.m_fontFaces.size() ? importer.m_fontFaces[font].Charset() : 0;
 }
 
 std::uint32_t SlotOf(const CWpxImporter& importer, const CharacterFormat& cf, char16_t c) {
@@ -165,9 +165,13 @@ char16_t SelectFontForChar(CWpxImporter& importer, char16_t ch) {
   next.fontSlot = rtlRun || (cf.flags & chr::kCs) ? kCs : SlotOf(importer, cf, ch);
   next.languageSlot = next.fontSlot == kCs ? 2 : next.fontSlot == kEastAsia ? 1 : 0;
   const std::uint8_t script = ch >= 0x590 ? RtlCharsetOf(ch) : 0;
-  // 2. Font and language of the slot. Theme fonts come with the theme, which this build
-  // does not read, so the slot's own font stands.
+  // 2. Font and language of the slot: the theme font the slot names, when the theme gave
+  // that slot a font, else the slot's own.
   next.font = cf.fonts[next.fontSlot];
+  if (const std::int32_t theme = cf.themeFonts[next.fontSlot];
+      theme >= 0 && static_cast<std::size_t>(theme) < importer.m_themeFonts.size() &&
+      importer.m_themeFonts[static_cast<std::size_t>(theme)] < importer.m_fontFaces.size())
+    next.font = importer.m_themeFonts[static_cast<std::size_t>(theme)];
   next.language = static_cast<std::uint16_t>(cf.languages[next.languageSlot]);
   // 3. A symbol asked to be probed: a font without the glyphs gives way to the check-box font.
   if (cf.flags & kProbeGlyphs) {
@@ -179,7 +183,7 @@ char16_t SelectFontForChar(CWpxImporter& importer, char16_t ch) {
     }
   }
   const FontRecord* font = next.font < importer.m_fontFaces.size() ? &importer.m_fontFaces[next.font] : nullptr;
-  next.fontCharset = font ? font->charset : 0;
+  next.fontCharset = font ? font->Charset() : 0;
   // 4. Charset and code page.
   const bool same = next.font == cur.font && next.language == cur.language && next.fontCharset == cur.fontCharset &&
                     cur.charset != 0xFF;
@@ -192,7 +196,7 @@ char16_t SelectFontForChar(CWpxImporter& importer, char16_t ch) {
     CodePageForCharset(importer, next);
   } else {
     SetWestern(next, 0);
-    if (font && font->multiCodePage) CharsetForChar(cur, next, ch, font->codePages, SystemCodePageMask());
+    if (font && font->hasSignature) CharsetForChar(cur, next, ch, font->signature.csb[0], SystemCodePageMask());
   }
   // 5. The script of right-to-left characters and runs.
   if (script == kHebrew || script == kArabic) {

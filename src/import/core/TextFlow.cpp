@@ -65,26 +65,21 @@ StoryCharFormat HostCharFormat(CWpxImporter& importer) {
   const std::uint32_t size = std::min<std::uint32_t>(complex ? cf.sizeCs : cf.size, 3276);
   const bool bold = (cf.flags & (complex ? chr::kBoldCs : chr::kBold)) != 0;
   const bool italic = (cf.flags & (complex ? chr::kItalicCs : chr::kItalic)) != 0;
-  StoryCharFormat f{};
-  le::PutU16(f, 0, static_cast<std::uint16_t>(-static_cast<std::int32_t>(size * 10)));
-  le::PutU16(f, 8, bold ? 700 : 400);
-  f[10] = italic ? 1 : 0;
-  f[11] = HostUnderline(cf.underline);
-  f[12] = (cf.flags & (chr::kStrike | chr::kDoubleStrike)) ? 1 : 0;
   const auto& fonts = importer.m_fontFaces;
   const FontRecord* font = sel.font < fonts.size() ? &fonts[sel.font] : fonts.empty() ? nullptr : &fonts[0];
+  // The run starts from its font's host entry: face, charset, pitch and family.
+  StoryCharFormat f = font ? font->head : FontRecord(u"Times New Roman").head;
   // A font without a charset of its own takes the one chosen for its characters; the Mac
   // charset is not one the host knows.
-  std::uint8_t charset = font ? font->charset : 0;
+  std::uint8_t charset = f[FontRecord::kCharset];
   if (charset == 0 && sel.charset < 254) charset = sel.charset;
   if (charset == 77) charset = 0;
-  f[13] = charset;
-  const std::u16string_view face = font ? std::u16string_view(font->face) : std::u16string_view(u"Times New Roman");
-  const std::size_t n = std::min<std::size_t>(face.size(), 31);
-  for (std::size_t i = 0; i < n; ++i) {
-    f[18 + i] = face[i] < 0x80 ? static_cast<std::uint8_t>(face[i]) : '?';
-    le::PutU16(f, 66 + 2 * i, face[i]);
-  }
+  f[FontRecord::kCharset] = charset;
+  le::PutU16(f, FontRecord::kHeight, static_cast<std::uint16_t>(-static_cast<std::int32_t>(size * 10)));
+  le::PutU16(f, FontRecord::kWeight, bold ? 700 : 400);
+  f[FontRecord::kItalic] = italic ? 1 : 0;
+  f[FontRecord::kUnderline] = HostUnderline(cf.underline);
+  f[FontRecord::kStrikeOut] = (cf.flags & (chr::kStrike | chr::kDoubleStrike)) ? 1 : 0;
   return f;
 }
 

@@ -368,9 +368,10 @@ bool ParseStyles(CWpxImporter& importer) {
   importer.m_partWalk.childHandler = StylesRootHandler;
   KeptPart part;
   part.release = ReleaseKeptPart;
-  ParsePart(importer, entry, &part.parser, &part.document, false);
+  // A blank part reads as a missing one.
+  const bool parsed = ParseOptionalPart(importer, entry, &part.parser, &part.document, false);
   importer.m_stateFlags &= ~kRecordingStyleMasks;
-  return !importer.m_styles.empty();
+  return parsed && !importer.m_styles.empty();
 }
 
 }  // namespace

@@ -324,6 +324,169 @@ const ValueRow kVmlColorNames[kVmlColorNamesCount] = {
     {u"yellow", 6, 0xFFFF},  // 15
 };
 
+const ValueRow kPresetColorNames[kPresetColorNamesCount] = {
+    {u"aliceBlue", 9, 0xFFF8F0},  // 0
+    {u"antiqueWhite", 12, 0xD7EBFA},  // 1
+    {u"aqua", 4, 0xFFFF00},  // 2
+    {u"aquamarine", 10, 0xD4FF7F},  // 3
+    {u"azure", 5, 0xFFFFF0},  // 4
+    {u"beige", 5, 0xDCF5F5},  // 5
+    {u"bisque", 6, 0xC4E4FF},  // 6
+    {u"black", 5, 0x0},  // 7
+    {u"blanchedAlmond", 14, 0xCDEBFF},  // 8
+    {u"blue", 4, 0xFF0000},  // 9
+    {u"blueViolet", 10, 0xE22B8A},  // 10
+    {u"brown", 5, 0x2A2AA5},  // 11
+    {u"burlyWood", 9, 0x87B8DE},  // 12
+    {u"cadetBlue", 9, 0xA09E5F},  // 13
+    {u"chartreuse", 10, 0xFF7F},  // 14
+    {u"chocolate", 9, 0x1E69D2},  // 15
+    {u"coral", 5, 0x507FFF},  // 16
+    {u"cornflowerBlue", 14, 0xED9564},  // 17
+    {u"cornsilk", 8, 0xDCF8FF},  // 18
+    {u"crimson", 7, 0x3C14DC},  // 19
+    {u"cyan", 4, 0xFFFF00},  // 20
+    {u"deepPink", 8, 0x9314FF},  // 21
+    {u"deepSkyBlue", 11, 0xFFBF00},  // 22
+    {u"dimGray", 7, 0x696969},  // 23
+    {u"dkBlue", 6, 0x8B0000},  // 24
+    {u"dkCyan", 6, 0x8B8B00},  // 25
+    {u"dkGoldenrod", 11, 0xB86B8},  // 26
+    {u"dkGray", 6, 0xA9A9A9},  // 27
+    {u"dkGreen", 7, 0x6400},  // 28
+    {u"dkKhaki", 7, 0x6BB7BD},  // 29
+    {u"dkMagenta", 9, 0x8B008B},  // 30
+    {u"dkOliveGreen", 12, 0x2F6B55},  // 31
+    {u"dkOrange", 8, 0x8CFF},  // 32
+    {u"dkOrchid", 8, 0xCC3299},  // 33
+    {u"dkRed", 5, 0x8B},  // 34
+    {u"dkSalmon", 8, 0x7A96E9},  // 35
+    {u"dkSeaGreen", 10, 0x8BBC8F},  // 36
+    {u"dkSlateBlue", 11, 0x8B3D48},  // 37
+    {u"dkSlateGray", 11, 0x4F4F2F},  // 38
+    {u"dkTurquoise", 11, 0xD1CE00},  // 39
+    {u"dkViolet", 8, 0xD30094},  // 40
+    {u"dodgerBlue", 10, 0xFF901E},  // 41
+    {u"firebrick", 9, 0x2222B2},  // 42
+    {u"floralWhite", 11, 0xF0FAFF},  // 43
+    {u"forestGreen", 11, 0x228B22},  // 44
+    {u"fuchsia", 7, 0xFF00FF},  // 45
+    {u"gainsboro", 9, 0xDCDCDC},  // 46
+    {u"ghostWhite", 10, 0xFFF8F8},  // 47
+    {u"gold", 4, 0xD7FF},  // 48
+    {u"goldenrod", 9, 0x20A5DA},  // 49
+    {u"gray", 4, 0x808080},  // 50
+    {u"green", 5, 0x8000},  // 51
+    {u"greenYellow", 11, 0x2FFFAD},  // 52
+    {u"honeydew", 8, 0xF0FFF0},  // 53
+    {u"hotPink", 7, 0xB469FF},  // 54
+    {u"indianRed", 9, 0x5C5CCD},  // 55
+    {u"indigo", 6, 0x82004B},  // 56
+    {u"ivory", 5, 0xF0FFFF},  // 57
+    {u"khaki", 5, 0x8CE6F0},  // 58
+    {u"lavender", 8, 0xFAE6E6},  // 59
+    {u"lavenderBlush", 13, 0xF5F0FF},  // 60
+    {u"lawnGreen", 9, 0xFC7C},  // 61
+    {u"lemonChiffon", 12, 0xCDFAFF},  // 62
+    {u"lime", 4, 0xFF00},  // 63
+    {u"limeGreen", 9, 0x32CD32},  // 64
+    {u"linen", 5, 0xE6F0FA},  // 65
+    {u"ltBlue", 6, 0xE6D8AD},  // 66
+    {u"ltCoral", 7, 0x8080F0},  // 67
+    {u"ltCyan", 6, 0xFFFFE0},  // 68
+    {u"ltGoldenrodYellow", 17, 0x78FAFA},  // 69
+    {u"ltGray", 6, 0xD3D3D3},  // 70
+    {u"ltGreen", 7, 0x90EE90},  // 71
+    {u"ltPink", 6, 0xC1B6FF},  // 72
+    {u"ltSalmon", 8, 0x7AA0FF},  // 73
+    {u"ltSeaGreen", 10, 0xAAB220},  // 74
+    {u"ltSkyBlue", 9, 0xFACE87},  // 75
+    {u"ltSlateGray", 11, 0x998877},  // 76
+    {u"ltSteelBlue", 11, 0xDEC4B0},  // 77
+    {u"ltYellow", 8, 0xE0FFFF},  // 78
+    {u"magenta", 7, 0xFF00FF},  // 79
+    {u"maroon", 6, 0x80},  // 80
+    {u"medAquamarine", 13, 0xAACD66},  // 81
+    {u"medBlue", 7, 0xCD0000},  // 82
+    {u"medOrchid", 9, 0xD355BA},  // 83
+    {u"medPurple", 9, 0xDB7093},  // 84
+    {u"medSeaGreen", 11, 0x71B33C},  // 85
+    {u"medSlateBlue", 12, 0xEE687B},  // 86
+    {u"medSpringGreen", 14, 0x9AFA00},  // 87
+    {u"medTurquoise", 12, 0xCCD148},  // 88
+    {u"medVioletRed", 12, 0x8515C7},  // 89
+    {u"midnightBlue", 12, 0x701919},  // 90
+    {u"mintCream", 9, 0xFAFFF5},  // 91
+    {u"mistyRose", 9, 0xE1E4FF},  // 92
+    {u"moccasin", 8, 0xB5E4FF},  // 93
+    {u"navajoWhite", 11, 0xADDEFF},  // 94
+    {u"navy", 4, 0x800000},  // 95
+    {u"oldLace", 7, 0xE6F5FD},  // 96
+    {u"olive", 5, 0x8080},  // 97
+    {u"oliveDrab", 9, 0x238E6B},  // 98
+    {u"orange", 6, 0xA5FF},  // 99
+    {u"orangeRed", 9, 0x45FF},  // 100
+    {u"orchid", 6, 0xD670DA},  // 101
+    {u"paleGoldenrod", 13, 0xAAE8EE},  // 102
+    {u"paleGreen", 9, 0x98FB98},  // 103
+    {u"paleTurquoise", 13, 0xEEEEAF},  // 104
+    {u"paleVioletRed", 13, 0x9370DB},  // 105
+    {u"papayaWhip", 10, 0xD5EFFF},  // 106
+    {u"peachPuff", 9, 0xB9DAFF},  // 107
+    {u"peru", 4, 0x3F85CD},  // 108
+    {u"pink", 4, 0xCBC0FF},  // 109
+    {u"plum", 4, 0xDDA0DD},  // 110
+    {u"powderBlue", 10, 0xE6E0B0},  // 111
+    {u"purple", 6, 0x800080},  // 112
+    {u"red", 3, 0xFF},  // 113
+    {u"rosyBrown", 9, 0x8F8FBC},  // 114
+    {u"royalBlue", 9, 0xE16941},  // 115
+    {u"saddleBrown", 11, 0x13458B},  // 116
+    {u"salmon", 6, 0x7280FA},  // 117
+    {u"sandyBrown", 10, 0x60A4F4},  // 118
+    {u"seaGreen", 8, 0x578B2E},  // 119
+    {u"seaShell", 8, 0xEEF5FF},  // 120
+    {u"sienna", 6, 0x2D52A0},  // 121
+    {u"silver", 6, 0xC0C0C0},  // 122
+    {u"skyBlue", 7, 0xEBCE87},  // 123
+    {u"slateBlue", 9, 0xCD5A6A},  // 124
+    {u"slateGray", 9, 0x908070},  // 125
+    {u"snow", 4, 0xFAFAFF},  // 126
+    {u"springGreen", 11, 0x7FFF00},  // 127
+    {u"steelBlue", 9, 0xB48246},  // 128
+    {u"tan", 3, 0x8CB4D2},  // 129
+    {u"teal", 4, 0x808000},  // 130
+    {u"thistle", 7, 0xD8BFD8},  // 131
+    {u"tomato", 6, 0x4763FF},  // 132
+    {u"turquoise", 9, 0xD0E040},  // 133
+    {u"violet", 6, 0xEE82EE},  // 134
+    {u"wheat", 5, 0xB3DEF5},  // 135
+    {u"white", 5, 0xFFFFFF},  // 136
+    {u"whiteSmoke", 10, 0xF5F5F5},  // 137
+    {u"yellow", 6, 0xFFFF},  // 138
+    {u"yellowGreen", 11, 0x32CD9A},  // 139
+};
+
+const NameRow kSchemeColorNames[kSchemeColorNamesCount] = {
+    {u"accent1", 7},  // 0
+    {u"accent2", 7},  // 1
+    {u"accent3", 7},  // 2
+    {u"accent4", 7},  // 3
+    {u"accent5", 7},  // 4
+    {u"accent6", 7},  // 5
+    {u"bg1", 3},  // 6
+    {u"bg2", 3},  // 7
+    {u"dk1", 3},  // 8
+    {u"dk2", 3},  // 9
+    {u"folHlink", 8},  // 10
+    {u"hlink", 5},  // 11
+    {u"lt1", 3},  // 12
+    {u"lt2", 3},  // 13
+    {u"phClr", 5},  // 14
+    {u"tx1", 3},  // 15
+    {u"tx2", 3},  // 16
+};
+
 const ValueRow kMeasureUnits[kMeasureUnitsCount] = {
     {u"cm", 2, 0x57E40},  // 0
     {u"in", 2, 0xDF3E0},  // 1
