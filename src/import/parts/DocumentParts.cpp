@@ -71,7 +71,6 @@ void ProbeFontWithGdi(FontRecord& font) {
 }
 
 void ReadThemePart(CWpxImporter&) {}
-void ReadSettingsPart(CWpxImporter&) {}
 void NumberingRootHandler(CWpxImporter&) {}
 void ResetListCounters(CWpxImporter&) {}
 void ReadStylesPart(CWpxImporter& importer) { importer.m_stateFlags |= kStylesUnavailable; }
