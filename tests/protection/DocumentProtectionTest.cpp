@@ -24,9 +24,12 @@ TEST(ProtectionTablesTest, AreSortedForBisection) {
   EXPECT_TRUE(sorted(kAlgorithmClassNames));
   EXPECT_TRUE(sorted(kAlgorithmTypeNames));
   EXPECT_TRUE(sorted(kHashAlgorithms));
+  EXPECT_EQ(std::u16string_view(kHashAlgorithms[kSha512Index].name), u"SHA-512");
   for (std::uint32_t sid = 1; sid < 15; ++sid) {
     const std::int32_t index = AlgorithmIndexForSid(sid);
-    if (index >= 0) EXPECT_EQ(kHashAlgorithms[index].sid, sid) << sid;
+    if (index >= 0) {
+      EXPECT_EQ(kHashAlgorithms[index].sid, sid) << sid;
+    }
   }
 }
 
