@@ -99,7 +99,11 @@ public:
   void Assign(std::basic_string_view<T> v) { Assign(v.data(), v.size()); }
   void Append(const T* p, std::size_t n) {
     if (n == 0) return;
+    // A source inside this buffer moves with it when the block is replaced.
+    const bool inside = m_data && p >= m_data && p < m_data + m_capacity;
+    const std::size_t offset = inside ? static_cast<std::size_t>(p - m_data) : 0;
     Reserve(m_size + n);
+    if (inside) p = m_data + offset;
     std::memmove(m_data + m_size, p, n * sizeof(T));
     m_size += n;
   }

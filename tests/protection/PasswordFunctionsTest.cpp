@@ -94,6 +94,16 @@ TEST(VerifyPasswordTest, AHugeSpinCountIsRefusedAtOnce) {
   EXPECT_EQ(VerifyPasswordText(u"x", text.c_str()), 0);  // returns at once rather than after 2^31 rounds
 }
 
+TEST(VerifyPasswordTest, AHugeSpinCountStillAnswersThroughTheLegacyKey) {
+  const std::u16string text =
+      u"__QM_PERM__;__QM_WPX_Begin__;readOnly;0;1;SHA-512;AAAA;AAAA;2147483647;;;;;;;;;;;;1691282814;1;__QM_WPX_End__;";
+  EXPECT_EQ(VerifyPasswordText(u"Example", text.c_str()), 1);
+  EXPECT_EQ(VerifyPasswordText(u"Other", text.c_str()), 0);
+  DocumentProtection record;
+  ASSERT_EQ(ParseProtectionRecord(&record, text, false), platform::kS_OK);
+  EXPECT_EQ(record.spinCount, 2147483647u) << "kept as read, to be written back";
+}
+
 TEST(EncryptPasswordTest, NullGivesTheDefaultsText) {
   EXPECT_EQ(Encrypt(nullptr), u"__QM_PERM__;__QM_WPX_Begin__;none;0;1;;;;0;;hash;typeAny;;;;;;;;;;0;__QM_WPX_End__;");
   EXPECT_EQ(Encrypt(u""), Encrypt(nullptr));
@@ -186,6 +196,23 @@ TEST(ProtectionOptionTest, AKeyOnlyTextGetsAFreshSha512Hash) {
   EXPECT_EQ(record.hash.size(), 64u);
   EXPECT_EQ(record.enforceOnExport, 1);
   EXPECT_EQ(VerifyProtectionPassword(&record, u"Example", 7), platform::kS_OK);
+}
+
+TEST(ProtectionOptionTest, AnImportedLegacyTextComesBackWithItsAttributes) {
+  // What the import hands the host for a document with a legacy SHA-1 verifier, and its flags.
+  const std::u16string imported =
+      u"__QM_PERM__;__QM_WPX_Begin__;readOnly;0;1;SHA-1;A0r8lSRX1xEYVPUnEQt6Z7i2AKo=;g9mLMXyNmwN8XG8mLEKYQA==;"
+      u"100000;rsaFull;hash;typeAny;4;;;;;;1;32772;;0;__QM_WPX_End__;";
+  std::uint32_t flags = 0x7D0;
+  DocumentProtection record;
+  ReadProtectionOption(imported.c_str(), &flags, &record);
+  EXPECT_EQ(flags, 0x3D0u);
+  EXPECT_EQ(record.enforceOnExport, 1);
+  EXPECT_EQ(record.edit, DocumentProtection::kReadOnly);
+  EXPECT_EQ(record.formatting, 0);
+  SecureText text;
+  ASSERT_EQ(FormatProtectionRecord(record, &text), platform::kS_OK);
+  EXPECT_EQ(Text(text), imported) << "no new salt or hash: the document's verifier is written back";
 }
 
 TEST(ProtectionOptionTest, AFailingGeneratorDropsThePassword) {
