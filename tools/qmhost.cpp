@@ -1,10 +1,11 @@
 // qmhost.cpp - a small command-line host: loads the filter library through its public
 // header, as a word processor would, and calls its exports.
 //   qmhost [--lib PATH] info
-//   qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory] [--fonts]
+//   qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory] [--fonts] [--outputs]
 //   qmhost [--lib PATH] dump STREAM
 //   qmhost [--lib PATH] export STREAM -o OUT.docx [--via file|memory]
 //   qmhost [--lib PATH] roundtrip IN.docx -o OUT.docx
+//   qmhost [--lib PATH] protect encrypt PASSWORD | protect verify PASSWORD TEXT
 // --fonts hands the import a device context, so that it asks the system about its fonts.
 #include <cstdint>
 #include <cstdio>
@@ -230,26 +231,140 @@ void PutU64(unsigned char* p, uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
+using Text16 = std::basic_string<QM_WCHAR>;
+
+// The argument's UTF-8 as UTF-16.
+Text16 Utf16(const char* s) {
+  Text16 out;
+  for (const auto* p = reinterpret_cast<const unsigned char*>(s); *p;) {
+    uint32_t c = *p++;
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (more) c &= 0x3F >> more;
+    for (; more && (*p & 0xC0) == 0x80; --more) c = c << 6 | (*p++ & 0x3F);
+    if (c >= 0x10000) {
+      out += static_cast<QM_WCHAR>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<QM_WCHAR>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<QM_WCHAR>(c);
+    }
+  }
+  return out;
+}
+
+// UTF-16 units as UTF-8, for printing.
+std::string Utf8(const QM_WCHAR* s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t c = static_cast<uint16_t>(s[i]);
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && (s[i + 1] & 0xFC00) == 0xDC00)
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint16_t>(s[++i]) - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6), out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12), out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18), out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F)), out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Offsets and option bits of the optional outputs in the host parameter block.
+constexpr size_t kOptionsAt = 194, kTitleAt = 36, kPropertyStringsAt = 350, kCustomPropertiesAt = 358;
+constexpr size_t kProtectionOutAt = 366, kProtectionFlagsAt = 268;
+constexpr uint32_t kOptTitle = 0x80, kOptPropertyStrings = 0x2000000, kOptCustomProperties = 0x8000000;
+constexpr uint32_t kOptProtection = 0x10000000;
+
+uint64_t U64(const unsigned char* p) { return U32(p) | uint64_t(U32(p + 4)) << 32; }
+
+// Prints the outputs the import handed over, and frees their blocks: the host owns them.
+void PrintOutputs(GlobalMemory& memory, const unsigned char* params) {
+  const struct {
+    const char* name;
+    size_t at;
+  } slots[] = {{"title", kTitleAt}, {"properties", kPropertyStringsAt}, {"custom", kCustomPropertiesAt},
+               {"protection", kProtectionOutAt}};
+  for (const auto& slot : slots) {
+    QM_HGLOBAL h = reinterpret_cast<QM_HGLOBAL>(static_cast<uintptr_t>(U64(params + slot.at)));
+    if (!h) {
+      std::printf("%s: none\n", slot.name);
+      continue;
+    }
+    const size_t units = memory.Size(h) / sizeof(QM_WCHAR);
+    const auto* text = static_cast<const QM_WCHAR*>(memory.Lock(h));
+    std::string shown;
+    for (size_t i = 0; i < units; ++i) {
+      if (text[i] == 0) {
+        if (slot.at != kPropertyStringsAt && slot.at != kCustomPropertiesAt) break;
+        shown += "|";  // the strings of a list, each ended by U+0000
+      } else {
+        shown += Utf8(text + i, 1);
+      }
+    }
+    memory.Unlock(h);
+    memory.Free(h);
+    std::printf("%s: %s\n", slot.name, shown.c_str());
+  }
+  if (U64(params + kProtectionOutAt)) std::printf("protection flags: 0x%X\n", U32(params + kProtectionFlagsAt));
+}
+
+using VerifyFn = int(QM_CALL*)(const QM_WCHAR*, const QM_WCHAR*);
+using EncryptFn = QM_HGLOBAL(QM_CALL*)(const QM_WCHAR*);
+
+// protect encrypt PASSWORD: prints the protection text; protect verify PASSWORD TEXT: prints
+// whether the password matches, with exit code 0 for a match and 1 otherwise.
+int Protect(Library& lib, int argc, char** argv, int i) {
+  if (i >= argc) return kUsage;
+  const std::string what = argv[i++];
+  GlobalMemory memory(lib);
+  auto verify = reinterpret_cast<VerifyFn>(lib.Symbol("VerifyPassword"));
+  auto encrypt = reinterpret_cast<EncryptFn>(lib.Symbol("EncryptPassword"));
+  if (!verify || !encrypt || !memory.Ready()) {
+    std::fprintf(stderr, "qmhost: the library lacks the password functions or global memory\n");
+    return kHostFailure;
+  }
+  if (what == "encrypt" && i + 1 == argc) {
+    const Text16 password = Utf16(argv[i]);
+    QM_HGLOBAL h = encrypt(password.c_str());
+    if (!h) {
+      std::printf("no protection text\n");
+      return 1;
+    }
+    const auto* text = static_cast<const QM_WCHAR*>(memory.Lock(h));
+    size_t n = 0;
+    while (text[n]) ++n;
+    std::printf("%s\n", Utf8(text, n).c_str());
+    memory.Unlock(h);
+    memory.Free(h);
+    return 0;
+  }
+  if (what == "verify" && i + 2 == argc) {
+    const Text16 password = Utf16(argv[i]), text = Utf16(argv[i + 1]);
+    const int match = verify(password.c_str(), text.c_str());
+    std::printf("%s\n", match ? "match" : "no match");
+    return match ? 0 : 1;
+  }
+  return kUsage;
+}
+
 using ImportFn = uint16_t(QM_CALL*)(QM_HGLOBAL, QM_HANDLE, const void*, uint64_t*, void*, uint64_t);
 
 int Import(Library& lib, int argc, char** argv, int i) {
   if (i >= argc) return kUsage;
   const std::string input = argv[i++];
   std::string output, via = "file";
-  bool fonts = false;
-  for (; i < argc; i += 2) {
-    if (std::strcmp(argv[i], "--fonts") == 0) {
-      fonts = true;
-      --i;
-    } else if (i + 1 >= argc) {
-      return kUsage;
-    } else if (std::strcmp(argv[i], "-o") == 0) {
-      output = argv[i + 1];
-    } else if (std::strcmp(argv[i], "--via") == 0) {
-      via = argv[i + 1];
-    } else {
-      return kUsage;
-    }
+  bool fonts = false, outputs = false;
+  for (; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--fonts") == 0) fonts = true;
+    else if (std::strcmp(argv[i], "--outputs") == 0) outputs = true;
+    else if (i + 1 >= argc) return kUsage;
+    else if (std::strcmp(argv[i], "-o") == 0) output = argv[++i];
+    else if (std::strcmp(argv[i], "--via") == 0) via = argv[++i];
+    else return kUsage;
   }
   if (i != argc || (via != "file" && via != "block" && via != "memory")) return kUsage;
   auto import = reinterpret_cast<ImportFn>(lib.Symbol("QM_Import"));
@@ -275,6 +390,7 @@ int Import(Library& lib, int argc, char** argv, int i) {
   // Off Windows the filter only looks whether a context is given.
   PutU64(&params[238], fonts ? 1 : 0);
 #endif
+  if (outputs) PutU32(&params[kOptionsAt], kOptTitle | kOptPropertyStrings | kOptCustomProperties | kOptProtection);
 
   QM_HGLOBAL block = nullptr;
   QM_HANDLE file = QM_INVALID_HANDLE_VALUE;
@@ -309,6 +425,7 @@ int Import(Library& lib, int argc, char** argv, int i) {
 #endif
   }
   std::printf("result %u\n", code);
+  if (outputs && code == 0) PrintOutputs(memory, params.data());
   QM_HGLOBAL stream = reinterpret_cast<QM_HGLOBAL>(static_cast<uintptr_t>(slot));
   if (code != 0 || !stream) return code ? 1 : 0;
   const size_t size = memory.Size(stream);
@@ -451,10 +568,12 @@ int Dump(int argc, char** argv, int i) {
 int Usage() {
   std::fprintf(stderr,
                "usage: qmhost [--lib PATH] info\n"
-               "       qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory] [--fonts]\n"
+               "       qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory] [--fonts] [--outputs]\n"
                "       qmhost [--lib PATH] dump STREAM\n"
                "       qmhost [--lib PATH] export STREAM -o OUT.docx [--via file|memory]\n"
-               "       qmhost [--lib PATH] roundtrip IN.docx -o OUT.docx\n");
+               "       qmhost [--lib PATH] roundtrip IN.docx -o OUT.docx\n"
+               "       qmhost [--lib PATH] protect encrypt PASSWORD\n"
+               "       qmhost [--lib PATH] protect verify PASSWORD TEXT\n");
   return 2;
 }
 
@@ -489,6 +608,10 @@ int main(int argc, char** argv) {
   }
   if (command == "import") {
     const int rc = Import(lib, argc, argv, i + 1);
+    return rc == kUsage ? Usage() : rc;
+  }
+  if (command == "protect") {
+    const int rc = Protect(lib, argc, argv, i + 1);
     return rc == kUsage ? Usage() : rc;
   }
   return Usage();

@@ -68,3 +68,26 @@ if ! cmp -s <(document "$out/linux.docx") <(document "$out/windows.docx"); then
   exit 1
 fi
 echo "windows: sample host ran under Wine; the imported sample matches the Linux stream and its export the Linux document part"
+
+# Password texts made on Linux with a fixed salt, one per hash algorithm and hash path, must
+# verify through the DLL's CryptoAPI digests; the DLL's own texts must verify on Linux.
+while IFS=$'\t' read -r password wrong text; do
+  if [[ $("$wine" "$build/qmhost.exe" protect verify "$password" "$text" 2>/dev/null | tr -d '\r') != "match" ]]; then
+    echo "windows: the DLL does not verify '$password' against $text" >&2
+    exit 1
+  fi
+  if [[ $("$wine" "$build/qmhost.exe" protect verify "$wrong" "$text" 2>/dev/null | tr -d '\r') != "no match" ]]; then
+    echo "windows: the DLL verifies the wrong password '$wrong' against $text" >&2
+    exit 1
+  fi
+done <tests/protection/fixed-salt-texts.tsv
+text=$("$wine" "$build/qmhost.exe" protect encrypt "Wine password" 2>/dev/null | tr -d '\r')
+# With field 19 (the legacy key) emptied only the SHA-512 hash can verify.
+hashOnly=$(awk -F';' -v OFS=';' '{ $21 = ""; print }' <<<"$text")
+for t in "$text" "$hashOnly"; do
+  if ! build/qmhost protect verify "Wine password" "$t" >/dev/null || build/qmhost protect verify "Wine passwort" "$t" >/dev/null; then
+    echo "windows: the DLL's protection text $t does not verify on Linux as it should" >&2
+    exit 1
+  fi
+done
+echo "windows: protection texts verify alike through the DLL and on Linux"

@@ -6,6 +6,7 @@
 #include "frame/CallGuard.h"
 #include "frame/FilterInfo.h"
 #include "import/core/ImportEntry.h"
+#include "protection/PasswordFunctions.h"
 
 extern "C" {
 
@@ -21,8 +22,16 @@ QM_API uint16_t QM_CALL QM_Export(QM_HGLOBAL stream, QM_HANDLE file, QM_HGLOBAL*
 
 QM_API void QM_CALL GetFilterInfo(void* record) { ql::GetFilterInfo(record); }
 
-QM_API int QM_CALL VerifyPassword(const QM_WCHAR*, const QM_WCHAR*) { return 0; }
+// QM_WCHAR is wchar_t on Windows, where it is 16 bits wide, and char16_t elsewhere.
+static_assert(sizeof(QM_WCHAR) == sizeof(char16_t));
 
-QM_API QM_HGLOBAL QM_CALL EncryptPassword(const QM_WCHAR*) { return nullptr; }
+QM_API int QM_CALL VerifyPassword(const QM_WCHAR* password, const QM_WCHAR* protectionText) {
+  return ql::VerifyPasswordText(reinterpret_cast<const char16_t*>(password),
+                                reinterpret_cast<const char16_t*>(protectionText));
+}
+
+QM_API QM_HGLOBAL QM_CALL EncryptPassword(const QM_WCHAR* password) {
+  return ql::EncryptPasswordText(reinterpret_cast<const char16_t*>(password));
+}
 
 }  // extern "C"

@@ -41,13 +41,28 @@ TEST_F(Library, ExportsFilterInformation) {
   info(nullptr);
 }
 
-TEST_F(Library, PasswordFunctionsAnswerWithoutThrowing) {
+TEST_F(Library, PasswordFunctionsSetAndCheckAPassword) {
   auto* verify = Get<decltype(VerifyPassword)>("VerifyPassword");
   auto* encrypt = Get<decltype(EncryptPassword)>("EncryptPassword");
-  ASSERT_NE(verify, nullptr);
-  ASSERT_NE(encrypt, nullptr);
-  EXPECT_EQ(verify(u"a", u"b"), 0);
-  EXPECT_EQ(encrypt(u"a"), nullptr);
+  auto* release = Get<decltype(qm_GlobalFree)>("qm_GlobalFree");
+  ASSERT_TRUE(verify && encrypt && release);
+  QM_HGLOBAL h = encrypt(u"secret");
+  ASSERT_NE(h, nullptr);
+  const auto* text = static_cast<const QM_WCHAR*>(h);  // a fixed block is its own pointer
+  EXPECT_EQ(std::u16string(text).rfind(u"__QM_PERM__;__QM_WPX_Begin__;none;0;1;SHA-512;", 0), 0u);
+  EXPECT_EQ(verify(u"secret", text), 1);
+  EXPECT_EQ(verify(u"Secret", text), 0);
+  EXPECT_EQ(verify(nullptr, text), 0);
+  EXPECT_EQ(release(h), nullptr);
+
+  EXPECT_EQ(verify(nullptr, nullptr), 1);
+  EXPECT_EQ(verify(u"a", u""), 0);
+  EXPECT_EQ(verify(u"a", u"not a protection text"), 0);
+  QM_HGLOBAL empty = encrypt(nullptr);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(std::u16string(static_cast<const QM_WCHAR*>(empty)),
+            u"__QM_PERM__;__QM_WPX_Begin__;none;0;1;;;;0;;hash;typeAny;;;;;;;;;;0;__QM_WPX_End__;");
+  EXPECT_EQ(release(empty), nullptr);
 }
 
 TEST_F(Library, GlobalMemoryRoundTrip) {

@@ -10,6 +10,7 @@
 #include "import/core/CWpxImporter.h"
 #include "import/core/HostParameters.h"
 #include "platform/GlobalMemory.h"
+#include "protection/ProtectionTables.h"
 
 namespace ql {
 namespace {
@@ -113,7 +114,7 @@ class ProtectionFlagsTest : public OptionalOutputsTest, public ::testing::WithPa
 TEST_P(ProtectionFlagsTest, GiveTheHostsFlags) {
   const ProtectionCase& c = GetParam();
   importer.m_options = params::kOptProtection;
-  importer.m_protection.hashAlgorithm = 4;
+  importer.m_protection.algorithmIndex = 4;
   importer.m_protection.edit = c.edit;
   importer.m_protection.formatting = c.formatting;
   importer.m_noProtection = c.none;
@@ -122,8 +123,12 @@ TEST_P(ProtectionFlagsTest, GiveTheHostsFlags) {
   if (c.none) {
     EXPECT_EQ(importer.m_protection.edit, DocumentProtection::kNone);
   }
-  // This build has no protection text to give, so the slot is only cleared.
-  EXPECT_EQ(Handle(params::kProtectionOutAt), nullptr);
+  QM_HGLOBAL text = Handle(params::kProtectionOutAt);
+  ASSERT_EQ(text != nullptr, c.flagsWritten);
+  if (text) {
+    const std::u16string opening = std::u16string(u"__QM_PERM__;__QM_WPX_Begin__;") + kEditKindNames[c.none ? 2 : c.edit].name + u";";
+    EXPECT_EQ(Units(params::kProtectionOutAt).substr(0, opening.size()), opening);
+  }
 }
 INSTANTIATE_TEST_SUITE_P(Rows, ProtectionFlagsTest, ::testing::ValuesIn(kProtection),
                          [](const auto& i) { return std::string(i.param.name); });

@@ -17,6 +17,7 @@
 #include "hostdoc/CDocData.h"
 #include "hostdoc/HostStream.h"
 #include "platform/Types.h"
+#include "protection/DocumentProtection.h"
 
 namespace ql {
 
@@ -153,7 +154,9 @@ public:
   QM_HWND m_hostWindow = nullptr;
   std::uint64_t m_deviceContext = 0;
   std::uint32_t m_fontOptions = 0;
+  // The host's protection option: its flags and the record the settings part is written from.
   std::uint32_t m_protectionFlags = 0;
+  DocumentProtection m_protection;
 
   std::uint32_t m_storyKind = kMainStory;
 

@@ -15,7 +15,7 @@
 #include "platform/File.h"
 #include "platform/GlobalMemory.h"
 #include "platform/Locale.h"
-#include "protection/ProtectionOption.h"
+#include "protection/PasswordFunctions.h"
 
 namespace ql {
 namespace {
@@ -99,7 +99,12 @@ void CWpxExporter::Setup() {
     if (ReadParamU64(m_params, params::kDeviceContextAt, u64)) m_deviceContext = u64;
     if (ReadParamU64(m_params, params::kWindowAt, u64))
       m_hostWindow = reinterpret_cast<QM_HWND>(static_cast<std::uintptr_t>(u64));
-    m_protectionFlags = ReadProtectionOption(m_params);
+    // The text goes to the reader as the host's pointer: no copy of a secret is made here.
+    if (ReadParamU64(m_params, params::kProtectionTextAt, u64) && u64 != 0 &&
+        ReadParamU32(m_params, params::kProtectionFlagsAt, u32)) {
+      ReadProtectionOption(reinterpret_cast<const char16_t*>(static_cast<std::uintptr_t>(u64)), &u32, &m_protection);
+      m_protectionFlags = u32;
+    }
     std::u16string title = ReadParamString(m_params, params::kTitleAt);
     if (!title.empty()) {
       m_title = std::move(title);

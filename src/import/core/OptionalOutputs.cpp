@@ -12,6 +12,7 @@
 #include "import/core/CWpxImporter.h"
 #include "import/core/HostParameters.h"
 #include "platform/GlobalMemory.h"
+#include "protection/ProtectionText.h"
 
 namespace ql {
 namespace {
@@ -88,13 +89,14 @@ void WriteOptionalOutputs(CWpxImporter& importer) {
   }
   if (options & params::kOptProtection) {
     asked[3] = true;
-    if (importer.m_protection.hashAlgorithm >= 0 && ProtectionFlags(importer, protectionFlags)) {
-      std::u16string text;
-      if (FormatProtectionRecord(importer.m_protection, &text) == static_cast<std::int32_t>(0x8007000E))
-        ThrowOutOfMemory();
-      if (QM_HGLOBAL h = WStringToHGlobal(text)) {
-        std::uint32_t fixed = CGlobalMem::kFixed;
-        outputs[3].holder.Attach(h, fixed);
+    if (importer.m_protection.algorithmIndex >= 0 && ProtectionFlags(importer, protectionFlags)) {
+      SecureText text;
+      if (FormatProtectionRecord(importer.m_protection, &text) == platform::kE_OUTOFMEMORY) ThrowOutOfMemory();
+      if (!text.empty()) {
+        const std::size_t bytes = (text.size() + 1) * sizeof(char16_t);
+        void* p = outputs[3].holder.AllocateLocked(bytes, platform::kGMEM_FIXED | platform::kGMEM_ZEROINIT);
+        if (!p) ThrowOutOfMemory();
+        std::memcpy(p, text.data(), text.size() * sizeof(char16_t));
       }
       writeFlags = true;
     }

@@ -8,7 +8,6 @@ namespace ql {
 
 void ReadDocumentProperties(CWpxImporter&) {}
 
-void ReadSettingsPart(CWpxImporter&) {}
 void NumberingRootHandler(CWpxImporter&) {}
 void ResetListCounters(CWpxImporter&) {}
 void ImportComments(CWpxImporter&) {}
