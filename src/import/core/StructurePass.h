@@ -50,6 +50,7 @@ struct SdtRecord {
 // What the structure pass keeps in the importer.
 struct StructureState {
   std::vector<TableInfo> tables;  // document order
+  std::size_t nextTable = 0;      // the first record the content pass has not taken
   std::uint32_t tableDepth = 0;
   std::size_t innermostTable = 0;  // index into tables, valid while tableDepth > 0
   std::vector<std::unique_ptr<SdtRecord>> sdts;  // document order
