@@ -6,6 +6,7 @@
 
 #include "hostdoc/CStory.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/TextFlow.h"
 #include "import/core/WalkHelpers.h"
 
 namespace ql {
@@ -67,6 +68,9 @@ bool BeginTable(TableContext& context, std::uint32_t position) {
   TableInfo& info = st.tables[i];
   if (!Usable(info)) return false;
 
+  // The width between the margins of the section the table is in, as at a paragraph end: a
+  // table before the story's first paragraph mark would otherwise see none.
+  UpdateAvailableTextWidth(importer);
   CTable* parent = context.current;
   std::shared_ptr<CTable> table;
   if (!parent) {
