@@ -276,6 +276,71 @@ TEST(TableImport, ADarkCellFillTurnsAutomaticTextWhite) {
   EXPECT_EQ(le::U32(d.FormatOf(d.tables[0].cells[1]), cellfmt::kBackground), 0x00FFFFu);
 }
 
+TEST(TableMerges, HorizontalMergeKeepsOneVisibleCellOverItsColumns) {
+  Imported d(Tbl(Tr(Tc(P("a"), "<w:hMerge w:val=\"restart\"/>") + Tc(P("b"), "<w:hMerge/>") +
+                    Tc(P("c"), "<w:hMerge w:val=\"continue\"/>") + Tc(P("d"))),
+                 "", Grid({1000, 1000, 1000, 1000})) +
+             P("z"));
+  ASSERT_EQ(d.tables.size(), 1u);
+  const auto& c = d.tables[0].cells;
+  ASSERT_EQ(c.size(), 4u);
+  EXPECT_EQ(d.CellText(c[0]), u"a\n");
+  EXPECT_EQ(c[0].width, 3000u);
+  EXPECT_EQ(c[0].merge, 0x4u);
+  for (std::size_t i : {1u, 2u}) {
+    EXPECT_EQ(d.CellText(c[i]), u"") << i;
+    EXPECT_EQ(c[i].merge, 0x1u) << i;
+  }
+  EXPECT_EQ(d.CellText(c[3]), u"d\n");
+  EXPECT_EQ(d.text.find(u"b"), std::u16string::npos);
+  EXPECT_EQ(d.text.find(u"c\n"), std::u16string::npos);
+}
+
+TEST(TableMerges, AlignedVerticalMergeJoinsTheRowsIntoOneRecord) {
+  const std::string bottom = "<w:tcBorders><w:bottom w:val=\"single\" w:sz=\"12\"/></w:tcBorders>";
+  Imported d(Tbl(Tr(Tc(P("top"), "<w:vMerge w:val=\"restart\"/>") + Tc(P("b"))) +
+                     Tr(Tc(P("gone"), "<w:vMerge/>" + bottom) + Tc(P("d"))) + Tr(Tc(P("e")) + Tc(P("f"))),
+                 "", Grid({1000, 1000})) +
+             P("z"));
+  ASSERT_EQ(d.tables.size(), 2u);
+  EXPECT_EQ(d.tables[0].rows, 2u);
+  ASSERT_EQ(d.tables[0].cells.size(), 4u);
+  const Cell& continued = d.tables[0].cells[2];
+  EXPECT_EQ(continued.merge, 0x2u);
+  EXPECT_EQ(d.CellText(continued), u"");
+  EXPECT_EQ(d.text.find(u"gone"), std::u16string::npos);
+  // The top cell shows the bottom border of the cell merged into it.
+  EXPECT_EQ(Border(d.FormatOf(d.tables[0].cells[0]), cellfmt::kBottom), Border(d.FormatOf(continued), cellfmt::kBottom));
+  EXPECT_GT(Border(d.FormatOf(d.tables[0].cells[0]), cellfmt::kBottom), 0u);
+  EXPECT_EQ(d.tables[1].rows, 1u);
+  EXPECT_EQ(d.CellText(d.tables[1].cells[0]), u"e\n");
+}
+
+TEST(TableMerges, AContinuationMatchingNoCellAboveStaysACellOfItsOwn) {
+  const std::string borders = "<w:tblBorders><w:insideH w:val=\"single\" w:sz=\"4\"/></w:tblBorders>";
+  Imported d(Tbl(Tr(Tc(P("a")) + Tc(P("b"))) + Tr(Tc(P("kept"), "<w:vMerge/>") + Tc(P("d"))), borders,
+                 Grid({1000, 1000})) +
+             P("z"));
+  ASSERT_EQ(d.tables.size(), 2u);
+  EXPECT_EQ(d.tables[1].cells[0].merge, 0u);
+  EXPECT_EQ(d.CellText(d.tables[1].cells[0]), u"kept\n");
+  EXPECT_EQ(Border(d.FormatOf(d.tables[1].cells[0]), cellfmt::kTop), 0u);
+  EXPECT_GT(Border(d.FormatOf(d.tables[1].cells[1]), cellfmt::kTop), 0u);
+}
+
+TEST(TableMerges, MisalignedRowsOnlyLookMerged) {
+  // B over B2 at the same edges but at another cell index: the rows stay apart and the
+  // continuation keeps its text.
+  Imported d(Tbl(Tr(Tc(P("x"), "<w:gridSpan w:val=\"2\"/>") + Tc(P("B"), "<w:vMerge w:val=\"restart\"/>")) +
+                     Tr(Tc(P("y")) + Tc(P("z")) + Tc(P("B2"), "<w:vMerge/>")),
+                 "", Grid({1000, 1000, 1000})) +
+             P("end"));
+  ASSERT_EQ(d.tables.size(), 2u);
+  EXPECT_EQ(d.tables[0].rows, 1u);
+  EXPECT_EQ(d.tables[1].cells[2].merge, 0u);
+  EXPECT_EQ(d.CellText(d.tables[1].cells[2]), u"B2\n");
+}
+
 // The property readers on a table being read.
 class TableReaderTest : public ::testing::Test {
 protected:

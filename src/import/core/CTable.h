@@ -50,6 +50,14 @@ struct GridColumn {
 // Margins in the order left, top, right, bottom.
 using Margins = std::array<std::int32_t, 4>;
 
+// One border set per table-style condition, no side given.
+inline std::array<BorderSet, kConditions> UnsetConditionalBorders() {
+  return {BorderSet{kBorderNotGiven}, BorderSet{kBorderNotGiven}, BorderSet{kBorderNotGiven}, BorderSet{kBorderNotGiven},
+          BorderSet{kBorderNotGiven}, BorderSet{kBorderNotGiven}, BorderSet{kBorderNotGiven}, BorderSet{kBorderNotGiven},
+          BorderSet{kBorderNotGiven}, BorderSet{kBorderNotGiven}, BorderSet{kBorderNotGiven}, BorderSet{kBorderNotGiven},
+          BorderSet{kBorderNotGiven}};
+}
+
 inline ShadingRecord UnsetShading() {
   ShadingRecord s;
   s.pattern = kBorderNotGiven;
@@ -68,15 +76,11 @@ struct TableProperties {
   WidthValue preferredWidth{};
   std::uint32_t width = 0;  // the preferred width resolved
   BorderSet borders{kBorderNotGiven};
-  std::array<BorderSet, kConditions> conditionalBorders{};
+  std::array<BorderSet, kConditions> conditionalBorders = UnsetConditionalBorders();
   std::uint32_t conditionalMask = 0;
   Margins margins{108, 0, 108, 0};
   ShadingRecord shading;
   std::int32_t firstCellMargin = -1;
-
-  TableProperties() {
-    for (BorderSet& b : conditionalBorders) b.Reset(kBorderNotGiven);
-  }
 };
 
 struct RowProperties {
@@ -104,7 +108,7 @@ struct RowProperties {
 struct CellProperties {
   WidthValue preferredWidth{};
   BorderSet borders{kBorderNotGiven};
-  std::array<BorderSet, kConditions> conditionalBorders{};
+  std::array<BorderSet, kConditions> conditionalBorders = UnsetConditionalBorders();
   std::uint32_t conditionalMask = 0;
   Margins margins{kNotSet, kNotSet, kNotSet, kNotSet};
   ShadingRecord shading = UnsetShading();
@@ -114,10 +118,6 @@ struct CellProperties {
   std::uint32_t mergeBits = 0;
   std::uint32_t verticalBand = 0;
   std::uint32_t cellsInRow = 0;
-
-  CellProperties() {
-    for (BorderSet& b : conditionalBorders) b.Reset(kBorderNotGiven);
-  }
 };
 
 // The host's 80-byte cell format.

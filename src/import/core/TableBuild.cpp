@@ -216,6 +216,7 @@ void EndTable(TableContext& context, std::uint32_t position) {
   t->m_last = position;
   if (TableRow* row = t->CurrentRow()) row->flags |= tbl::kLastRow;
   FinishRow(*t);
+  if (t->m_flags & tbl::kHMergeContinue) MergeHorizontally(*t);
   context.flags |= t->m_flags;
   if (context.depth > 1 && t->m_parent) {
     context.current = t->m_parent;
@@ -224,6 +225,7 @@ void EndTable(TableContext& context, std::uint32_t position) {
   }
   CTable& root = *context.root;
   LayoutColumns(root);
+  if (context.flags & tbl::kVMergeContinue) MergeVertically(root);
   FinalizeCellFormats(root);
   WriteTable(root);
   context.root.reset();

@@ -37,6 +37,10 @@ void CopyCellSides(CTable& table, TableCell& cell, std::uint32_t sourceIndex, st
 // The cell's local format record, or the template when the cell refers to none.
 Record80 CellFormatOf(const CTable& table, const TableCell& cell);
 
+// Merges: horizontal ones when a table ends, vertical ones over the finished tree.
+void MergeHorizontally(CTable& table);
+void MergeVertically(CTable& table);
+
 // The story's records of a finished tree.
 void FinalizeCellFormats(CTable& table);
 void WriteTable(CTable& table);
