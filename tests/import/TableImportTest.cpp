@@ -11,6 +11,7 @@
 #include "hostdoc/TextBlockView.h"
 #include "import/core/CTable.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/ImportEntry.h"
 #include "import/core/TableBuild.h"
 
 namespace ql {
@@ -339,6 +340,74 @@ TEST(TableMerges, MisalignedRowsOnlyLookMerged) {
   EXPECT_EQ(d.tables[0].rows, 1u);
   EXPECT_EQ(d.tables[1].cells[2].merge, 0u);
   EXPECT_EQ(d.CellText(d.tables[1].cells[2]), u"B2\n");
+}
+
+// Every block of the body, with its tables.
+std::vector<std::pair<std::u16string, std::vector<Table>>> ImportBlocks(const std::string& body, std::uint32_t* result) {
+  PackageBuilder p;
+  p.body = body;
+  HostBlock block(p.Build());
+  std::uint64_t slot = 1800;
+  *result = ImportPackage(block.Get(), QM_INVALID_HANDLE_VALUE, nullptr, &slot, nullptr, 0);
+  std::vector<std::pair<std::u16string, std::vector<Table>>> out;
+  if (*result != 0) return out;
+  std::vector<std::uint8_t> stream = TakeStream(slot);
+  HostStreamView view;
+  ReadHostStream(stream, &view);
+  for (const auto& b : view.blocks.Views()) {
+    std::vector<Table> tables;
+    const auto t = b->Records(BlockSection::kTables);
+    for (std::size_t at = 0; at + 12 <= t.size();) {
+      Table table{le::U16(t, at), le::U16(t, at + 2), {}};
+      at += 12;
+      for (std::size_t c = 0; c < std::size_t(table.rows) * table.columns && at + 18 <= t.size(); ++c, at += 18)
+        table.cells.push_back({le::U16(t, at), le::U16(t, at + 2), 0, 0, 0, 0});
+      tables.push_back(table);
+    }
+    out.emplace_back(std::u16string(b->Text()), tables);
+  }
+  return out;
+}
+
+TEST(TableBlocks, ALongTableIsCutBetweenRowsAndEveryBlockKeepsItsRows) {
+  std::string rows;
+  for (int r = 0; r < 200; ++r)
+    rows += Tr(Tc(P("row" + std::to_string(r) + std::string(50, 'a'))) + Tc(P(std::string(60, 'b'))));
+  std::uint32_t result = 1;
+  const auto blocks = ImportBlocks(P("start") + Tbl(rows, "", Grid({3000, 3000})) + P("end"), &result);
+  ASSERT_EQ(result, 0u);
+  ASSERT_GE(blocks.size(), 2u);
+  std::size_t rowsSeen = 0;
+  for (const auto& [text, tables] : blocks)
+    for (const Table& t : tables) {
+      rowsSeen += t.rows;
+      for (const Cell& c : t.cells) {
+        ASSERT_GE(c.first, 1u);
+        ASSERT_LE(c.last, text.size());
+        EXPECT_EQ(text[c.last - 1u], u'\n');
+      }
+    }
+  EXPECT_EQ(rowsSeen, 200u);
+}
+
+TEST(TableBlocks, ATableHoldingNestedTablesPastABlockKeepsItsTextWithoutRecords) {
+  const std::string inner = Tbl(Tr(Tc(P("in"))), "", Grid({1000}));
+  const std::string big = P(std::string(70000, 'x'));
+  std::uint32_t result = 1;
+  const auto blocks = ImportBlocks(Tbl(Tr(Tc(inner + big)) + Tr(Tc(P("second")))) + P("after") +
+                                       Tbl(Tr(Tc(P("small")))) + P("end"),
+                                   &result);
+  ASSERT_EQ(result, 0u);
+  std::u16string all;
+  std::size_t tables = 0;
+  for (const auto& [text, t] : blocks) {
+    all += text;
+    tables += t.size();
+  }
+  EXPECT_NE(all.find(u"second\n"), std::u16string::npos);
+  EXPECT_NE(all.find(u"in\n"), std::u16string::npos);
+  // Only the small table after it keeps its record.
+  EXPECT_EQ(tables, 1u);
 }
 
 // The property readers on a table being read.

@@ -49,6 +49,17 @@ void ServePendingColumns(CTable& t, TableRow& row) {
   t.m_nextPermissionColumn = 0;
 }
 
+// Blocks are cut between rows, and a table holding nested tables only around it whole:
+// positions inside a block are u16. A table or row too long for one block keeps its text as
+// paragraphs without table records.
+bool FitsInBlocks(const CTable& t) {
+  const auto span = [](std::uint32_t first, std::uint32_t last) { return last >= first ? last - first + 1 : 0; };
+  if (!t.m_nested.empty() && span(t.m_first, t.m_last) > CStory::kMaxBlockCut) return false;
+  for (const TableRow& row : t.m_rows)
+    if (!row.cells.empty() && span(row.cells.front().First(), row.cells.back().Last()) > CStory::kMaxBlockCut) return false;
+  return true;
+}
+
 std::uint32_t CellsOfFirstGroup(const CTable& t) {
   return t.m_nextGroup < t.m_info.rowGroups.size() ? t.m_info.rowGroups[t.m_nextGroup].cellsPerRow : 0;
 }
@@ -226,8 +237,10 @@ void EndTable(TableContext& context, std::uint32_t position) {
   CTable& root = *context.root;
   LayoutColumns(root);
   if (context.flags & tbl::kVMergeContinue) MergeVertically(root);
-  FinalizeCellFormats(root);
-  WriteTable(root);
+  if (FitsInBlocks(root)) {
+    FinalizeCellFormats(root);
+    WriteTable(root);
+  }
   context.root.reset();
   context.current = nullptr;
   context.depth = 0;
