@@ -526,6 +526,40 @@ TEST_F(TableReaderTest, TrHeightWithoutRuleIsAtLeast) {
   EXPECT_EQ(table->m_rowProps.height, 400);
 }
 
+// The cell extension of the filter's own namespace.
+constexpr const char* kQm26 = "http://schemas.qm34.org/wpx/2026/main";
+std::string Extension(const std::string& children) {
+  return std::string("<w:tcPr><qm26:tcPr xmlns:qm26=\"") + kQm26 + "\">" + children + "</qm26:tcPr></w:tcPr>";
+}
+
+TEST_F(TableReaderTest, CellExtensionStringsGoToTheTitleAtoms) {
+  BeginRow(*table, 0);
+  BeginCell(*table, 0);
+  test::WalkFragment(importer, Extension("<qm26:name>A1</qm26:name><qm26:f>=SUM(ABOVE)</qm26:f><qm26:numFmt></qm26:numFmt>"),
+                     CellChildHandler);
+  const CellRecord first = table->CurrentCell()->record;
+  EXPECT_NE(first.ImporterString(0), 0u);
+  EXPECT_NE(first.ImporterString(1), 0u);
+  EXPECT_EQ(first.ImporterString(2), 0u);  // empty text leaves the field 0
+  BeginCell(*table, 0);
+  test::WalkFragment(importer, Extension("<qm26:f>=SUM(ABOVE)</qm26:f>"), CellChildHandler);
+  EXPECT_EQ(table->CurrentCell()->record.ImporterString(1), first.ImporterString(1));
+  EXPECT_EQ(table->CurrentCell()->record.ImporterString(0), 0u);
+  EXPECT_TRUE(importer.m_collectedText.empty());
+}
+
+TEST_F(TableReaderTest, CellExtensionValueType) {
+  const std::pair<const char*, int> cases[] = {{"7", 7}, {"+255", 255}, {"-0", 0}, {"256", -1}, {"-1", -1},
+                                               {"1a", -1}, {"", -1}};
+  BeginRow(*table, 0);
+  for (const auto& [value, want] : cases) {
+    BeginCell(*table, 0);
+    table->CurrentCell()->record.bytes[CellRecord::kFlag] = 99;
+    test::WalkFragment(importer, Extension(std::string("<qm26:t qm26:val=\"") + value + "\"/>"), CellChildHandler);
+    EXPECT_EQ(table->CurrentCell()->record.bytes[CellRecord::kFlag], want < 0 ? 99 : want) << value;
+  }
+}
+
 // Deleting characters of a table being read.
 TEST(TableDeletion, AWholeRowIsMarkedAndKeptAndLaterRowsMoveDown) {
   CTable t;

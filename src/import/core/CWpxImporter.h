@@ -100,6 +100,7 @@ public:
   Atoms m_objectNames;
   Atoms m_objectDescriptions;
   Atoms m_objectTitles;            // also mark, paragraph-format and table-cell strings
+  std::u16string m_collectedText;  // the text of the element being collected (CollectElementText)
   Atoms m_authors;                 // of revisions and comments
   Atoms m_commentTexts;
   std::uint32_t m_blockFlags = 0x0008801D;  // flags1 and flags2 every written block starts from

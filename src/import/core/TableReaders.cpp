@@ -7,6 +7,7 @@
 #include "frame/NumberParsing.h"
 #include "hostdoc/CStory.h"
 #include "import/core/CTable.h"
+#include "import/core/CellExtension.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/ContentPass.h"
 #include "import/core/WalkHelpers.h"
@@ -218,6 +219,10 @@ void RowExceptionsHandler(CWpxImporter& importer) {
 void CellPropertiesHandler(CWpxImporter& importer) {
   CTable* t = Current(importer);
   const ElementRecord& top = WalkState(importer).Top();
+  if (t && top.namespaceIndex == kNs_qm26 && top.localIndex == kEl_tcPr) {
+    PushHandler(importer, CellExtensionHandler, RestoreHandler);
+    return;
+  }
   if (!t || !IsWNamespace(top.namespaceIndex)) return;
   CellProperties& p = t->m_cellProps;
   switch (top.localIndex) {
