@@ -560,6 +560,78 @@ TEST_F(TableReaderTest, CellExtensionValueType) {
   }
 }
 
+// Number cells for formulas by direction, on a table whose cells hold the given texts.
+class NumericCellsTest : public TableReaderTest {
+protected:
+  // rows of cell texts; each cell's text is followed by its end mark.
+  void Build(const std::vector<std::vector<std::u16string>>& rows) {
+    CStory& story = *importer.m_story;
+    for (const auto& cells : rows) {
+      TableRow row;
+      for (const std::u16string& text : cells) {
+        TableCell cell;
+        cell.SetFirst(story.TextLength() + 1);
+        story.m_text += text + u"\n";
+        cell.SetLast(story.TextLength());
+        row.cells.push_back(cell);
+      }
+      table->m_rows.push_back(row);
+    }
+  }
+  void Formula(std::size_t r, std::size_t c, std::uint32_t bit) {
+    table->m_rows[r].cells[c].flags |= bit;
+    table->m_rows[r].flags |= bit;
+    table->m_flags |= bit;
+  }
+  std::uint8_t Type(std::size_t r, std::size_t c) { return table->m_rows[r].cells[c].record.bytes[CellRecord::kFlag]; }
+};
+
+TEST_F(NumericCellsTest, LeftMarksTheCellsThatStartLikeANumber) {
+  Build({{u"10", u" - 3", u"-", u"a1", u"", u"\t.5", u"SUM"}});
+  Formula(0, 6, 0x400000);
+  MarkNumericCells(*table);
+  const int want[] = {1, 1, 0, 0, 1, 1, 0};
+  for (std::size_t c = 0; c < 7; ++c) EXPECT_EQ(Type(0, c), want[c]) << c;
+}
+
+TEST_F(NumericCellsTest, AboveStopsAtARowWithAnotherCellCount) {
+  Build({{u"1", u"2", u"3"}, {u"4", u"5", u"6"}, {u"7", u"8"}, {u"9", u"0", u"=f"}});
+  Formula(3, 2, 0x100000);
+  MarkNumericCells(*table);
+  for (std::size_t r = 0; r < 3; ++r)
+    for (std::size_t c = 0; c < table->m_rows[r].cells.size(); ++c) EXPECT_EQ(Type(r, c), 0u) << r << c;
+}
+
+TEST_F(NumericCellsTest, AboveMarksTheColumnOfEqualRows) {
+  Build({{u"1", u"2", u"3"}, {u"4", u"5", u"6"}, {u"7", u"8", u"=f"}});
+  Formula(2, 2, 0x100000);
+  MarkNumericCells(*table);
+  EXPECT_EQ(Type(0, 2), 1u);
+  EXPECT_EQ(Type(1, 2), 1u);
+  EXPECT_EQ(Type(1, 1), 0u);
+}
+
+TEST_F(NumericCellsTest, SeparatorsAreNormalisedInPlace) {
+  importer.m_decimalSymbol = u',';
+  importer.m_thousandsSeparator = u'.';
+  importer.m_normalizeSeparators = true;
+  Build({{u"1.234,5", u"=f"}});
+  table->m_rows[0].cells[0].SetMergeBits(0);
+  Formula(0, 1, 0x400000);
+  MarkNumericCells(*table);
+  EXPECT_EQ(Type(0, 0), 1u);
+  EXPECT_EQ(importer.m_story->m_text.substr(0, 7), u"1,234.5");
+}
+
+TEST_F(NumericCellsTest, ACellMergedIntoItsLeftNeighbourIsNeverMarked) {
+  Build({{u"1", u"2", u"=f"}});
+  table->m_rows[0].cells[1].SetMergeBits(0x1);
+  Formula(0, 2, 0x400000);
+  MarkNumericCells(*table);
+  EXPECT_EQ(Type(0, 0), 1u);
+  EXPECT_EQ(Type(0, 1), 0u);
+}
+
 // Deleting characters of a table being read.
 TEST(TableDeletion, AWholeRowIsMarkedAndKeptAndLaterRowsMoveDown) {
   CTable t;

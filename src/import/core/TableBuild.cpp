@@ -237,6 +237,7 @@ void EndTable(TableContext& context, std::uint32_t position) {
   CTable& root = *context.root;
   LayoutColumns(root);
   if (context.flags & tbl::kVMergeContinue) MergeVertically(root);
+  if (context.flags & tbl::kFormulaDirections) MarkNumericCells(root);
   if (FitsInBlocks(root)) {
     FinalizeCellFormats(root);
     WriteTable(root);

@@ -41,6 +41,11 @@ Record80 CellFormatOf(const CTable& table, const TableCell& cell);
 void MergeHorizontally(CTable& table);
 void MergeVertically(CTable& table);
 
+// Number cells for the formulas that refer to cells by direction: value type 1 on each
+// referred cell whose text starts like a number, its separators normalised when asked.
+void MarkNumericCells(CTable& table);
+void MarkNumericCell(CTable& table, TableCell& cell);
+
 // The story's records of a finished tree.
 void FinalizeCellFormats(CTable& table);
 void WriteTable(CTable& table);
