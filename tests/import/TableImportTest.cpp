@@ -258,6 +258,21 @@ TEST(TableImport, CellFormatsFromBordersMarginsShadingAndRows) {
   EXPECT_EQ(le::U32(first, cellfmt::kBackground), cellfmt::kNoBackground);
 }
 
+TEST(TableImport, AShortLastRowKnowsItsLastCell) {
+  // Rows of 3, 3 and 2 cells: the right border goes to each row's last cell only.
+  const std::string borders = "<w:tblBorders><w:right w:val=\"single\" w:sz=\"8\"/></w:tblBorders>";
+  Imported d(Tbl(Tr(Tc(P("a")) + Tc(P("b")) + Tc(P("c"))) + Tr(Tc(P("d")) + Tc(P("e")) + Tc(P("f"))) +
+                     Tr(Tc(P("g")) + Tc(P("h"))),
+                 borders, Grid({1000, 1000, 1000})) +
+             P("z"));
+  ASSERT_EQ(d.tables.size(), 3u);
+  for (std::size_t r = 0; r < 3; ++r) {
+    const auto& cells = d.tables[r].cells;
+    for (std::size_t c = 0; c < cells.size(); ++c)
+      EXPECT_EQ(Border(d.FormatOf(cells[c]), cellfmt::kRight) != 0, c + 1 == cells.size()) << r << "/" << c;
+  }
+}
+
 TEST(TableImport, EqualCellFormatsShareOneRecordAcrossTables) {
   const std::string t = Tbl(Tr(Tc(P("a")) + Tc(P("b"))), "", Grid({1000, 1000}));
   Imported d(t + P("gap") + t + P("z"));
