@@ -11,8 +11,10 @@
 #include "hostdoc/TextBlockView.h"
 #include "import/core/CTable.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/FormulaSeparators.h"
 #include "import/core/ImportEntry.h"
 #include "import/core/TableBuild.h"
+#include "platform/NumberSeparators.h"
 
 namespace ql {
 namespace {
@@ -578,6 +580,7 @@ TEST_F(TableReaderTest, CellExtensionValueType) {
 // Number cells for formulas by direction, on a table whose cells hold the given texts.
 class NumericCellsTest : public TableReaderTest {
 protected:
+  NumericCellsTest() { ReadLocaleSeparators(importer); }
   // rows of cell texts; each cell's text is followed by its end mark.
   void Build(const std::vector<std::vector<std::u16string>>& rows) {
     CStory& story = *importer.m_story;
@@ -629,6 +632,7 @@ TEST_F(NumericCellsTest, AboveMarksTheColumnOfEqualRows) {
 TEST_F(NumericCellsTest, SeparatorsAreNormalisedInPlace) {
   importer.m_decimalSymbol = u',';
   importer.m_thousandsSeparator = u'.';
+  importer.m_listSeparator = u';';
   importer.m_normalizeSeparators = true;
   Build({{u"1.234,5", u"=f"}});
   table->m_rows[0].cells[0].SetMergeBits(0);
@@ -645,6 +649,53 @@ TEST_F(NumericCellsTest, ACellMergedIntoItsLeftNeighbourIsNeverMarked) {
   MarkNumericCells(*table);
   EXPECT_EQ(Type(0, 0), 1u);
   EXPECT_EQ(Type(0, 1), 0u);
+}
+
+struct SeparatorCase {
+  const char* name;
+  std::uint32_t lcid;
+  char16_t documentDecimal, documentList;
+  char16_t decimal, thousands, list;
+  bool normalize;
+};
+class LocaleSeparatorsTest : public ::testing::TestWithParam<SeparatorCase> {
+protected:
+  ~LocaleSeparatorsTest() override { platform::ScriptThreadLocale(0); }
+};
+TEST_P(LocaleSeparatorsTest, DocumentAndLocaleSettleTheSeparators) {
+  const SeparatorCase& c = GetParam();
+  platform::ScriptThreadLocale(c.lcid);
+  CWpxImporter importer;
+  importer.m_decimalSymbol = c.documentDecimal;
+  importer.m_listSeparator = c.documentList;
+  ReadLocaleSeparators(importer);
+  EXPECT_EQ(importer.m_decimalSymbol, c.decimal);
+  EXPECT_EQ(importer.m_thousandsSeparator, c.thousands);
+  EXPECT_EQ(importer.m_listSeparator, c.list);
+  EXPECT_EQ(importer.m_normalizeSeparators, c.normalize);
+}
+const SeparatorCase kSeparatorCases[] = {
+    {"DefaultLocale", 0, 0, 0, u'.', u',', u',', false},
+    {"GermanLocale", 0x0407, 0, 0, u',', u'.', u';', true},
+    {"DocumentCommaSemicolonUnderEnglish", 0, u',', u';', u',', u'.', u';', true},
+    {"DocumentPointCommaUnderGerman", 0x0407, u'.', u',', u'.', u',', u',', false},
+    {"UnknownLocaleFallsBack", 0x7777, 0, 0, u'.', u',', u',', false},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, LocaleSeparatorsTest, ::testing::ValuesIn(kSeparatorCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(FormulaSeparators, RewritingKeepsTheLengthAndNeverRewritesTwice) {
+  CWpxImporter importer;
+  importer.m_decimalSymbol = u',';
+  importer.m_thousandsSeparator = u'.';
+  importer.m_listSeparator = u';';
+  importer.m_normalizeSeparators = true;
+  std::u16string text = u"1.234,5;6";
+  NormalizeFormulaSeparators(importer, text);
+  EXPECT_EQ(text, u"1,234.5,6");
+  importer.m_normalizeSeparators = false;
+  NormalizeFormulaSeparators(importer, text);
+  EXPECT_EQ(text, u"1,234.5,6");
 }
 
 // Deleting characters of a table being read.

@@ -4,6 +4,7 @@
 
 #include "hostdoc/CStory.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/FormulaSeparators.h"
 #include "import/core/TableBuild.h"
 
 namespace ql {
@@ -73,10 +74,9 @@ void MarkNumericCell(CTable& t, TableCell& cell) {
     return;
   }
   if (importer.m_normalizeSeparators) {
-    for (std::size_t k = number; k < end; ++k) {
-      if (text[k] == importer.m_decimalSymbol) text[k] = u'.';
-      else if (text[k] == importer.m_thousandsSeparator || text[k] == importer.m_listSeparator) text[k] = u',';
-    }
+    std::u16string part = text.substr(number, end - number);
+    NormalizeFormulaSeparators(importer, part);
+    text.replace(number, part.size(), part);
   }
   type = 1;
 }
