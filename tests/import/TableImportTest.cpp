@@ -219,6 +219,15 @@ TEST(TableImport, ATableInsideARefusedOneIsBuiltAsAnOutermostTable) {
   EXPECT_EQ(d.CellText(d.tables[0].cells[0]), u"in\n");
 }
 
+TEST(TableImport, TablesNestedTooDeepKeepTheirTextInTheCellAround) {
+  std::string nest = P("core");
+  for (int i = 0; i < 100; ++i) nest = Tbl(Tr(Tc(nest + "<w:p/>")));
+  Imported d(nest + P("after"));
+  EXPECT_EQ(d.tables.size(), 64u);
+  EXPECT_NE(d.text.find(u"core\n"), std::u16string::npos);
+  EXPECT_NE(d.text.find(u"after"), std::u16string::npos);
+}
+
 TEST(TableImport, CellFormatsFromBordersMarginsShadingAndRows) {
   const std::string borders =
       "<w:tblBorders><w:insideH w:val=\"single\" w:sz=\"4\"/></w:tblBorders>"

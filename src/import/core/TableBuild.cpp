@@ -77,7 +77,10 @@ bool BeginTable(TableContext& context, std::uint32_t position) {
   if (i == st.tables.size()) return false;
   st.nextTable = i + 1;
   TableInfo& info = st.tables[i];
-  if (!Usable(info)) return false;
+  // The finished tree is walked recursively: tables nested deeper than this keep their text
+  // in the cell around them without a table of their own.
+  constexpr std::uint32_t kMaxNesting = 64;
+  if (!Usable(info) || context.depth >= kMaxNesting) return false;
 
   // The width between the margins of the section the table is in, as at a paragraph end: a
   // table before the story's first paragraph mark would otherwise see none.
