@@ -74,6 +74,34 @@ void DumpBlock(const ql::TextBlockView& v, const char* label, std::FILE* out) {
                  ql::le::U16(charFormats, at + 8), charFormats[at + 10], charFormats[at + 11], charFormats[at + 13],
                  face.c_str());
   }
+  // Tables: a record of 12 bytes, then rows x columns cells of 18 bytes each.
+  const auto tables = v.Records(BlockSection::kTables);
+  for (std::size_t at = 0; at + 12 <= tables.size();) {
+    const unsigned rows = ql::le::U16(tables, at), columns = ql::le::U16(tables, at + 2);
+    std::fprintf(out, "  table: %u rows, %u cells per row\n", rows, columns);
+    at += 12;
+    for (std::size_t c = 0; c < std::size_t(rows) * columns && at + 18 <= tables.size(); ++c, at += 18)
+      std::fprintf(out, "    cell: characters %u-%u, left %u, width %u, format %u, merge 0x%X\n", ql::le::U16(tables, at),
+                   ql::le::U16(tables, at + 2), ql::le::U32(tables, at + 4), ql::le::U32(tables, at + 8),
+                   ql::le::U16(tables, at + 12), ql::le::U16(tables, at + 14));
+  }
+  // Cell formats: 28 bytes in one section and their 52-byte extension in another.
+  const auto props = v.Records(BlockSection::kTableProps);
+  const auto ext = v.Records(BlockSection::kTablePropsExt);
+  for (std::size_t i = 0; (i + 1) * 28 <= props.size(); ++i) {
+    const std::size_t at = i * 28;
+    std::fprintf(out,
+                 "  cell format %zu: borders %u %u %u %u, margins %u %u %u %u, background 0x%08X, valign %u, row bits 0x%X, "
+                 "height %u",
+                 i + 1, ql::le::U16(props, at), ql::le::U16(props, at + 2), ql::le::U16(props, at + 4),
+                 ql::le::U16(props, at + 6), ql::le::U16(props, at + 8), ql::le::U16(props, at + 10),
+                 ql::le::U16(props, at + 12), ql::le::U16(props, at + 14), ql::le::U32(props, at + 16), props[at + 20],
+                 props[at + 21], ql::le::U16(props, at + 22));
+    if ((i + 1) * 52 <= ext.size())
+      std::fprintf(out, ", border colours 0x%08X 0x%08X 0x%08X 0x%08X", ql::le::U32(ext, i * 52 + 4),
+                   ql::le::U32(ext, i * 52 + 8), ql::le::U32(ext, i * 52 + 12), ql::le::U32(ext, i * 52 + 16));
+    std::fprintf(out, "\n");
+  }
 }
 
 std::string Utf16ToPrintable(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t units) {

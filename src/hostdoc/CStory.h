@@ -34,6 +34,9 @@ struct TableContext {
   CTable* current = nullptr;     // the innermost table being read
   std::shared_ptr<CTable> root;  // the outermost table being read
   std::uint64_t cleared = 0;
+  std::uint32_t depth = 0;       // tables open
+  std::uint32_t flags = 0;       // of the tables of the nest that have ended
+  std::uint32_t afterTable = 0;  // story length when a table last ended, 0 when text followed
   std::vector<TableRecord> tables;
   std::vector<CellRecord> cells;  // row by row, rows x columns per table
   std::vector<Record80> tableProps;

@@ -12,6 +12,8 @@
 
 #include "ParamBlock.h"
 #include "TestPackage.h"
+#include "hostdoc/LittleEndian.h"
+#include "hostdoc/TextBlockView.h"
 #include "platform/Gdi.h"
 #include "import/core/ImportEntry.h"
 #include "support/CodeOf.h"
@@ -45,6 +47,19 @@ TEST(ImportCorpus, EveryFileEndsWithACodeAndSoundFilesImport) {
       auto copy = stream;
       HostStreamView view;
       EXPECT_EQ(::test::CodeOf([&] { ReadHostStream(copy, &view); }), 0u) << relative << ": the stream reads back";
+      // Every table cell lies inside its block's text.
+      for (const auto& b : view.blocks.Views()) {
+        const auto t = b->Records(BlockSection::kTables);
+        for (std::size_t at = 0; at + 12 <= t.size();) {
+          const std::size_t cells = std::size_t(le::U16(t, at)) * le::U16(t, at + 2);
+          at += 12;
+          for (std::size_t c = 0; c < cells && at + 18 <= t.size(); ++c, at += 18) {
+            const std::uint16_t first = le::U16(t, at), last = le::U16(t, at + 2);
+            EXPECT_TRUE(first >= 1 && last <= b->N() && (last >= first || last + 1u == first))
+                << relative << ": cell " << first << "-" << last << " in a block of " << b->N();
+          }
+        }
+      }
     } else {
       EXPECT_NE(status, "ok") << relative << " gives " << code;
     }

@@ -8,6 +8,7 @@
 #include "HandlerWalk.h"
 #include "hostdoc/CStory.h"
 #include "hostdoc/LittleEndian.h"
+#include "import/core/CTable.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/ContentPass.h"
 #include "import/core/RunProperties.h"
@@ -173,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, PStyleNoCopyTest, ::testing::ValuesIn(kNoCopyCase
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(Styled, InATableTheStyleIsReplayedBeforeTheFirstOtherProperty) {
-  importer.m_defaultParagraphFormat.extraFlags |= para::kFromTable;
+  // A table being read in the story.
+  importer.m_story = std::make_unique<CStory>(&importer);
+  CTable table;
+  importer.m_story->m_tables.current = &table;
   importer.m_paragraphFormat.style = 1;  // the default style, set when the paragraph began
   Properties("<w:jc w:val=\"right\"/>");
   EXPECT_EQ(importer.m_paragraphFormat.jc, 9u);  // the paragraph's own jc wins
@@ -187,6 +191,7 @@ TEST_F(Styled, InATableTheStyleIsReplayedBeforeTheFirstOtherProperty) {
   Properties("<w:pStyle w:val=\"Body\"/>");
   EXPECT_EQ(importer.m_characterFormat.flags & chr::kBold, 0u);
   EXPECT_EQ(importer.m_paragraphFormat.style, 1u);
+  importer.m_story->m_tables.current = nullptr;
 }
 
 TEST_F(Styled, RStyleReplaysTheCharacterStyleInToggleMode) {

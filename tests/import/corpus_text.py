@@ -119,6 +119,86 @@ def breaks_section(p):
     return False
 
 
+def child_named(node, name):
+    return next((c for c in node if local(c.tag) == name), None)
+
+
+def row_cells(tr):
+    """The w:tc of a row, looking through custom XML and content controls."""
+    for c in tr:
+        name = local(c.tag)
+        if name == "tc":
+            yield c
+        elif name in ("customXml", "sdt", "sdtContent"):
+            yield from row_cells(c)
+
+
+def int_val(node, default):
+    try:
+        return int(attr(node, "val")) if node is not None and attr(node, "val") is not None else default
+    except ValueError:
+        return default
+
+
+def merge_kind(tcpr, name):
+    """'start', 'continue' or None for w:hMerge / w:vMerge."""
+    m = child_named(tcpr, name) if tcpr is not None else None
+    if m is None:
+        return None
+    val = attr(m, "val")
+    return "continue" if val in (None, "continue") else "start" if val == "restart" else None
+
+
+def row_merges(tr, first_row, above):
+    """The cells of a row whose text the filter drops as merged away, and the row's vertical
+    merge records ((first column, column after, first index, last index, cells after)) for
+    the row below. Rows join only where the cells line up with those above."""
+    cells = list(row_cells(tr))
+    trpr = child_named(tr, "trPr")
+    column = max(int_val(child_named(trpr, "gridBefore") if trpr is not None else None, 0), 0)
+    info = []
+    for i, tc in enumerate(cells):
+        tcpr = child_named(tc, "tcPr")
+        span = max(int_val(child_named(tcpr, "gridSpan") if tcpr is not None else None, 1), 1)
+        h, v = merge_kind(tcpr, "hMerge"), merge_kind(tcpr, "vMerge")
+        if first_row and v == "continue":
+            v = None
+        if i == 0 and h == "continue":
+            h = None
+        if i == len(cells) - 1 and h == "start":
+            h = None
+        info.append({"tc": tc, "first": column, "after": column + span, "h": h, "v": v})
+        column += span
+    dropped = set()
+    run = False
+    for c in info:
+        if c["h"] == "start":
+            run = True
+        elif c["h"] == "continue" and run:
+            dropped.add(id(c["tc"]))
+        else:
+            run = False
+    records = []
+    i = 0
+    while i < len(info):
+        c = info[i]
+        if c["v"] is None:
+            i += 1
+            continue
+        last = i
+        if c["h"] == "start":
+            while last + 1 < len(info) and info[last + 1]["h"] == "continue":
+                last += 1
+        rec = (c["first"], info[last]["after"], i, last, len(info) - last - 1)
+        records.append(rec)
+        if c["v"] == "continue":
+            match = next((a for a in above if a[0] == rec[0] and a[1] == rec[1]), None)
+            if match is not None and match[2:] == rec[2:]:
+                dropped.add(id(c["tc"]))
+        i = last + 1
+    return dropped, records
+
+
 def attr(node, name):
     return next((v for k, v in node.attrib.items() if k == name or k.endswith("}" + name)), None)
 
@@ -168,6 +248,9 @@ class Reader:
         self.last = None  # the last paragraph begun
         self.section_start = 0  # paragraphs in self.out before the current section
         self.cell_end = None  # the closing paragraph of the innermost cell
+        self.rows = None  # of the innermost table: still at its first row, the row above's merge records
+        self.dropped = set()  # ids of the current row's cells merged away
+        self.after_table = None  # paragraphs out when a table nested in the current cell ended
 
     def branch(self, alternate):
         """The content of the AlternateContent branch the filter keeps, or None."""
@@ -199,13 +282,32 @@ class Reader:
                 self.paragraph(child)
             elif name == "tbl":
                 self.tables += 1
+                saved = self.rows
+                self.rows = {"first": True, "above": []}
                 self.runs(child, para)
+                self.rows = saved
                 self.tables -= 1
+                self.after_table = len(self.out)
+            elif name == "tr" and self.rows is not None:
+                dropped, records = row_merges(child, self.rows["first"], self.rows["above"])
+                self.rows["first"], self.rows["above"] = False, records
+                saved, self.dropped = self.dropped, dropped
+                self.runs(child, para)
+                self.dropped = saved
             elif name == "tc":
                 # A cell keeps the mark of its closing paragraph, the last one begun in it.
                 saved, self.cell_end = self.cell_end, last_paragraph(child, self)
+                before = len(self.out)
+                self.after_table = None
                 self.runs(child, para)
                 self.cell_end = saved
+                # The empty paragraph that must close a cell after a nested table leaves no mark.
+                if self.after_table is not None and len(self.out) == self.after_table + 1 and self.out[-1] == "\n":
+                    self.out.pop()
+                self.after_table = None
+                # Merged-away cells lose their text.
+                if id(child) in self.dropped:
+                    del self.out[before:]
             elif name == "r":
                 self.run(child, para)
             else:

@@ -3,8 +3,11 @@
 // stream handed to the host.
 #include "import/core/CWpxImporter.h"
 
+#include "import/core/FormulaSeparators.h"
+
 #include "frame/Errors.h"
 #include "hostdoc/HostStream.h"
+#include "import/core/FormulaSeparators.h"
 #include "import/core/OptionalOutputs.h"
 #include "import/parts/DocumentParts.h"
 #include "ooxml/ImporterWalk.h"
@@ -92,6 +95,7 @@ void CWpxImporter::Run() {
   ImportFontTablePart(*this);
   ReadThemePart(*this);
   ReadSettingsPart(*this);
+  ReadLocaleSeparators(*this);
   PrescanFootnotes(*this);
 
   m_storyKind = -2;

@@ -108,6 +108,13 @@ public:
   Atoms m_objectNames;
   Atoms m_objectDescriptions;
   Atoms m_objectTitles;            // also mark, paragraph-format and table-cell strings
+  std::u16string m_collectedText;  // the text of the element being collected (CollectElementText)
+  // The document's number separators (0 until given or settled, FormulaSeparators.h), and
+  // whether formula cells have theirs rewritten to the host's fixed "." and ",".
+  char16_t m_decimalSymbol = 0;
+  char16_t m_thousandsSeparator = 0;
+  char16_t m_listSeparator = 0;
+  bool m_normalizeSeparators = false;
   Atoms m_authors;                 // of revisions and comments
   Atoms m_commentTexts;
   std::uint32_t m_blockFlags = 0x0008801D;  // flags1 and flags2 every written block starts from

@@ -4,9 +4,12 @@
 #include "frame/NumberParsing.h"
 #include "hostdoc/CRangePermission.h"
 #include "hostdoc/CStory.h"
+#include "import/core/CTable.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/ParagraphProperties.h"
 #include "import/core/RunProperties.h"
+#include "import/core/TableBuild.h"
+#include "import/core/TableReaders.h"
 #include "import/core/WalkHelpers.h"
 #include "import/parts/DocumentParts.h"
 
@@ -17,6 +20,7 @@ constexpr std::uint32_t kSectionJustOpened = 0x800;
 constexpr std::uint32_t kInRun = 0x80;  // paragraph state: a run was met
 
 void BlockContent(CWpxImporter& importer);
+void UnbuiltCellContent(CWpxImporter& importer) { BlockContent(importer); }
 void ParagraphContent(CWpxImporter& importer);
 
 void RunTextCallback(CWpxImporter& importer, const char16_t* text, std::uint32_t count) {
@@ -209,9 +213,12 @@ bool EndsSection(CWpxImporter& importer) {
          importer.m_importSections[importer.m_currentImportSection].endElement == WalkState(importer).Top().element;
 }
 
-// The paragraph being read is the last block of a table cell, as the structure pass found.
+// The paragraph being read is the last block of the current table cell: the structure pass
+// recorded every cell's last block, in the order the cells begin.
 bool ClosesCell(const CWpxImporter& importer) {
-  return importer.m_structure.cellEnds.contains(importer.m_paragraphElement);
+  const CTable* t = importer.m_story ? importer.m_story->m_tables.current : nullptr;
+  if (!t || t->m_cellsBegun == 0 || t->m_cellsBegun > t->m_info.cellEnds.size()) return false;
+  return t->m_info.cellEnds[t->m_cellsBegun - 1] == importer.m_paragraphElement;
 }
 
 // No character reached the section that is ending: the previous one ends at the text end.
@@ -270,8 +277,9 @@ void BeginParagraph(CWpxImporter& importer) {
   const std::uint32_t defaultStyle = importer.m_defaultParagraphStyle;
   if (InTable(importer)) {
     // The paragraph style is replayed on top of the table's formats once it is known.
-    pf = importer.m_defaultParagraphFormat;
-    cf = importer.m_defaultCharacterFormat;
+    const CTable& table = *importer.m_story->m_tables.current;
+    pf = table.m_formatsSaved ? table.m_tableParagraphFormat : importer.m_defaultParagraphFormat;
+    cf = table.m_formatsSaved ? table.m_tableCharacterFormat : importer.m_defaultCharacterFormat;
     pf.style = cf.style = defaultStyle;
     pf.extraFlags |= para::kFromTable;
   } else {
@@ -288,22 +296,51 @@ void BeginParagraph(CWpxImporter& importer) {
   PushHandler(importer, ParagraphChildHandler, EndParagraph);
 }
 
-void MarkInTable(CWpxImporter& importer) { importer.m_defaultParagraphFormat.extraFlags |= para::kFromTable; }
-
-void EndTable(CWpxImporter& importer) {
-  if (WalkState(importer).Top().userValue == 0) importer.m_defaultParagraphFormat.extraFlags &= ~para::kFromTable;
+void EndTableContent(CWpxImporter& importer) {
+  TableContext& context = importer.m_story->m_tables;
+  context.afterTable = importer.m_story->TextLength();
+  EndTable(context, context.afterTable);
   RestoreHandler(importer);
 }
 
-// Rows, cells and their containers pass their paragraphs on.
-void TableContent(CWpxImporter& importer) {
-  if (IsW(importer, kEl_tr) || IsW(importer, kEl_customXml) || IsW(importer, kEl_sdt) ||
-      IsW(importer, kEl_sdtContent)) {
-    PushHandler(importer, TableContent, RestoreHandler);
-  } else if (IsW(importer, kEl_tc)) {
-    PushHandler(importer, BlockContent, RestoreHandler);
+void EndRowContent(CWpxImporter& importer) {
+  if (CTable* t = importer.m_story->m_tables.current) EndRow(*t);
+  RestoreHandler(importer);
+}
+
+// A table that is not built: its rows and cells pass their paragraphs on as ordinary text.
+void UnbuiltCellLevel(CWpxImporter& importer);
+void UnbuiltRowLevel(CWpxImporter& importer) {
+  if (IsW(importer, kEl_tblPr) || IsW(importer, kEl_tblGrid)) {
+    MarkHandled(importer);
+  } else if (IsW(importer, kEl_tr)) {
+    PushHandler(importer, UnbuiltCellLevel, RestoreHandler);
+  } else if (IsW(importer, kEl_customXml) || IsW(importer, kEl_sdt) || IsW(importer, kEl_sdtContent)) {
+    PushHandler(importer, UnbuiltRowLevel, RestoreHandler);
   } else {
     InlineMarker(importer);
+  }
+}
+void UnbuiltCellLevel(CWpxImporter& importer) {
+  if (IsW(importer, kEl_trPr) || IsW(importer, kEl_tblPrEx)) {
+    MarkHandled(importer);
+  } else if (IsW(importer, kEl_tc)) {
+    PushHandler(importer, UnbuiltCellContent, RestoreHandler);
+  } else if (IsW(importer, kEl_customXml) || IsW(importer, kEl_sdt) || IsW(importer, kEl_sdtContent)) {
+    PushHandler(importer, UnbuiltCellLevel, RestoreHandler);
+  } else {
+    InlineMarker(importer);
+  }
+}
+
+void BeginTableContent(CWpxImporter& importer) {
+  CStory& story = *importer.m_story;
+  story.m_tables.afterTable = 0;
+  if (BeginTable(story.m_tables, story.TextLength())) {
+    PushHandler(importer, TableChildHandler, EndTableContent);
+  } else {
+    // Its rows and cells are walked without building, so that its text is kept.
+    PushHandler(importer, UnbuiltRowLevel, RestoreHandler);
   }
 }
 
@@ -315,10 +352,7 @@ void BlockContent(CWpxImporter& importer) {
   if (IsW(importer, kEl_p)) {
     BeginParagraph(importer);
   } else if (IsW(importer, kEl_tbl)) {
-    // The outermost table clears the table mark again at its end.
-    WalkState(importer).Top().userValue = (importer.m_defaultParagraphFormat.extraFlags & para::kFromTable) ? 1 : 0;
-    MarkInTable(importer);
-    PushHandler(importer, TableContent, EndTable);
+    BeginTableContent(importer);
   } else if (IsW(importer, kEl_customXml)) {
     PushHandler(importer, BlockCustomXmlContent, RestoreHandler);
   } else if (IsW(importer, kEl_sdt) || IsW(importer, kEl_sdtContent) || IsW(importer, kEl_ins) ||
@@ -338,6 +372,32 @@ void BodyContentChildHandler(CWpxImporter& importer) {
 }
 
 void StoryBlockChildHandler(CWpxImporter& importer) { BlockContent(importer); }
+
+void RowLevelContentHandler(CWpxImporter& importer) {
+  if (IsW(importer, kEl_tr)) {
+    CStory& story = *importer.m_story;
+    if (CTable* t = story.m_tables.current) BeginRow(*t, story.TextLength());
+    PushHandler(importer, RowChildHandler, EndRowContent);
+  } else if (IsW(importer, kEl_customXml) || IsW(importer, kEl_sdt) || IsW(importer, kEl_sdtContent)) {
+    // Row-level containers pass their rows on; their properties are not read here.
+    if (IsW(importer, kEl_customXml) || IsW(importer, kEl_sdt) || IsW(importer, kEl_sdtContent))
+      PushHandler(importer, RowLevelContentHandler, RestoreHandler);
+  } else {
+    InlineMarker(importer);
+  }
+}
+
+void CellLevelContentHandler(CWpxImporter& importer) {
+  if (IsW(importer, kEl_tc)) {
+    CStory& story = *importer.m_story;
+    if (CTable* t = story.m_tables.current) BeginCell(*t, story.TextLength());
+    PushHandler(importer, CellChildHandler, EndCell);
+  } else if (IsW(importer, kEl_customXml) || IsW(importer, kEl_sdt) || IsW(importer, kEl_sdtContent)) {
+    PushHandler(importer, CellLevelContentHandler, RestoreHandler);
+  } else {
+    InlineMarker(importer);
+  }
+}
 
 void RunContentHandler(CWpxImporter& importer) {
   const ElementRecord& top = WalkState(importer).Top();

@@ -16,6 +16,9 @@ class CWpxImporter;
 // The children of w:body, and of a header, footer or text-box root.
 void BodyContentChildHandler(CWpxImporter& importer);
 void StoryBlockChildHandler(CWpxImporter& importer);
+// The children of w:tbl other than its properties, and of w:tr other than its properties.
+void RowLevelContentHandler(CWpxImporter& importer);
+void CellLevelContentHandler(CWpxImporter& importer);
 // The children of w:r.
 void RunContentHandler(CWpxImporter& importer);
 // Opens the permission range of w:permStart on the story.

@@ -1,7 +1,9 @@
 // ParagraphProperties.cpp - w:pPr children into the current paragraph format.
 #include "import/core/ParagraphProperties.h"
 
+
 #include "frame/NumberParsing.h"
+#include "hostdoc/CStory.h"
 #include "import/core/AttributeReaders.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/HostParagraphFormat.h"
@@ -145,7 +147,7 @@ void EndMarkProperties(CWpxImporter& importer) {
 }  // namespace
 
 bool InTable(const CWpxImporter& importer) {
-  return (importer.m_defaultParagraphFormat.extraFlags & para::kFromTable) != 0;
+  return importer.m_story && importer.m_story->m_tables.current != nullptr;
 }
 
 void ApplyParagraphStyleOnce(CWpxImporter& importer) {

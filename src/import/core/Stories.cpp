@@ -380,6 +380,8 @@ bool EndStory(CWpxImporter& importer) {
   st.sdtByDepth.clear();
   st.currentSdt = nullptr;
   st.sdtDepth = 0;
+  st.tables.clear();
+  st.nextTable = 0;
   importer.m_story.reset();
   return hadText;
 }

@@ -173,7 +173,6 @@ void EndRowStructure(CWpxImporter& importer) {
 void EndCellStructure(CWpxImporter& importer) {
   Parsers::Element* end = WalkState(importer).rememberedElement;
   Innermost(importer).cellEnds.push_back(end);
-  State(importer).cellEnds.insert(end);
 }
 
 void CellStructureHandler(CWpxImporter& importer) {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace Parsers {
@@ -51,6 +50,7 @@ struct SdtRecord {
 // What the structure pass keeps in the importer.
 struct StructureState {
   std::vector<TableInfo> tables;  // document order
+  std::size_t nextTable = 0;      // the first record the content pass has not taken
   std::uint32_t tableDepth = 0;
   std::size_t innermostTable = 0;  // index into tables, valid while tableDepth > 0
   std::vector<std::unique_ptr<SdtRecord>> sdts;  // document order
@@ -59,9 +59,6 @@ struct StructureState {
   std::uint32_t sdtDepth = 0;
   Parsers::Element* storyLastBlock = nullptr;
   Parsers::Element* mainStoryEnd = nullptr;
-  // The cell ends of every table, for the content pass to ask about each paragraph in a
-  // table at a cost that does not grow with the number of cells.
-  std::unordered_set<const Parsers::Element*> cellEnds;
 };
 
 // Handlers of the structure pass.
