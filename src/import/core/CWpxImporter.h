@@ -182,7 +182,7 @@ public:
   }();
   std::vector<ImportSection> m_importSections;
   std::size_t m_currentImportSection = 0;
-  std::uint32_t m_pageBorderOptions = 6;
+  std::uint32_t m_pageBorderOptions = 6;  // 0x2, 0x4: page borders surround the header, the footer
   FootnoteProperties m_footnoteProperties;  // document-wide, from the settings
   StructureState m_structure;
   std::int32_t m_headerFooterSlot = -1;
@@ -224,7 +224,9 @@ public:
   std::vector<std::uint32_t> m_firstStyleOfId;  // by style-id atom: the first record with it
   PropertyTokenList m_propertyTokens;
   std::int32_t m_paragraphBuiltinIndex = -1;
-  std::uint32_t m_compatibilityOptions = 0x1;  // bit 0: the hanging indent gets its tab stop
+  // Paragraph compatibility: bit 0x1 the hanging indent gets its tab stop; 0x4, 0x8 and 0x10
+  // come from the producer version.
+  std::uint32_t m_compatibilityOptions = 0x5;
   // The font, charset and language the characters being appended use (import/core/FontSelection.h).
   FontSelection m_fontSelection;
   std::vector<CodePageCacheEntry> m_codePageCache;  // per charset met, the symbol charset first
@@ -249,6 +251,16 @@ public:
   W3cdtfDate m_modifiedDate;
   std::array<std::u16string, 6> m_propertyStrings;  // created, modified, creator, subject, application, keywords
   std::vector<CustomProperty> m_customProperties;
+  CustomProperty m_customProperty;  // the one being read
+  std::u16string m_titleText;       // the title being read, for the document record
+  // Settings (import/parts/SettingsPart.cpp) and the producer version
+  // (DocumentPropertiesPart.h): the revision switches (0x1 tracking, 0x2 formatting not
+  // tracked, 0x4 moves not tracked), the document's decimal symbol and list separator (0 none
+  // given) and the version numbers of the producer when it is this filter.
+  std::uint32_t m_revisionFlags = 0;
+  char16_t m_decimalSymbol = 0;
+  char16_t m_listSeparator = 0;
+  std::array<std::uint32_t, 4> m_producerVersion{};
   DocumentProtection m_protection;
   std::uint32_t m_protectionFlags = 0x3FF;
   bool m_noProtection = false;

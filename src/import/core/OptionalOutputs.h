@@ -13,6 +13,9 @@ class CWpxImporter;
 // The importer's document-property flags: what the property readers found.
 inline constexpr std::uint32_t kPropCreatedRead = 0x1;
 inline constexpr std::uint32_t kPropModifiedRead = 0x2;
+inline constexpr std::uint32_t kPropCreatorRead = 0x4;
+inline constexpr std::uint32_t kPropSubjectRead = 0x8;
+inline constexpr std::uint32_t kPropApplicationRead = 0x10;
 inline constexpr std::uint32_t kPropKeywordsRead = 0x20;
 inline constexpr std::uint32_t kPropTitleRead = 0x40;
 inline constexpr std::uint32_t kPropHyperlinkBaseRead = 0x80;

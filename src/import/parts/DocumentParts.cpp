@@ -6,8 +6,6 @@
 
 namespace ql {
 
-void ReadDocumentProperties(CWpxImporter&) {}
-
 void NumberingRootHandler(CWpxImporter&) {}
 void ResetListCounters(CWpxImporter&) {}
 void ImportComments(CWpxImporter&) {}
