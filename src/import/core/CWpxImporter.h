@@ -255,11 +255,9 @@ public:
   std::u16string m_titleText;       // the title being read, for the document record
   // Settings (import/parts/SettingsPart.cpp) and the producer version
   // (DocumentPropertiesPart.h): the revision switches (0x1 tracking, 0x2 formatting not
-  // tracked, 0x4 moves not tracked), the document's decimal symbol and list separator (0 none
-  // given) and the version numbers of the producer when it is this filter.
+  // tracked, 0x4 moves not tracked) and the version numbers of the producer when it is this
+  // filter. The settings' decimal symbol and list separator are the number separators above.
   std::uint32_t m_revisionFlags = 0;
-  char16_t m_decimalSymbol = 0;
-  char16_t m_listSeparator = 0;
   std::array<std::uint32_t, 4> m_producerVersion{};
   DocumentProtection m_protection;
   std::uint32_t m_protectionFlags = 0x3FF;
