@@ -80,7 +80,9 @@ CWpxDomNode* CWpxExporter::NewRun(CWpxDomNode* parent) {
 
 void CWpxExporter::BeginParagraph(const TextBlockView& view, std::uint32_t index) {
   const auto paras = view.Records(BlockSection::kParaRuns);
-  const std::uint32_t formatIndex = le::U16(paras, index * blk::kParaRunSize);
+  // Format numbers are 1-based; 0 names none.
+  const std::uint32_t formatNumber = le::U16(paras, index * blk::kParaRunSize);
+  const std::uint32_t formatIndex = formatNumber == 0 ? 0xFFFF : formatNumber - 1;
   const auto formats = view.Records(BlockSection::kParaFormats);
   static constexpr std::array<std::uint8_t, 7> kNoLeaders{};
   if ((formatIndex + 1) * std::size_t{blk::kParaFormatSize} <= formats.size()) {
@@ -125,9 +127,9 @@ void CWpxExporter::BeginRun(const TextBlockView& view, std::uint32_t index) {
   if ((index + 1) * std::size_t{blk::kCharRunSize} > records.size()) return;
   const auto r = records.subspan(index * blk::kCharRunSize, blk::kCharRunSize);
   const std::uint32_t format = le::U16(r, 0);
-  if (format >= view.Count(1)) return;
+  if (format == 0 || format > view.Count(1)) return;
   ExpandCharFormat(m_runFormat, view.Records(BlockSection::kCharFormats), view.Records(BlockSection::kCharFormatExt),
-                   format);
+                   format - 1);
   m_run.position = static_cast<std::int16_t>(le::U16(r, 6));
   m_run.color = le::U32(r, 8);
   m_run.background = le::U32(r, 16);

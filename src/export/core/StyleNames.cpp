@@ -54,6 +54,8 @@ void ReadHostStyles(CWpxExporter& ex, std::span<const std::uint8_t> styles, std:
   ex.m_defaultStyle = ex.m_normalStyle = ex.m_fnTextStyle = ex.m_fnNumberStyle = 0;
   if (count == 0) return;
   CWpxExporter& root = *ex.m_root;
+  // Both root tables begin alike, so that the styleId table can start as a copy.
+  if (&root == &ex) root.m_styleNames.Reset();
   ex.m_defaultStyle = 1;
   std::vector<std::uint32_t> map(kBuiltinStyleCount, 0);
   ex.m_hostIndexMap.resize(count + 1);
