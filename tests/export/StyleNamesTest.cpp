@@ -1,0 +1,170 @@
+// StyleNamesTest.cpp - host style records read, named and made unique; the styles part
+// they give; and the value writers of paragraph and run properties.
+#include <gtest/gtest.h>
+
+#include "export/core/CWpxExporter.h"
+#include "export/core/PropertyWriters.h"
+#include "export/core/StyleNames.h"
+#include "hostdoc/BuiltinStyles.h"
+#include "hostdoc/HostStyleRecord.h"
+#include "hostdoc/BlockBuilder.h"
+#include "support/CodeOf.h"
+
+namespace ql::test {
+namespace {
+
+namespace hs = hoststyle;
+using ::test::Bytes;
+
+// One host style record as the import lays it out: the 274-byte head and the name.
+struct Style {
+  std::u16string name;
+  std::uint16_t kind = hs::kParagraphKind;
+  std::uint16_t basedOn = 0, next = 0;
+  std::int32_t builtin = -1;
+};
+
+Bytes Records(const std::vector<Style>& styles) {
+  Bytes out;
+  for (const Style& s : styles) {
+    Bytes r(hs::kHeadSize + 2 * (s.name.size() + 1), 0);
+    ::test::Put32(r, hs::kSize, static_cast<std::uint32_t>(r.size()));
+    ::test::Put16(r, hs::kKind, s.kind);
+    ::test::Put16(r, hs::kBasedOn, s.basedOn);
+    ::test::Put16(r, hs::kNext, s.next);
+    ::test::Put16(r, hs::kNameBytes, static_cast<std::uint16_t>(2 * (s.name.size() + 1)));
+    if (s.builtin >= 0) {
+      ::test::Put16(r, hs::kBuiltinMarker, hs::kHasBuiltin);
+      ::test::Put16(r, hs::kBuiltin, static_cast<std::uint16_t>(s.builtin));
+    }
+    ::test::Put16(r, hs::kScale, 100);
+    for (std::size_t i = 0; i < s.name.size(); ++i) ::test::Put16(r, hs::kHeadSize + 2 * i, s.name[i]);
+    out.insert(out.end(), r.begin(), r.end());
+  }
+  return out;
+}
+
+struct Read {
+  CWpxExporter exporter;
+  Bytes bytes;
+  explicit Read(const std::vector<Style>& styles) : bytes(Records(styles)) {
+    ReadHostStyles(exporter, bytes, static_cast<std::uint32_t>(styles.size()));
+  }
+  std::u16string Name(std::size_t i) const { return StyleNameText(exporter, exporter.m_styles[i].nameId); }
+  std::u16string Id(std::size_t i) const { return StyleIdText(exporter, exporter.m_styles[i].styleIdId); }
+};
+
+TEST(StyleNames, LookupsAreExactAndCaseSensitive) {
+  EXPECT_EQ(BuiltinStyleId(u"heading 1"), 1);
+  EXPECT_EQ(BuiltinStyleId(u"Heading 1"), -1);
+  EXPECT_EQ(BuiltinStyleId(u"Normal"), 0);
+  EXPECT_EQ(HostStyleId(u"TOC_Level10"), 10u);
+  EXPECT_EQ(HostStyleId(u"toc_level1"), 0xFFFFFFFFu);
+}
+
+TEST(StyleNames, ReservedHostNamesGiveTheirBuiltins) {
+  Read r({{u"[Normal]"}, {u"TOC_Level1"}});
+  EXPECT_EQ(r.exporter.m_defaultStyle, 1u);
+  EXPECT_EQ(r.exporter.m_styles[0].sti, 0);
+  EXPECT_EQ(r.exporter.m_styles[1].sti, 19);
+  EXPECT_TRUE(r.exporter.m_styles[1].flags & ExportStyleRecord::kTocLevel);
+}
+
+TEST(StyleNames, TenthTocLevelJoinsOrBecomesTheNinth) {
+  Read alone({{u"Normal"}, {u"TOC_Level10"}});
+  EXPECT_EQ(alone.Name(1), u"TOC_Level9");
+  EXPECT_EQ(alone.exporter.m_styles[1].sti, 27);
+  Read both({{u"Normal"}, {u"TOC_Level9"}, {u"TOC_Level10"}});
+  EXPECT_EQ(both.exporter.m_styles[2].mergedInto, 2u);
+  EXPECT_EQ(both.exporter.MapStyleIndex(3), 2u);
+}
+
+TEST(StyleNames, SecondReservedNameTakesTheBuiltin) {
+  Read r({{u"Normal"}, {u"FN_Text"}, {u"FN_Text"}});
+  EXPECT_EQ(r.exporter.m_styles[1].sti, -1);
+  EXPECT_EQ(r.exporter.m_styles[2].sti, 29);
+  EXPECT_EQ(r.exporter.m_fnTextStyle, 3u);
+}
+
+TEST(StyleNames, RecordShorterThanItsNameFailsWithCode9) {
+  Bytes bytes = Records({{u"Normal"}});
+  ::test::Put32(bytes, hs::kSize, hs::kHeadSize + 4);  // the name needs 14 bytes
+  CWpxExporter exporter;
+  EXPECT_EQ(::test::CodeOf([&] { ReadHostStyles(exporter, bytes, 1); }), 9u);
+  // A count beyond the bytes fails the same way instead of reading past them.
+  Bytes one = Records({{u"Normal"}});
+  EXPECT_EQ(::test::CodeOf([&] { ReadHostStyles(exporter, one, 2); }), 9u);
+}
+
+TEST(StyleNames, UniqueNamesSkipTakenAndBuiltinCandidates) {
+  Read r({{u"Normal"}, {u"Quote"}, {u"Quote1"}});
+  r.exporter.m_styleIds = r.exporter.m_styleNames;
+  MakeStyleNameUnique(r.exporter, 1);
+  EXPECT_EQ(r.Name(1), u"Quote2");
+  EXPECT_EQ(r.Id(1), u"Quote2");
+  EXPECT_EQ(r.exporter.m_styles[1].sti, -1);
+}
+
+TEST(StyleNames, ClassifyPrefersReservedThenOwnThenNames) {
+  Read r({{u"Normal"}, {u"FN_Number"}, {u"heading 2"}, {u"Heading2"}, {u"Heading 3"}, {u"Mine"}});
+  r.exporter.m_styleIds = r.exporter.m_styleNames;
+  std::vector<std::uint32_t> map(kBuiltinStyleCount, 0);
+  const struct {
+    std::uint32_t record, strength;
+    std::int32_t sti;
+  } cases[] = {{1, 5, 38}, {2, 3, 2}, {3, 2, 2}, {4, 1, 3}, {5, 0, -1}};
+  for (const auto& c : cases) {
+    std::int32_t sti = 99;
+    EXPECT_EQ(ClassifyStyleName(r.exporter, c.record, map, &sti), c.strength) << c.record;
+    EXPECT_EQ(sti, c.sti) << c.record;
+  }
+}
+
+TEST(StyleNames, SplitTabFieldsPadsToFour) {
+  std::vector<std::u16string> f;
+  SplitTabFields(u"a\tb", &f);
+  EXPECT_EQ(f, (std::vector<std::u16string>{u"a", u"b", u"", u""}));
+  SplitTabFields(u"1\t2\t3\t4\t5", &f);
+  EXPECT_EQ(f.size(), 5u);
+  SplitTabFields(u"", &f);
+  EXPECT_EQ(f, std::vector<std::u16string>(4));
+  SplitTabFields(u"x\t", &f);
+  EXPECT_EQ(f, (std::vector<std::u16string>{u"x", u"", u"", u""}));
+}
+
+TEST(PropertyValues, HexColorsShadingAndUnderline) {
+  const struct {
+    std::uint32_t color;
+    bool hash;
+    const char16_t* text;
+  } colors[] = {{0x00332211, false, u"112233"}, {0x00332211, true, u"#112233"}, {0x50000000, false, u"auto"},
+                {0x01332211, false, u"112233"}, {0xFF000000, true, u"auto"}, {0x40000000, false, u"auto"}};
+  for (const auto& c : colors) {
+    std::u16string out;
+    FormatHexColor(c.color, &out, c.hash);
+    EXPECT_EQ(out, c.text) << std::hex << c.color;
+  }
+  std::u16string words;
+  EXPECT_EQ(std::u16string(UnderlineValue(1, &words)), u"single");
+  EXPECT_EQ(words, u"");
+  EXPECT_EQ(std::u16string(UnderlineValue(8, nullptr)), u"wave");
+  EXPECT_EQ(std::u16string(UnderlineValue(5, &words)), u"none");
+  EXPECT_EQ(words, u"words");
+}
+
+TEST(PropertyValues, LanguageTagsAreCachedIncludingFailures) {
+  CWpxExporter exporter;
+  std::u16string tag;
+  EXPECT_TRUE(LanguageTag(exporter, 0, &tag));
+  EXPECT_EQ(tag, u"x-none");
+  EXPECT_TRUE(LanguageTag(exporter, 0x0409, &tag));
+  EXPECT_EQ(tag, u"en-US");
+  EXPECT_FALSE(LanguageTag(exporter, 0x7FFF, &tag));
+  const std::size_t cached = exporter.m_languageTags.size();
+  EXPECT_FALSE(LanguageTag(exporter, 0x7FFF, &tag));
+  EXPECT_TRUE(LanguageTag(exporter, 0x0409, &tag));
+  EXPECT_EQ(exporter.m_languageTags.size(), cached);
+}
+
+}  // namespace
+}  // namespace ql::test
