@@ -8,6 +8,9 @@
 #include "hostdoc/BuiltinStyles.h"
 #include "hostdoc/HostStyleRecord.h"
 #include "hostdoc/BlockBuilder.h"
+#include "ooxml/CWpxDomTree.h"
+#include "package/CWpxPackage.h"
+#include "package/Part.h"
 #include "support/CodeOf.h"
 
 namespace ql::test {
@@ -118,6 +121,75 @@ TEST(StyleNames, ClassifyPrefersReservedThenOwnThenNames) {
     EXPECT_EQ(ClassifyStyleName(r.exporter, c.record, map, &sti), c.strength) << c.record;
     EXPECT_EQ(sti, c.sti) << c.record;
   }
+}
+
+// The styles part written for the records; empty when none was made.
+std::string StylesPart(const std::vector<Style>& styles) {
+  CWpxExporter exporter;
+  exporter.CreatePackage();
+  const Bytes bytes = Records(styles);
+  ReadHostStyles(exporter, bytes, static_cast<std::uint32_t>(styles.size()));
+  const std::size_t before = exporter.m_package->Parts().size();
+  exporter.WriteStylesPart();
+  if (exporter.m_package->Parts().size() == before) return {};
+  std::string xml;
+  SerializeToUtf8(*exporter.m_package->Parts().back()->Tree(), xml);
+  return xml;
+}
+
+// The w:style element of a styleId, empty when there is none.
+std::string StyleOf(const std::string& xml, const std::string& styleId) {
+  const std::size_t at = xml.find("w:styleId=\"" + styleId + "\"");
+  if (at == std::string::npos) return {};
+  const std::size_t begin = xml.rfind("<w:style ", at);
+  return xml.substr(begin, xml.find("</w:style>", at) - begin);
+}
+
+bool Has(const std::string& style, const std::string& text) { return style.find(text) != std::string::npos; }
+
+TEST(StylesPart, NoStylesNoPart) { EXPECT_EQ(StylesPart({}), ""); }
+
+TEST(StylesPart, BuiltinAndCustomNames) {
+  const std::string xml = StylesPart({{u"Normal"}, {u"heading 1"}, {u"My Style"}, {u"Quote"}, {u"Quote"}, {u"My Style"}});
+  const std::string heading = StyleOf(xml, "Heading1");
+  EXPECT_TRUE(Has(heading, "<w:name w:val=\"heading 1\"")) << xml;
+  EXPECT_FALSE(Has(heading, "customStyle")) << heading;
+  EXPECT_TRUE(Has(StyleOf(xml, "My Style"), "w:customStyle=\"1\"")) << xml;
+  // Two of one built-in name: the first keeps it. Two of one custom name: the later is numbered.
+  EXPECT_TRUE(Has(StyleOf(xml, "Quote"), "<w:name w:val=\"Quote\"")) << xml;
+  EXPECT_TRUE(Has(StyleOf(xml, "Quote1"), "<w:name w:val=\"Quote1\"")) << xml;
+  EXPECT_TRUE(Has(StyleOf(xml, "My Style1"), "<w:name w:val=\"My Style1\"")) << xml;
+  EXPECT_TRUE(Has(xml, "<w:docDefaults>")) << xml;
+  EXPECT_TRUE(Has(xml, "<w:rFonts w:ascii=\"Arial\"")) << xml;
+}
+
+TEST(StylesPart, BasesAndNextStyles) {
+  // Host numbers are 1-based: 1 Normal, 2 Self (on itself), 3 Char (character, on Normal),
+  // 4 A on 5, 5 B on 6, 6 C on 4 (a ring), 7 Child on 2 with next 1.
+  const std::string xml = StylesPart({{u"Normal"},
+                                      {u"Self", hs::kParagraphKind, 2},
+                                      {u"Char", hs::kCharacterKind, 1},
+                                      {u"A", hs::kParagraphKind, 5},
+                                      {u"B", hs::kParagraphKind, 6},
+                                      {u"C", hs::kParagraphKind, 4},
+                                      {u"Child", hs::kParagraphKind, 2, 1}});
+  EXPECT_FALSE(Has(StyleOf(xml, "Normal"), "basedOn")) << xml;
+  EXPECT_FALSE(Has(StyleOf(xml, "Self"), "basedOn")) << xml;
+  EXPECT_FALSE(Has(StyleOf(xml, "Char"), "basedOn")) << xml;
+  EXPECT_FALSE(Has(StyleOf(xml, "A"), "basedOn")) << xml;
+  EXPECT_TRUE(Has(StyleOf(xml, "B"), "<w:basedOn w:val=\"C\"")) << xml;
+  EXPECT_TRUE(Has(StyleOf(xml, "C"), "<w:basedOn w:val=\"A\"")) << xml;
+  EXPECT_TRUE(Has(StyleOf(xml, "Child"), "<w:basedOn w:val=\"Self\"")) << xml;
+  EXPECT_TRUE(Has(StyleOf(xml, "Self"), "<w:next w:val=\"Self\"")) << xml;
+  EXPECT_TRUE(Has(StyleOf(xml, "Child"), "<w:next w:val=\"Normal\"")) << xml;
+}
+
+TEST(StylesPart, OtherHostTypeFailsWithCode9) {
+  CWpxExporter exporter;
+  exporter.CreatePackage();
+  const Bytes bytes = Records({{u"Normal"}, {u"Table", 3}});
+  ReadHostStyles(exporter, bytes, 2);
+  EXPECT_EQ(::test::CodeOf([&] { exporter.WriteStylesPart(); }), 9u);
 }
 
 TEST(StyleNames, SplitTabFieldsPadsToFour) {
