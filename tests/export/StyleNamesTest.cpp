@@ -2,6 +2,8 @@
 // they give; and the value writers of paragraph and run properties.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "export/core/CWpxExporter.h"
 #include "export/core/PropertyWriters.h"
 #include "export/core/StyleNames.h"
@@ -11,6 +13,9 @@
 #include "ooxml/CWpxDomTree.h"
 #include "package/CWpxPackage.h"
 #include "package/Part.h"
+#include "hostdoc/LittleEndian.h"
+#include "ooxml/NameTables.h"
+#include "ooxml/generated/OoxmlNames.h"
 #include "support/CodeOf.h"
 
 namespace ql::test {
@@ -190,6 +195,133 @@ TEST(StylesPart, OtherHostTypeFailsWithCode9) {
   const Bytes bytes = Records({{u"Normal"}, {u"Table", 3}});
   ReadHostStyles(exporter, bytes, 2);
   EXPECT_EQ(::test::CodeOf([&] { exporter.WriteStylesPart(); }), 9u);
+}
+
+// The properties one writer puts under a fresh node, serialized.
+struct Writer {
+  CWpxExporter exporter;
+  CWpxDomTree* tree = nullptr;
+  ExportStyleRecord style;
+  Bytes styleBytes = Records({{u"Base"}});
+  Writer() {
+    exporter.CreatePackage();
+    tree = exporter.m_documentPart->Tree().get();
+    const NamespaceRow& w = kNamespaces[kNs_w];
+    tree->SetElement(CreateRootElement(static_cast<std::uint32_t>(kEl_document), u"w", 1, w.uri, w.length, {}, nullptr, 0));
+    exporter.m_paragraphFormat = DefaultParagraphFormat();
+    style.host = styleBytes;
+    style.paragraph = DefaultParagraphFormat();
+    style.borderColor = style.shadingColor = 0xFF000000;
+    exporter.m_borderColor = exporter.m_shadingColor = 0xFF000000;
+  }
+  std::string Paragraph(bool withStyle) {
+    CWpxDomNode* pPr = tree->AddChild(static_cast<std::uint32_t>(kEl_pPr), static_cast<std::uint32_t>(kNs_w), false);
+    WriteParagraphProperties(exporter, pPr, withStyle ? &style : nullptr);
+    std::string xml = Serialized();
+    xml.erase(std::remove_if(xml.begin(), xml.end(), [](char ch) { return ch == '\n' || ch == '\t'; }), xml.end());
+    return xml;
+  }
+  std::string Run(std::array<std::uint8_t, 130> format, bool withStyle) {
+    CWpxDomNode* rPr = tree->AddChild(static_cast<std::uint32_t>(kEl_rPr), static_cast<std::uint32_t>(kNs_w), false);
+    WriteRunProperties(exporter, rPr, format, nullptr, withStyle ? &style : nullptr);
+    return Serialized();
+  }
+  std::string Serialized() {
+    tree->Attach(true);
+    std::string xml;
+    SerializeToUtf8(*tree, xml);
+    return xml.substr(xml.find("<w:document"));
+  }
+};
+
+void Put16(std::array<std::uint8_t, 109>& f, std::size_t at, std::uint16_t v) { le::PutU16(f, at, v); }
+
+TEST(PropertyWriters, ParagraphWithoutStyleWritesTheDefaultsToo) {
+  Writer w;
+  const std::string xml = w.Paragraph(false);
+  for (const char* e : {"<w:widowControl w:val=\"off\"", "<w:shd w:color=\"auto\" w:fill=\"auto\" w:val=\"clear\"",
+                        "<w:spacing w:after=\"0\" w:before=\"0\" w:line=\"240\" w:lineRule=\"auto\"",
+                        "<w:ind w:firstLine=\"0\" w:left=\"0\" w:right=\"0\"", "<w:jc w:val=\"left\"",
+                        "<w:outlineLvl w:val=\"9\""})
+    EXPECT_TRUE(Has(xml, e)) << e << "\n" << xml;
+}
+
+TEST(PropertyWriters, ParagraphEqualToItsStyleWritesNothing) {
+  Writer w;
+  EXPECT_TRUE(Has(w.Paragraph(true), "<w:pPr></w:pPr>")) << w.Serialized();
+}
+
+TEST(PropertyWriters, ParagraphDifferencesFromItsStyle) {
+  const struct {
+    const char* what;
+    void (*setup)(Writer&);
+    const char* expected;
+  } cases[] = {
+      {"keep with next only in the style", [](Writer& w) { Put16(w.style.paragraph, 0, 0x8); }, "<w:keepNext w:val=\"off\""},
+      {"a list only in the style", [](Writer& w) { Put16(w.style.paragraph, 20, 3); },
+       "<w:numPr><w:ilvl w:val=\"0\"></w:ilvl><w:numId w:val=\"0\"></w:numId></w:numPr>"},
+      {"150 percent", [](Writer& w) { Put16(w.exporter.m_paragraphFormat, 12, 150); }, "w:line=\"360\" w:lineRule=\"auto\""},
+      {"exact 400", [](Writer& w) { Put16(w.exporter.m_paragraphFormat, 12, 0x8000 | 400); Put16(w.exporter.m_paragraphFormat, 0, 0x2); },
+       "w:line=\"400\" w:lineRule=\"exact\""},
+      {"at least, capped", [](Writer& w) { Put16(w.exporter.m_paragraphFormat, 12, 0x8000 | 32000); },
+       "w:line=\"31680\" w:lineRule=\"atLeast\""},
+      {"right-aligned right-to-left", [](Writer& w) { Put16(w.exporter.m_paragraphFormat, 0, 0x4100); }, "<w:jc w:val=\"left\""},
+      {"hanging indent", [](Writer& w) { Put16(w.exporter.m_paragraphFormat, 6, static_cast<std::uint16_t>(-360)); },
+       "<w:ind w:hanging=\"360\""},
+      {"style tab the paragraph lacks", [](Writer& w) { w.style.paragraph[53] = 1; Put16(w.style.paragraph, 54, 720); },
+       "<w:tab w:pos=\"720\" w:val=\"clear\""},
+      {"border width 2", [](Writer& w) { Put16(w.exporter.m_paragraphFormat, 14, 0x4); Put16(w.exporter.m_paragraphFormat, 16, 2); },
+       "<w:top w:color=\"auto\" w:space=\"0\" w:sz=\"1\" w:val=\"single\""},
+      {"border width 60, distance 90", [](Writer& w) {
+         Put16(w.exporter.m_paragraphFormat, 14, 0x4); Put16(w.exporter.m_paragraphFormat, 16, 60); Put16(w.exporter.m_paragraphFormat, 18, 90); },
+       "w:space=\"5\" w:sz=\"24\""},
+      {"border width 800, distance 1000", [](Writer& w) {
+         Put16(w.exporter.m_paragraphFormat, 14, 0x4); Put16(w.exporter.m_paragraphFormat, 16, 800); Put16(w.exporter.m_paragraphFormat, 18, 1000); },
+       "w:space=\"31\" w:sz=\"255\""},
+  };
+  for (const auto& c : cases) {
+    Writer w;
+    c.setup(w);
+    const std::string xml = w.Paragraph(true);
+    EXPECT_TRUE(Has(xml, c.expected)) << c.what << "\n" << xml;
+  }
+}
+
+TEST(PropertyWriters, RunDifferencesFromItsStyle) {
+  const struct {
+    const char* what;
+    std::int16_t height;
+    std::uint16_t weight;
+    std::uint8_t underline;
+    bool withStyle;
+    const char* expected;
+  } cases[] = {
+      {"weight equal to the style's", 0, 0, 0, true, nullptr},
+      {"bold", 0, 700, 0, true, "<w:b></w:b><w:bCs></w:bCs>"},
+      {"height -241", -241, 0, 0, true, "<w:sz w:val=\"24\"></w:sz><w:szCs w:val=\"24\"></w:szCs>"},
+      {"height -3 without a base", -3, 0, 0, false, "<w:sz w:val=\"1\">"},
+      {"single and words", 0, 0, 5, true, "<w:u w:val=\"words\">"},
+  };
+  for (const auto& c : cases) {
+    Writer w;
+    std::array<std::uint8_t, 130> format{};
+    le::PutU16(format, 0, static_cast<std::uint16_t>(c.height));
+    le::PutU16(format, 8, c.weight);
+    format[11] = c.underline;
+    std::string xml = w.Run(format, c.withStyle);
+    xml.erase(std::remove_if(xml.begin(), xml.end(), [](char ch) { return ch == '\n' || ch == '\t'; }), xml.end());
+    if (c.expected) EXPECT_TRUE(Has(xml, c.expected)) << c.what << "\n" << xml;
+    else EXPECT_FALSE(Has(xml, "<w:b")) << c.what << "\n" << xml;
+  }
+  // Under a bold base, 600 is not bold.
+  Writer w;
+  std::array<std::uint8_t, 130> boldStyle{};
+  le::PutU16(boldStyle, 8, 700);
+  std::copy(boldStyle.begin(), boldStyle.begin() + 50, w.styleBytes.begin() + hs::kFont);
+  w.style.host = w.styleBytes;
+  std::array<std::uint8_t, 130> format{};
+  le::PutU16(format, 8, 600);
+  EXPECT_TRUE(Has(w.Run(format, true), "<w:b w:val=\"off\"")) << w.Serialized();
 }
 
 TEST(StyleNames, SplitTabFieldsPadsToFour) {

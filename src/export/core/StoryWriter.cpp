@@ -195,6 +195,8 @@ bool CWpxExporter::WriteSectPr(CWpxDomNode* parent, std::uint32_t sectionNumber)
     SetAttributeInt(e, static_cast<std::uint32_t>(kAttr_left), r.left, u"w", 1);
     SetAttributeUInt(e, static_cast<std::uint32_t>(kAttr_header), static_cast<std::uint32_t>(r.headerDistance), u"w", 1);
     SetAttributeUInt(e, static_cast<std::uint32_t>(kAttr_footer), static_cast<std::uint32_t>(r.footerDistance), u"w", 1);
+    // The schema requires the gutter; the host has none.
+    SetAttributeUInt(e, static_cast<std::uint32_t>(kAttr_gutter), 0, u"w", 1);
   }
   // Without it the first-page references would be read as unused.
   if (r.flags & ExportSectionRecord::kHasFirstPage) Add(sectPr, kEl_titlePg);
