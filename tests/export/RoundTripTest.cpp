@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "ExportFixture.h"
@@ -122,8 +123,34 @@ std::string ChildOrderFault(const std::string& xml) {
     std::vector<std::string> children;
   };
   std::vector<Open> stack;
+  // The schema's child orders of what the export writes (children not listed are not ranked).
+  static const std::map<std::string, std::vector<std::string>> kOrders = {
+      {"w:pPr", {"w:pStyle", "w:keepNext", "w:keepLines", "w:pageBreakBefore", "w:widowControl", "w:numPr", "w:pBdr",
+                 "w:shd", "w:tabs", "w:bidi", "w:spacing", "w:ind", "w:jc", "w:outlineLvl", "w:rPr", "w:sectPr"}},
+      {"w:rPr", {"w:ins", "w:del", "w:rStyle", "w:rFonts", "w:b", "w:bCs", "w:i", "w:iCs", "w:caps", "w:smallCaps",
+                 "w:strike", "w:noProof", "w:color", "w:spacing", "w:w", "w:position", "w:sz", "w:szCs", "w:u", "w:shd",
+                 "w:vertAlign", "w:rtl", "w:lang"}},
+      {"w:sectPr", {"w:headerReference", "w:footerReference", "w:footnotePr", "w:type", "w:pgSz", "w:pgMar",
+                    "w:pgBorders", "w:pgNumType", "w:cols", "w:titlePg"}},
+      {"w:pBdr", {"w:top", "w:left", "w:bottom", "w:right", "w:between"}},
+      {"w:pgBorders", {"w:top", "w:left", "w:bottom", "w:right"}},
+      {"w:style", {"w:name", "w:basedOn", "w:next", "w:qFormat", "w:pPr", "w:rPr"}},
+      {"w:styles", {"w:docDefaults", "w:style"}},
+  };
   auto check = [](const Open& e) -> std::string {
     const auto& c = e.children;
+    if (const auto order = kOrders.find(e.name); order != kOrders.end()) {
+      std::ptrdiff_t last = -1;
+      for (const std::string& child : c) {
+        const auto& list = order->second;
+        const auto at = std::find(list.begin(), list.end(), child);
+        if (at == list.end()) continue;
+        // Header and footer references share one place and mix freely.
+        const std::ptrdiff_t rank = child == "w:footerReference" ? 0 : at - list.begin();
+        if (rank < last) return e.name + ": " + child + " out of order";
+        last = rank;
+      }
+    }
     auto index = [&](const std::string& n) { return std::find(c.begin(), c.end(), n) - c.begin(); };
     auto has = [&](const std::string& n) { return std::find(c.begin(), c.end(), n) != c.end(); };
     const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(c.size()) - 1;
@@ -320,6 +347,13 @@ TEST(RoundTripStyles, DocumentWithoutStylesPartStillNamesItsParagraphs) {
     EXPECT_NE(styles.find("<w:sz w:val=\"24\""), std::string::npos) << styles;
   }
   EXPECT_EQ(e.second.Part("word/styles.xml"), styles);
+}
+
+TEST(RoundTrip, ChildOrderCheckerFindsMisplacedProperties) {
+  EXPECT_EQ(ChildOrderFault("<w:pPr><w:pStyle/><w:jc/><w:ind/></w:pPr>"), "w:pPr: w:ind out of order");
+  EXPECT_EQ(ChildOrderFault("<w:rPr><w:sz/><w:b/></w:rPr>"), "w:rPr: w:b out of order");
+  EXPECT_EQ(ChildOrderFault("<w:style><w:basedOn/><w:name/></w:style>"), "w:style: w:name out of order");
+  EXPECT_EQ(ChildOrderFault("<w:sectPr><w:footerReference/><w:headerReference/><w:pgSz/><w:pgMar/></w:sectPr>"), "");
 }
 
 TEST(RoundTrip, SampleDocumentKeepsItsText) {
