@@ -128,13 +128,13 @@ struct PageCase {
 std::vector<PageCase> PageCases() {
   return {
       {"ParametersLeaveItToTheRecord", NoSections(11000, 14000, 1000, 900, 1100, 800), Params().Margins(-1, -1, -1, -1),
-       "w:h=\"14000\" w:w=\"11000\"", "w:bottom=\"800\" w:footer=\"567\" w:header=\"567\" w:left=\"1000\" w:right=\"1100\" w:top=\"900\""},
+       "w:h=\"14000\" w:w=\"11000\"", "w:bottom=\"800\" w:footer=\"567\" w:gutter=\"0\" w:header=\"567\" w:left=\"1000\" w:right=\"1100\" w:top=\"900\""},
       {"RecordLeavesItToTheDefaults", NoSections(0, 0, -1, -1, -1, -1), Params().Margins(-1, -1, -1, -1),
-       "w:h=\"15840\" w:w=\"12240\"", "w:bottom=\"1440\" w:footer=\"567\" w:header=\"567\" w:left=\"1800\" w:right=\"1800\" w:top=\"1440\""},
+       "w:h=\"15840\" w:w=\"12240\"", "w:bottom=\"1440\" w:footer=\"567\" w:gutter=\"0\" w:header=\"567\" w:left=\"1800\" w:right=\"1800\" w:top=\"1440\""},
       {"ParametersWin", NoSections(11000, 14000, 1000, 900, 1100, 800), Params().U32(20, 12000).U32(24, 16000).Margins(10, 20, 30, 40),
-       "w:h=\"16000\" w:w=\"12000\"", "w:bottom=\"40\" w:footer=\"567\" w:header=\"567\" w:left=\"10\" w:right=\"30\" w:top=\"20\""},
+       "w:h=\"16000\" w:w=\"12000\"", "w:bottom=\"40\" w:footer=\"567\" w:gutter=\"0\" w:header=\"567\" w:left=\"10\" w:right=\"30\" w:top=\"20\""},
       {"NoTextWidthLeavesNoSideMargins", NoSections(12240, 15840, 7000, 1440, 6000, 1440), Params().Margins(-1, -1, -1, -1),
-       "w:h=\"15840\" w:w=\"12240\"", "w:bottom=\"1440\" w:footer=\"567\" w:header=\"567\" w:left=\"0\" w:right=\"0\" w:top=\"1440\""},
+       "w:h=\"15840\" w:w=\"12240\"", "w:bottom=\"1440\" w:footer=\"567\" w:gutter=\"0\" w:header=\"567\" w:left=\"0\" w:right=\"0\" w:top=\"1440\""},
   };
 }
 

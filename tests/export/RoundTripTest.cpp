@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "ExportFixture.h"
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
-Bytes Docx(const std::string& body, const std::string& header = "") {
+Bytes Docx(const std::string& body, const std::string& header = "", const std::string& styles = "") {
   ::test::ZipWriter zip;
   std::string types =
       "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -29,15 +30,24 @@ Bytes Docx(const std::string& body, const std::string& header = "") {
       "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>";
   if (!header.empty())
     types += "<Override PartName=\"/word/header1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>";
+  if (!styles.empty())
+    types += "<Override PartName=\"/word/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>";
   zip.Add("[Content_Types].xml", types + "</Types>");
   zip.Add("_rels/.rels",
           "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
           "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
-  std::string sect;
-  if (!header.empty()) {
+  std::string sect, rels;
+  if (!styles.empty()) {
+    rels += "<Relationship Id=\"rS\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>";
+    zip.Add("word/styles.xml", std::string("<w:styles xmlns:w=\"") + kW + "\">" + styles + "</w:styles>");
+  }
+  if (!header.empty())
+    rels += "<Relationship Id=\"rH\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" Target=\"header1.xml\"/>";
+  if (!rels.empty())
     zip.Add("word/_rels/document.xml.rels",
-            "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rH\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" Target=\"header1.xml\"/></Relationships>");
+            "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + rels +
+                "</Relationships>");
+  if (!header.empty()) {
     zip.Add("word/header1.xml", std::string("<w:hdr xmlns:w=\"") + kW + "\">" + header + "</w:hdr>");
     sect = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rH\"/></w:sectPr>";
   }
@@ -113,8 +123,34 @@ std::string ChildOrderFault(const std::string& xml) {
     std::vector<std::string> children;
   };
   std::vector<Open> stack;
+  // The schema's child orders of what the export writes (children not listed are not ranked).
+  static const std::map<std::string, std::vector<std::string>> kOrders = {
+      {"w:pPr", {"w:pStyle", "w:keepNext", "w:keepLines", "w:pageBreakBefore", "w:widowControl", "w:numPr", "w:pBdr",
+                 "w:shd", "w:tabs", "w:bidi", "w:spacing", "w:ind", "w:jc", "w:outlineLvl", "w:rPr", "w:sectPr"}},
+      {"w:rPr", {"w:ins", "w:del", "w:rStyle", "w:rFonts", "w:b", "w:bCs", "w:i", "w:iCs", "w:caps", "w:smallCaps",
+                 "w:strike", "w:noProof", "w:color", "w:spacing", "w:w", "w:position", "w:sz", "w:szCs", "w:u", "w:shd",
+                 "w:vertAlign", "w:rtl", "w:lang"}},
+      {"w:sectPr", {"w:headerReference", "w:footerReference", "w:footnotePr", "w:type", "w:pgSz", "w:pgMar",
+                    "w:pgBorders", "w:pgNumType", "w:cols", "w:titlePg"}},
+      {"w:pBdr", {"w:top", "w:left", "w:bottom", "w:right", "w:between"}},
+      {"w:pgBorders", {"w:top", "w:left", "w:bottom", "w:right"}},
+      {"w:style", {"w:name", "w:basedOn", "w:next", "w:qFormat", "w:pPr", "w:rPr"}},
+      {"w:styles", {"w:docDefaults", "w:style"}},
+  };
   auto check = [](const Open& e) -> std::string {
     const auto& c = e.children;
+    if (const auto order = kOrders.find(e.name); order != kOrders.end()) {
+      std::ptrdiff_t last = -1;
+      for (const std::string& child : c) {
+        const auto& list = order->second;
+        const auto at = std::find(list.begin(), list.end(), child);
+        if (at == list.end()) continue;
+        // Header and footer references share one place and mix freely.
+        const std::ptrdiff_t rank = child == "w:footerReference" ? 0 : at - list.begin();
+        if (rank < last) return e.name + ": " + child + " out of order";
+        last = rank;
+      }
+    }
     auto index = [&](const std::string& n) { return std::find(c.begin(), c.end(), n) - c.begin(); };
     auto has = [&](const std::string& n) { return std::find(c.begin(), c.end(), n) != c.end(); };
     const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(c.size()) - 1;
@@ -195,7 +231,7 @@ void RoundTrip(const Bytes& package, const std::string& what) {
   const ExportResult exported = ExportToMemory(first.stream, params.data());
   ASSERT_EQ(exported.code, 0) << what;
   for (const auto& [name, content] : exported.parts) {
-    const bool story = name == "word/document.xml" || name == "word/footnotes.xml" || name.rfind("word/header", 0) == 0 ||
+    const bool story = name == "word/document.xml" || name == "word/styles.xml" || name == "word/footnotes.xml" || name.rfind("word/header", 0) == 0 ||
                        name.rfind("word/footer", 0) == 0;
     if (story) {
       EXPECT_EQ(ChildOrderFault(content), "") << what << ": " << name;
@@ -221,6 +257,130 @@ TEST(RoundTrip, SmallDocumentsKeepTheirText) {
   RoundTrip(Docx("<w:p><w:r><w:t>one</w:t></w:r></w:p><w:p><w:pPr><w:sectPr/></w:pPr></w:p>"
                  "<w:p><w:r><w:t>two &amp; more</w:t></w:r></w:p>"),
             "sections");
+}
+
+// The values of one attribute of one element, in document order ("w:pStyle", "w:val").
+std::vector<std::string> AttributeValues(const std::string& xml, const std::string& element, const std::string& attribute) {
+  std::vector<std::string> out;
+  const std::string open = "<" + element, key = attribute + "=\"";
+  for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+    const char after = xml[at + open.size()];
+    if (after != ' ' && after != '/' && after != '>') continue;
+    const std::size_t end = xml.find('>', at);
+    const std::size_t k = xml.find(key, at);
+    if (k == std::string::npos || k > end) continue;
+    const std::size_t v = k + key.size();
+    out.push_back(xml.substr(v, xml.find('"', v) - v));
+  }
+  return out;
+}
+
+// The w:style element of a styleId, empty when there is none.
+std::string StyleElement(const std::string& styles, const std::string& styleId) {
+  const std::size_t at = styles.find("w:styleId=\"" + styleId + "\"");
+  if (at == std::string::npos) return {};
+  const std::size_t begin = styles.rfind("<w:style ", at);
+  return styles.substr(begin, styles.find("</w:style>", at) - begin);
+}
+
+constexpr const char* kStyles =
+    "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+    "<w:rPr><w:sz w:val=\"22\"/></w:rPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/><w:basedOn w:val=\"Normal\"/>"
+    "<w:next w:val=\"Normal\"/><w:pPr><w:keepNext/><w:spacing w:before=\"240\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:customStyle=\"1\" w:styleId=\"MyStyle\"><w:name w:val=\"My Style\"/>"
+    "<w:basedOn w:val=\"Normal\"/><w:pPr><w:ind w:left=\"720\"/><w:jc w:val=\"center\"/></w:pPr></w:style>"
+    "<w:style w:type=\"character\" w:customStyle=\"1\" w:styleId=\"Loud\"><w:name w:val=\"Loud\"/>"
+    "<w:rPr><w:i/><w:color w:val=\"FF0000\"/></w:rPr></w:style>";
+
+constexpr const char* kStyledBody =
+    "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p>"
+    "<w:p><w:pPr><w:pStyle w:val=\"MyStyle\"/></w:pPr><w:r><w:t>indented</w:t></w:r></w:p>"
+    "<w:p><w:pPr><w:pStyle w:val=\"MyStyle\"/><w:jc w:val=\"right\"/><w:ind w:left=\"1440\"/></w:pPr>"
+    "<w:r><w:t>own </w:t></w:r><w:r><w:rPr><w:rStyle w:val=\"Loud\"/></w:rPr><w:t>loud</w:t></w:r>"
+    "<w:r><w:rPr><w:b/><w:u w:val=\"double\"/><w:sz w:val=\"28\"/></w:rPr><w:t>bold</w:t></w:r></w:p>"
+    "<w:p><w:r><w:t>plain</w:t></w:r></w:p>";
+
+// Exported after one import, and after a second import of that export.
+struct TwoExports {
+  ExportResult first, second;
+};
+
+TwoExports ExportTwice(const Bytes& package) {
+  TwoExports out;
+  Bytes params = Params(package.size());
+  const Imported one = Import(package, params);
+  EXPECT_EQ(one.code, 0);
+  out.first = ExportToMemory(one.stream, params.data());
+  EXPECT_EQ(out.first.code, 0);
+  Bytes again = Params(out.first.package.size());
+  const Imported two = Import(out.first.package, again);
+  EXPECT_EQ(two.code, 0);
+  out.second = ExportToMemory(two.stream, again.data());
+  EXPECT_EQ(out.second.code, 0);
+  return out;
+}
+
+TEST(RoundTripStyles, StylesAndPropertiesSurviveImportExportImport) {
+  const TwoExports e = ExportTwice(Docx(kStyledBody, "", kStyles));
+  const std::string& styles = e.first.Part("word/styles.xml");
+  ASSERT_FALSE(styles.empty());
+  EXPECT_NE(e.first.Part("word/_rels/document.xml.rels").find("styles.xml"), std::string::npos);
+  EXPECT_NE(e.first.Part("[Content_Types].xml").find("styles+xml"), std::string::npos);
+  EXPECT_EQ(ChildOrderFault(styles), "");
+  // Built-in names where they are claimed, custom styles marked as such and named by
+  // their host names.
+  const std::string heading = StyleElement(styles, "Heading1");
+  EXPECT_NE(heading.find("<w:name w:val=\"heading 1\""), std::string::npos) << heading;
+  EXPECT_EQ(heading.find("customStyle"), std::string::npos) << heading;
+  EXPECT_NE(heading.find("<w:basedOn w:val=\"Normal\""), std::string::npos) << heading;
+  EXPECT_NE(heading.find("<w:keepNext>"), std::string::npos) << heading;
+  EXPECT_NE(heading.find("<w:b>"), std::string::npos) << heading;
+  const std::string mine = StyleElement(styles, "My Style");
+  EXPECT_NE(mine.find("w:customStyle=\"1\""), std::string::npos) << mine;
+  EXPECT_NE(mine.find("<w:jc w:val=\"center\""), std::string::npos) << mine;
+  const std::string loud = StyleElement(styles, "Loud");
+  EXPECT_NE(loud.find("w:type=\"character\""), std::string::npos) << loud;
+  EXPECT_NE(loud.find("<w:color w:val=\"FF0000\""), std::string::npos) << loud;
+  EXPECT_EQ(StyleElement(styles, "Normal").find("basedOn"), std::string::npos);
+
+  // Paragraphs name their styles; only what differs from the style is written.
+  const std::string& doc = e.first.Part("word/document.xml");
+  const std::vector<std::string> pStyles = AttributeValues(doc, "w:pStyle", "w:val");
+  ASSERT_GE(pStyles.size(), 4u) << doc;
+  EXPECT_EQ(std::vector<std::string>(pStyles.begin(), pStyles.begin() + 4),
+            (std::vector<std::string>{"Heading1", "My Style", "My Style", "Normal"}));
+  EXPECT_EQ(AttributeValues(doc, "w:jc", "w:val"), std::vector<std::string>{"right"}) << doc;
+  EXPECT_EQ(AttributeValues(doc, "w:ind", "w:left"), std::vector<std::string>{"1440"}) << doc;
+  EXPECT_EQ(AttributeValues(doc, "w:rStyle", "w:val"), std::vector<std::string>{"Loud"}) << doc;
+  EXPECT_EQ(AttributeValues(doc, "w:u", "w:val"), std::vector<std::string>{"double"}) << doc;
+  EXPECT_EQ(AttributeValues(doc, "w:sz", "w:val"), std::vector<std::string>{"28"}) << doc;
+
+  // A second round gives the same styles and the same properties.
+  const std::string& doc2 = e.second.Part("word/document.xml");
+  EXPECT_EQ(e.second.Part("word/styles.xml"), styles);
+  for (const auto& [el, at] : std::vector<std::pair<std::string, std::string>>{
+           {"w:pStyle", "w:val"}, {"w:jc", "w:val"}, {"w:ind", "w:left"}, {"w:rStyle", "w:val"}, {"w:b", "w:val"},
+           {"w:u", "w:val"}, {"w:sz", "w:val"}, {"w:spacing", "w:before"}})
+    EXPECT_EQ(AttributeValues(doc2, el, at), AttributeValues(doc, el, at)) << el;
+}
+
+TEST(RoundTripStyles, DocumentWithoutStylesPartStillNamesItsParagraphs) {
+  const TwoExports e = ExportTwice(Docx("<w:p><w:r><w:t>x</w:t></w:r></w:p>"));
+  const std::string& styles = e.first.Part("word/styles.xml");
+  // The import makes a default paragraph style: its export is the built-in Normal.
+  if (!styles.empty()) {
+    EXPECT_NE(styles.find("<w:rFonts w:ascii=\"Arial\""), std::string::npos) << styles;
+    EXPECT_NE(styles.find("<w:sz w:val=\"24\""), std::string::npos) << styles;
+  }
+  EXPECT_EQ(e.second.Part("word/styles.xml"), styles);
+}
+
+TEST(RoundTrip, ChildOrderCheckerFindsMisplacedProperties) {
+  EXPECT_EQ(ChildOrderFault("<w:pPr><w:pStyle/><w:jc/><w:ind/></w:pPr>"), "w:pPr: w:ind out of order");
+  EXPECT_EQ(ChildOrderFault("<w:rPr><w:sz/><w:b/></w:rPr>"), "w:rPr: w:b out of order");
+  EXPECT_EQ(ChildOrderFault("<w:style><w:basedOn/><w:name/></w:style>"), "w:style: w:name out of order");
+  EXPECT_EQ(ChildOrderFault("<w:sectPr><w:footerReference/><w:headerReference/><w:pgSz/><w:pgMar/></w:sectPr>"), "");
 }
 
 TEST(RoundTrip, SampleDocumentKeepsItsText) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/CGlobalMem.h"
@@ -60,6 +61,32 @@ struct ExportSectionRecord {
   std::uint32_t pageNumberStart = 0;
   std::uint8_t pageNumberFormat = 0;
   std::uint32_t flags = 0;
+};
+
+// One host style record as the export names and writes it.
+struct ExportStyleRecord {
+  // flags
+  static constexpr std::uint32_t kTocLevel = 0x1;    // sti 19 to 27
+  static constexpr std::uint32_t kTocHeading = 0x2;  // sti 266
+
+  std::span<const std::uint8_t> host;           // the whole record, name included
+  std::array<std::uint8_t, 109> paragraph{};    // expanded paragraph format (paragraph styles)
+  std::int32_t hostStyleId = -1;                // reserved-name id 0 to 13
+  std::int32_t sti = -1;                        // the built-in style it stands for
+  std::uint32_t mergedInto = 0;                 // 1-based, 0 none
+  std::uint32_t nameId = 0, styleIdId = 0;      // in the root's style-name and styleId tables
+  std::uint32_t claim = 0;                      // strength with which it won its built-in name
+  std::uint32_t flags = 0;
+  std::uint32_t numId = 0, ilvl = 0;
+  std::uint32_t fontId = 0;
+  std::uint32_t borderColor = 0, shadingColor = 0;
+
+  void SetSti(std::int32_t value) noexcept {
+    sti = value;
+    flags &= ~(kTocLevel | kTocHeading);
+    if (sti >= 19 && sti <= 27) flags |= kTocLevel;
+    if (sti == 266) flags |= kTocHeading;
+  }
 };
 
 class CWpxExporter {
@@ -199,6 +226,44 @@ public:
 
   std::uint32_t m_userLcid = 0;
   std::uint16_t m_userLanguage = 0;
+  // Styles: records in host order; indexes are 1-based, 0 none.
+  std::vector<ExportStyleRecord> m_styles;
+  std::uint32_t m_defaultStyle = 0;
+  std::uint32_t m_normalStyle = 0, m_fnTextStyle = 0, m_fnNumberStyle = 0;
+  std::vector<std::uint32_t> m_hostIndexMap;  // host style number -> record index
+  const ExportStyleRecord* m_paragraphStyle = nullptr;
+  const ExportStyleRecord* m_characterStyle = nullptr;
+  // The root's tables of style names and styleIds.
+  Atoms m_styleNames, m_styleIds;
+  // Current paragraph: its expanded format, numbering ids and colours.
+  std::array<std::uint8_t, 109> m_paragraphFormat{};
+  std::uint32_t m_numId = 0, m_ilvl = 0;
+  std::uint32_t m_borderColor = 0xFF000000, m_shadingColor = 0xFF000000;
+  // Current run: what the run writer reads beside its character format.
+  struct RunValues {
+    std::int32_t position = 0;
+    std::uint32_t color = 0x40000000, background = 0x50000000;
+    std::uint16_t language = 0;
+    std::uint32_t flags = 0;  // bit 0 no proofing
+    std::uint16_t scale = 100;
+    std::int16_t spacing = 0;
+    std::uint8_t effects = 0;
+  } m_run;
+  // Language tags by LCID (root only); failed conversions are kept with an empty tag.
+  std::vector<std::pair<std::u16string, std::uint16_t>> m_languageTags;
+  std::uint32_t m_lastLanguageTag = 0;
+
+  // The styles part: the naming pass, then one w:style per record.
+  void WriteStylesPart();
+  // Paragraph `index` of the view: its expanded format, colours and style.
+  void BeginParagraph(const TextBlockView& view, std::uint32_t index);
+  // Character run record `index`: the format and values the runs written for it carry.
+  void BeginRun(const TextBlockView& view, std::uint32_t index);
+  // The style record of a 1-based index (a merged one gives its target); null for none.
+  const ExportStyleRecord* StyleRecord(std::uint32_t index) const;
+  std::array<std::uint8_t, 130> m_runFormat{};
+  bool m_runFormatValid = false;
+
   // Ids of revision marks, bookmarks and permission ranges (root only).
   std::uint32_t m_runningId = 0;
 };

@@ -61,6 +61,10 @@ CWpxExporter::CWpxExporter(CWpxExporter* parent, std::span<std::uint8_t> nestedS
   m_basePath = parent->m_basePath;
   m_basePathParts = parent->m_basePathParts;
   m_styleCount = parent->m_styleCount;
+  // A nested story names its paragraphs through its parent's styles.
+  m_styles = parent->m_styles;
+  m_defaultStyle = parent->m_defaultStyle;
+  m_hostIndexMap = parent->m_hostIndexMap;
   m_userLcid = parent->m_userLcid;
   m_userLanguage = parent->m_userLanguage;
 }
@@ -160,6 +164,7 @@ void CWpxExporter::Run() {
   CreatePackage();
   ReadHostDocument();
   BuildSections();
+  WriteStylesPart();
   WriteHeadersAndFooters();
   WriteDocumentBody(nullptr, 0);
   WriteFootnotes();

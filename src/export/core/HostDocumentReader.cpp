@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "export/core/BlockChecks.h"
+#include "export/core/StyleNames.h"
 #include "frame/Errors.h"
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/TextBlockFormat.h"
@@ -62,6 +63,7 @@ void CWpxExporter::ReadHostDocument() {
   m_docValid = ValidateDocumentRecord(m_docRecord, &m_docView);
   if (m_docValid) {
     m_styleCount = m_docView.styleCount;
+    ReadHostStyles(*this, m_docView.styles, m_styleCount);
     ReadStringList(&m_docStrings, m_docView.names, m_docView.nameCount);
     if (m_pageWidth == 0) m_pageWidth = le::U32(m_docRecord, 4);
     if (m_pageHeight == 0) m_pageHeight = le::U32(m_docRecord, 8);
@@ -100,9 +102,10 @@ void CWpxExporter::ReadHostDocument() {
   }
 }
 
-std::uint32_t CWpxExporter::MapStyleIndex(std::uint32_t) const {
-  // The host's style records are not carried yet: no document has a style map.
-  return 0;
+std::uint32_t CWpxExporter::MapStyleIndex(std::uint32_t hostStyleIndex) const {
+  if (m_styles.empty() || m_hostIndexMap.empty()) return 0;
+  if (hostStyleIndex >= m_hostIndexMap.size()) return m_defaultStyle;
+  return m_hostIndexMap[hostStyleIndex];
 }
 
 std::int32_t CWpxExporter::MeasureBlockHeight(std::span<const std::uint8_t> block, std::int32_t width) {

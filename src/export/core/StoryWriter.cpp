@@ -7,8 +7,11 @@
 #include <limits>
 
 #include "export/core/BlockChecks.h"
+#include "export/core/PropertyWriters.h"
+#include "export/core/StyleNames.h"
 #include "frame/Errors.h"
 #include "hostdoc/FormatExpanders.h"
+#include "hostdoc/HostStyleRecord.h"
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/TextBlockFormat.h"
 #include "ooxml/CWpxDomTree.h"
@@ -29,6 +32,10 @@ CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element) {
                 : nullptr;
 }
 
+void Set(CWpxDomNode* node, std::int32_t attribute, std::u16string_view value) {
+  if (node && node->Element()) SetAttribute(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
+}
+
 void SetW(CWpxDomNode* node, std::int32_t attribute, std::u16string_view value) {
   if (node && node->Element()) SetAttribute(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
 }
@@ -39,6 +46,7 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 // The host runs of a block: positions first to end (exclusive), in text order.
 struct BlockRun {
   std::uint32_t first = 0, end = 0;
+  std::uint32_t record = 0;  // index of its character run record
 };
 
 std::vector<BlockRun> BlockRuns(const TextBlockView& view) {
@@ -46,7 +54,7 @@ std::vector<BlockRun> BlockRuns(const TextBlockView& view) {
   const auto records = view.Records(BlockSection::kCharRuns);
   for (std::size_t at = 0; at + blk::kCharRunSize <= records.size(); at += blk::kCharRunSize) {
     const std::uint32_t first = le::U16(records, at + 2), length = le::U16(records, at + 4);
-    if (length != 0) runs.push_back({first, first + length});
+    if (length != 0) runs.push_back({first, first + length, static_cast<std::uint32_t>(at / blk::kCharRunSize)});
   }
   return runs;
 }
@@ -64,7 +72,80 @@ std::u16string FaceName(std::span<const std::uint8_t, blk::kStoryCharFormatSize>
 
 }  // namespace
 
-CWpxDomNode* CWpxExporter::NewRun(CWpxDomNode* parent) { return Add(parent, kEl_r); }
+CWpxDomNode* CWpxExporter::NewRun(CWpxDomNode* parent) {
+  CWpxDomNode* run = Add(parent, kEl_r);
+  if (run != nullptr && m_runFormatValid) WriteRunProperties(*this, Add(run, kEl_rPr), m_runFormat, nullptr, nullptr);
+  return run;
+}
+
+void CWpxExporter::BeginParagraph(const TextBlockView& view, std::uint32_t index) {
+  const auto paras = view.Records(BlockSection::kParaRuns);
+  // Format numbers are 1-based; 0 names none.
+  const std::uint32_t formatNumber = le::U16(paras, index * blk::kParaRunSize);
+  const std::uint32_t formatIndex = formatNumber == 0 ? 0xFFFF : formatNumber - 1;
+  const auto formats = view.Records(BlockSection::kParaFormats);
+  static constexpr std::array<std::uint8_t, 7> kNoLeaders{};
+  if ((formatIndex + 1) * std::size_t{blk::kParaFormatSize} <= formats.size()) {
+    const auto exts = view.Records(BlockSection::kParaFormatExt);
+    std::span<const std::uint8_t> ext;
+    if ((formatIndex + 1) * std::size_t{blk::kParaFormatExtSize} <= exts.size())
+      ext = exts.subspan(formatIndex * blk::kParaFormatExtSize, blk::kParaFormatExtSize);
+    ExpandParagraphFormat(m_paragraphFormat, formats.subspan(formatIndex * blk::kParaFormatSize, blk::kParaFormatSize),
+                          ext, kNoLeaders, 0);
+  } else {
+    m_paragraphFormat = DefaultParagraphFormat();
+  }
+  m_numId = m_ilvl = 0;
+  m_borderColor = m_shadingColor = 0xFF000000;
+  if (le::U16(m_paragraphFormat, 14) & 0x200) {
+    auto colour = [](std::uint32_t c) { return c & 0xFF000000 ? 0xFF000000u : c; };
+    m_borderColor = colour(le::U32(m_paragraphFormat, 44));
+    m_shadingColor = colour(le::U32(m_paragraphFormat, 48));
+  }
+  const auto records = view.Records(BlockSection::kParaRunExt);
+  std::uint32_t hostStyle = 0;
+  if ((index + 1) * std::size_t{blk::kParaRunExtSize} <= records.size())
+    hostStyle = le::U16(records, index * blk::kParaRunExtSize);
+  std::uint32_t style = MapStyleIndex(hostStyle);
+  if (style == 0) style = MapStyleIndex(1);
+  m_paragraphStyle = StyleRecord(style);
+  m_characterStyle = nullptr;
+}
+
+const ExportStyleRecord* CWpxExporter::StyleRecord(std::uint32_t index) const {
+  if (index == 0 || index > m_styles.size()) return nullptr;
+  const ExportStyleRecord& r = m_styles[index - 1];
+  if (r.mergedInto != 0 && r.mergedInto <= m_styles.size()) return &m_styles[r.mergedInto - 1];
+  return &r;
+}
+
+void CWpxExporter::BeginRun(const TextBlockView& view, std::uint32_t index) {
+  m_runFormatValid = false;
+  m_characterStyle = nullptr;
+  m_run = RunValues{};
+  const auto records = view.Records(BlockSection::kCharRuns);
+  if ((index + 1) * std::size_t{blk::kCharRunSize} > records.size()) return;
+  const auto r = records.subspan(index * blk::kCharRunSize, blk::kCharRunSize);
+  const std::uint32_t format = le::U16(r, 0);
+  if (format == 0 || format > view.Count(1)) return;
+  ExpandCharFormat(m_runFormat, view.Records(BlockSection::kCharFormats), view.Records(BlockSection::kCharFormatExt),
+                   format - 1);
+  m_run.position = static_cast<std::int16_t>(le::U16(r, 6));
+  m_run.color = le::U32(r, 8);
+  m_run.background = le::U32(r, 16);
+  const auto exts = view.Records(BlockSection::kCharRunExt);
+  if ((index + 1) * std::size_t{blk::kCharRunExtSize} <= exts.size()) {
+    const auto e = exts.subspan(index * blk::kCharRunExtSize, blk::kCharRunExtSize);
+    const ExportStyleRecord* style = StyleRecord(MapStyleIndex(le::U16(e, 0)));
+    if (style && le::U16(style->host, hoststyle::kKind) == hoststyle::kCharacterKind) m_characterStyle = style;
+    m_run.language = le::U16(e, 4);
+    const std::uint16_t scale = le::U16(e, 13);
+    m_run.scale = scale == 0 ? 100 : scale;
+    m_run.spacing = static_cast<std::int16_t>(le::U16(e, 15));
+    m_run.effects = e[17];
+  }
+  m_runFormatValid = true;
+}
 
 bool CWpxExporter::FlushTextRun(CWpxDomNode* paragraph, std::u16string& text, CWpxDomNode** out) {
   if (out) *out = nullptr;
@@ -114,6 +195,8 @@ bool CWpxExporter::WriteSectPr(CWpxDomNode* parent, std::uint32_t sectionNumber)
     SetAttributeInt(e, static_cast<std::uint32_t>(kAttr_left), r.left, u"w", 1);
     SetAttributeUInt(e, static_cast<std::uint32_t>(kAttr_header), static_cast<std::uint32_t>(r.headerDistance), u"w", 1);
     SetAttributeUInt(e, static_cast<std::uint32_t>(kAttr_footer), static_cast<std::uint32_t>(r.footerDistance), u"w", 1);
+    // The schema requires the gutter; the host has none.
+    SetAttributeUInt(e, static_cast<std::uint32_t>(kAttr_gutter), 0, u"w", 1);
   }
   // Without it the first-page references would be read as unused.
   if (r.flags & ExportSectionRecord::kHasFirstPage) Add(sectPr, kEl_titlePg);
@@ -171,7 +254,12 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
       }
       text.clear();
       CWpxDomNode* para = Add(container, kEl_p);
-      Add(para, kEl_pPr);
+      BeginParagraph(*view, p);
+      CWpxDomNode* pPr = Add(para, kEl_pPr);
+      if (m_paragraphStyle != nullptr) {
+        Set(Add(pPr, kEl_pStyle), kAttr_val, StyleIdText(*this, m_paragraphStyle->styleIdId));
+        WriteParagraphProperties(*this, pPr, nullptr);
+      }
       CWpxDomNode* flushed = nullptr;
       auto flush = [&] { FlushTextRun(para, text, &flushed); };
       // A break or hyphen goes into the run a flush made, or into a new one.
@@ -186,6 +274,8 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
           while (runIndex < runs.size() && runs[runIndex].end <= pos) ++runIndex;
           if (runIndex == runs.size()) runEnd = std::numeric_limits<std::uint32_t>::max();
           else runEnd = runs[runIndex].first > pos ? runs[runIndex].first : runs[runIndex].end;
+          if (runIndex < runs.size() && runs[runIndex].first <= pos) BeginRun(*view, runs[runIndex].record);
+          else m_runFormatValid = false;
         }
         if (pos > n) continue;  // the terminator closes the last paragraph
         const char16_t c = chars[pos - 1];
