@@ -39,7 +39,11 @@ echo "windows: exports and imports checked"
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 WINEPREFIX=$(mktemp -d)
 export WINEPREFIX WINEDEBUG=-all
-trap 'rm -rf "$WINEPREFIX"' EXIT
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+# Wine's server may still be writing into its prefix when the script ends: stop it first, and
+# never let the clean-up decide the script's result.
+cleanup() { "$wineserver" -k >/dev/null 2>&1 || true; "$wineserver" -w >/dev/null 2>&1 || true; rm -rf "$@" 2>/dev/null || true; }
+trap 'cleanup "$WINEPREFIX"' EXIT
 "$wine" "$build/qmhost.exe" info 2>/dev/null
 
 # The same sample imported through the DLL must give the same stream as on Linux.
@@ -48,7 +52,7 @@ if [[ ! -x build/qmhost ]]; then
   cmake --build build --target qmhost qm34_wpx >/dev/null
 fi
 out=$(mktemp -d)
-trap 'rm -rf "$WINEPREFIX" "$out"' EXIT
+trap 'cleanup "$WINEPREFIX" "$out"' EXIT
 build/qmhost import samples/sample.docx -o "$out/linux.stream" >/dev/null
 build/qmhost dump "$out/linux.stream" >"$out/linux.txt"
 "$wine" "$build/qmhost.exe" import samples/sample.docx -o "$out/windows.stream" 2>/dev/null | tr -d '\r'
