@@ -359,6 +359,18 @@ TEST(ListPart, LevelsThatShowTheirParentsNumbers) {
   EXPECT_EQ(dashed.After(), u')');
 }
 
+TEST(ListPart, AParentFromAnotherListGivesThePrefix) {
+  // List 2's level 1 shows a parent number followed by "."; list 1's level 0 ends its own
+  // number with ".", so under it nothing is left before the number.
+  Numbered n(Abstract(1, Lvl(0, "decimal", "%1.")) + Abstract(2, Lvl(0, "decimal", "%1:") + Lvl(1, "decimal", "%1.%2")) +
+                 Num(1, 1) + Num(2, 2),
+             Item(2, 0) + Item(2, 1) + Item(1, 0) + Item(2, 1));
+  ASSERT_EQ(n.paras.size(), 4u);
+  EXPECT_EQ(n.paras[1].Before(), u'.') << "under its own list's level 0";
+  EXPECT_EQ(n.paras[3].Before(), 0) << "under list 1's \"%1.\"";
+  EXPECT_TRUE(n.paras[3].Flags() & lp::kHigherNumbers);
+}
+
 TEST(ListPart, TextsAroundTheNumber) {
   Numbered n(Abstract(1, Lvl(0, "decimal", "Chapter %1:")) + Abstract(2, Lvl(0, "upperRoman", "%1]]")) + Num(1, 1) + Num(2, 2),
              Item(1, 0) + Item(2, 0));

@@ -3,6 +3,7 @@
 #include "import/parts/ListLevels.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "hostdoc/LittleEndian.h"
 #include "import/core/CWpxImporter.h"
@@ -92,6 +93,25 @@ bool IsSymbolFace(const std::u16string& face) {
 void PutBefore(ListPart& p, char16_t c) { le::PutU16(p, listpart::kBefore, c); }
 void PutAfter(ListPart& p, char16_t c) { le::PutU16(p, listpart::kAfter, c); }
 
+// The length of the longest start of text that is also an end of tail, in linear time (the
+// texts come from the package and may be long): the border function over text, then tail
+// matched against it.
+std::size_t LongestStartThatEnds(const std::u16string& text, const std::u16string& tail) {
+  if (text.empty() || tail.empty()) return 0;
+  std::vector<std::size_t> border(text.size(), 0);
+  for (std::size_t i = 1, k = 0; i < text.size(); ++i) {
+    while (k > 0 && text[i] != text[k]) k = border[k - 1];
+    if (text[i] == text[k]) ++k;
+    border[i] = k;
+  }
+  std::size_t k = 0;
+  for (char16_t c : tail) {
+    while (k > 0 && (k == text.size() || c != text[k])) k = border[k - 1];
+    if (k < text.size() && c == text[k]) ++k;
+  }
+  return k;
+}
+
 // A level that shows higher-level numbers: its prefix measured against the parent's number.
 void RecomputePrefix(CWpxImporter& importer, const AbstractList& list, const ListLevel& use, bool usesOverride) {
   NumberingState& s = importer.m_numbering;
@@ -113,13 +133,7 @@ void RecomputePrefix(CWpxImporter& importer, const AbstractList& list, const Lis
       std::u16string rest = candidate;
       if (parent->after != 0) {
         const std::u16string trailing = !parent->suffixText.empty() ? parent->suffixText : std::u16string(1, parent->after);
-        std::size_t cut = 0;
-        for (std::size_t n = std::min(candidate.size(), trailing.size()); n > 0; --n)
-          if (candidate.compare(0, n, trailing, trailing.size() - n, n) == 0) {
-            cut = n;
-            break;
-          }
-        rest = candidate.substr(cut);
+        rest = candidate.substr(LongestStartThatEnds(candidate, trailing));
       }
       if (rest.empty()) {
         le::PutU16(p, listpart::kPrefixAtom, 0);
@@ -446,8 +460,12 @@ void DeriveLevelSeparators(CWpxImporter&, AbstractList& list) {
     const std::u16string a = previous.text.substr(previous.ownPosition - 1);
     const std::u16string b = level.text.substr(0, level.ownPosition - 1);
     if (b.empty() || b.size() < a.size()) continue;
-    const std::size_t cut = b.find_last_of(a);
-    if (cut == std::u16string::npos) continue;
+    std::vector<bool> inA(0x10000, false);
+    for (char16_t c : a) inA[c] = true;
+    std::size_t cut = b.size();
+    while (cut > 0 && !inA[b[cut - 1]]) --cut;
+    if (cut == 0) continue;
+    --cut;
     const std::u16string rest = WithoutPlaceholders(b.substr(cut + 1));
     if (rest.empty()) continue;
     level.before = rest.back();
