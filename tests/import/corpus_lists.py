@@ -7,7 +7,8 @@ For every ok file of CORPUS_DIR/manifest.tsv: the body paragraphs in document or
 paragraphs included, so that the order lines up with the host's paragraphs); for those outside
 tables the label each shows at its own level, counted with starts, start overrides and restarts
 (kind class and number, or "bullet"); against what the host derives from the dumped list parts
-(restart: the part's number; continue: one more than the last shown at that level). Prints the
+(restart: the part's number; continue: one more than the last shown at that level
+with that label kind). Prints the
 match rate and the files whose paragraph counts differ.
 """
 import os
@@ -215,8 +216,9 @@ def host(qmhost, path, tmp):
             if kind == 2:
                 paras[-1] = "bullet"
                 continue
-            v = number if (flags & 1) or not (flags & 2) else last.get(level, 0) + 1
-            last[level] = v
+            # Runs are kept per level and label kind.
+            v = number if (flags & 1) or not (flags & 2) else last.get((level, kind), 0) + 1
+            last[(level, kind)] = v
             paras[-1] = (kind, v)
     if paras and paras[-1] is None:
         paras.pop()  # the story's end paragraph
