@@ -66,9 +66,10 @@ const ListInstance* FindInstance(const NumberingState& s, std::uint32_t numId) {
   const auto& all = s.instances;
   // The id as a position first, range-checked both ways.
   if (numId >= 1 && numId <= all.size() && all[numId - 1].id == static_cast<std::int32_t>(numId)) return &all[numId - 1];
-  for (const ListInstance& n : all)
-    if (n.id == static_cast<std::int32_t>(numId)) return &n;
-  return nullptr;
+  if (numId > 0x7FFFFFFFu) return nullptr;
+  const auto id = static_cast<std::int32_t>(numId);
+  const auto at = std::lower_bound(all.begin(), all.end(), id, [](const ListInstance& n, std::int32_t v) { return n.id < v; });
+  return at != all.end() && at->id == id ? &*at : nullptr;
 }
 
 LevelOverride* FindOverride(ListInstance& instance, std::int32_t level) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "import/core/PropertyTokens.h"
@@ -110,8 +111,9 @@ inline constexpr std::size_t kCopiedBytes = 24;
 // Everything the numbering keeps in the importer: the tables of the numbering part, the
 // elements being read, the counting state and the list part of the current paragraph.
 struct NumberingState {
-  std::vector<AbstractList> abstractLists;  // sorted by id
-  std::vector<ListInstance> instances;      // sorted by id
+  std::vector<AbstractList> abstractLists;  // sorted by id once the part is read
+  std::vector<ListInstance> instances;      // sorted by id once the part is read
+  std::unordered_set<std::int32_t> abstractIds, instanceIds;  // the ids met while reading
   AbstractList* currentList = nullptr;
   ListInstance* currentInstance = nullptr;
   LevelOverride* currentOverride = nullptr;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "frame/NumberParsing.h"
 #include "import/core/CWpxImporter.h"
@@ -173,11 +175,11 @@ void InstanceChildHandler(CWpxImporter& importer) {
 void ReadAbstractList(CWpxImporter& importer) {
   NumberingState& s = State(importer);
   const std::int32_t id = ReadDecimal(importer, kAttr_abstractNumId, 0);
-  auto& lists = s.abstractLists;
-  auto at = std::lower_bound(lists.begin(), lists.end(), id, [](const AbstractList& l, std::int32_t v) { return l.id < v; });
-  if (at != lists.end() && at->id == id) return;  // the first one wins
-  at = lists.insert(at, AbstractList(id));
-  s.currentList = &*at;
+  // The first one wins. Lists are appended and sorted once the part is read, so that a part
+  // with its ids in reverse order costs no more than one in order.
+  if (!s.abstractIds.insert(id).second) return;
+  s.abstractLists.emplace_back(id);
+  s.currentList = &s.abstractLists.back();
   PushHandler(importer, AbstractListChildHandler, EndAbstractList);
 }
 
@@ -185,14 +187,10 @@ void ReadInstance(CWpxImporter& importer) {
   NumberingState& s = State(importer);
   const std::int32_t id = ReadDecimal(importer, kAttr_numId, 0);
   if (id == 0) return;
-  auto& instances = s.instances;
-  auto at = std::lower_bound(instances.begin(), instances.end(), id,
-                             [](const ListInstance& n, std::int32_t v) { return n.id < v; });
-  if (at != instances.end() && at->id == id) return;
-  ListInstance added;
-  added.id = id;
-  at = instances.insert(at, std::move(added));
-  s.currentInstance = &*at;
+  if (!s.instanceIds.insert(id).second) return;
+  s.instances.emplace_back();
+  s.instances.back().id = id;
+  s.currentInstance = &s.instances.back();
   PushHandler(importer, InstanceChildHandler, EndInstance);
 }
 
@@ -244,30 +242,33 @@ void ReadListLevel(CWpxImporter& importer, bool inOverride) {
 }
 
 void EndNumberingPart(CWpxImporter& importer) {
-  auto& lists = State(importer).abstractLists;
+  NumberingState& s = State(importer);
+  auto& lists = s.abstractLists;
+  std::stable_sort(lists.begin(), lists.end(), [](const AbstractList& a, const AbstractList& b) { return a.id < b.id; });
+  std::stable_sort(s.instances.begin(), s.instances.end(),
+                   [](const ListInstance& a, const ListInstance& b) { return a.id < b.id; });
+  s.abstractIds.clear();
+  s.instanceIds.clear();
+  // Per template code, in id order: the lists that share it and the first with levels of its own.
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> byTemplate;
+  std::unordered_map<std::uint32_t, std::size_t> firstWithLevels;
+  for (std::size_t k = 0; k < lists.size(); ++k) {
+    byTemplate[lists[k].templateCode].push_back(k);
+    if (lists[k].flags & AbstractList::kHasLevels) firstWithLevels.emplace(lists[k].templateCode, k);
+  }
   for (std::size_t i = 0; i < lists.size(); ++i) {
     AbstractList& list = lists[i];
     if (list.flags & AbstractList::kCompleted) continue;
-    if (list.flags & AbstractList::kHasLevels) {
+    const auto source = firstWithLevels.find(list.templateCode);
+    if ((list.flags & AbstractList::kHasLevels) || source == firstWithLevels.end()) {
       Complete(importer, list);
       continue;
     }
-    std::size_t source = lists.size();
-    for (std::size_t k = 0; k < lists.size(); ++k)
-      if (k != i && lists[k].templateCode == list.templateCode && (lists[k].flags & AbstractList::kHasLevels)) {
-        source = k;
-        break;
-      }
-    if (source == lists.size()) {
-      Complete(importer, list);
-      continue;
-    }
-    AbstractList& from = lists[source];
+    AbstractList& from = lists[source->second];
     if (!(from.flags & AbstractList::kCompleted)) Complete(importer, from);
-    for (std::size_t k = i; k < lists.size(); ++k) {
+    for (const std::size_t k : byTemplate[list.templateCode]) {
       AbstractList& to = lists[k];
-      if (to.templateCode != from.templateCode || (to.flags & (AbstractList::kHasLevels | AbstractList::kCompleted)))
-        continue;
+      if (k < i || (to.flags & (AbstractList::kHasLevels | AbstractList::kCompleted))) continue;
       to.levels = from.levels;
       to.flags |= from.flags & (AbstractList::kHigherNumbers | AbstractList::kCompleted);
     }
@@ -281,11 +282,10 @@ void EndNumberingPart(CWpxImporter& importer) {
       instance.abstractIndex = static_cast<std::int32_t>(id);
       continue;
     }
-    for (std::size_t k = 0; k < lists.size(); ++k)
-      if (lists[k].id == instance.abstractId) {
-        instance.abstractIndex = static_cast<std::int32_t>(k);
-        break;
-      }
+    const auto at = std::lower_bound(lists.begin(), lists.end(), instance.abstractId,
+                                     [](const AbstractList& l, std::int32_t v) { return l.id < v; });
+    if (at != lists.end() && at->id == instance.abstractId)
+      instance.abstractIndex = static_cast<std::int32_t>(at - lists.begin());
   }
 }
 
