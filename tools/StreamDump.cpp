@@ -39,14 +39,42 @@ std::string Readable(std::u16string_view text) {
   return out;
 }
 
+constexpr std::size_t kListPartSize = 32;
+
+std::string BlockString(const ql::TextBlockView& strings, std::uint16_t id) {
+  std::u16string text;
+  strings.GetString(id, &text);
+  return Readable(text);
+}
+
+// A labelled paragraph's list part: label kind, level, number, restart (0x1) or continue (0x2)
+// flags, the texts around the number and the bullet.
+void DumpListPart(std::span<const std::uint8_t> p, const ql::TextBlockView& strings, std::FILE* out) {
+  const std::uint16_t kind = ql::le::U16(p, 0);
+  if (kind == 1) return;
+  std::fprintf(out,
+               "    list: kind %u, level %u, number %u, flags 0x%02X, suffix %u, before U+%04X, after U+%04X, "
+               "prefix \"%s\", suffix text \"%s\", bullet U+%04X byte %u size %d font \"%s\"\n",
+               kind, ql::le::U16(p, 2), ql::le::U16(p, 7), p[5], p[4], ql::le::U16(p, 9), ql::le::U16(p, 11),
+               BlockString(strings, ql::le::U16(p, 16)).c_str(), BlockString(strings, ql::le::U16(p, 18)).c_str(),
+               ql::le::U16(p, 20), p[13], int(std::int16_t(ql::le::U16(p, 14))),
+               BlockString(strings, ql::le::U16(p, 22)).c_str());
+}
+
 void DumpBlock(const ql::TextBlockView& v, const char* label, std::FILE* out) {
   std::fprintf(out, "%s: %u characters, %s text, flags1 0x%04X, flags2 0x%04X\n", label, v.N(),
                v.Width() == 2 ? "UTF-16" : "8-bit", v.Flags1(), v.Flags2());
   std::fprintf(out, "  text: %s\n", Readable(v.Text()).c_str());
   const auto paraRuns = v.Records(BlockSection::kParaRuns);
+  const auto listParts = v.Records(BlockSection::kParaFormatExt);
+  ql::TextBlockView strings;
+  strings.Parse(v.Block(), ql::TextBlockView::kCollectStrings);
   for (std::size_t at = 0; at + ql::blk::kParaRunSize <= paraRuns.size(); at += ql::blk::kParaRunSize) {
-    std::fprintf(out, "  paragraph run: format %u, characters %u-%u\n", ql::le::U16(paraRuns, at),
-                 ql::le::U16(paraRuns, at + 2), ql::le::U16(paraRuns, at + 4));
+    const std::uint16_t format = ql::le::U16(paraRuns, at);
+    std::fprintf(out, "  paragraph run: format %u, characters %u-%u\n", format, ql::le::U16(paraRuns, at + 2),
+                 ql::le::U16(paraRuns, at + 4));
+    if (format >= 1 && std::size_t(format) * kListPartSize <= listParts.size())
+      DumpListPart(listParts.subspan((format - 1u) * kListPartSize, kListPartSize), strings, out);
   }
   const auto paraFormats = v.Records(BlockSection::kParaFormats);
   for (std::size_t at = 0; at + ql::blk::kParaFormatSize <= paraFormats.size(); at += ql::blk::kParaFormatSize) {

@@ -235,6 +235,9 @@ public:
   std::uint32_t m_paragraphState = 0;  // import/core/ParagraphProperties.h
   Parsers::Element* m_paragraphElement = nullptr;  // the w:p being read
   std::uint32_t m_listNumberFormat = 0;  // of the numbered paragraph's list level
+  // Lists (import/parts/ListLevels.h, NumberingPart.h): the numbering part's tables, the
+  // counting state and the list part of the paragraph being numbered.
+  NumberingState m_numbering;
   // Fields (import/core/FieldTypes.h, FieldStack.h): the types the host takes by
   // instruction and the fields open in the story.
   HostFieldFilter m_fieldFilter{};

@@ -138,6 +138,7 @@ void BuildHostParagraphFormat(CWpxImporter& importer) {
   }
   if (pf.borders[BorderSet::kBetween].style == kBorderStyleNone) borderFlags |= 0x80;
 
+  const bool numbered = (state & kNumbered) != 0;
   p.fill(0);
   le::PutU16(p, 0, flags);
   le::PutU16(p, 2, static_cast<std::uint16_t>(left));
@@ -150,13 +151,15 @@ void BuildHostParagraphFormat(CWpxImporter& importer) {
   le::PutU16(p, 16, width);
   le::PutU16(p, 18, space);
   ResetParagraphFormatExt(p);
+  // The list part of a labelled paragraph; its last two words are the paragraph's colours.
+  if (numbered && le::U16(importer.m_numbering.listPart, listpart::kKind) != listpart::kNoLabel)
+    std::copy_n(importer.m_numbering.listPart.begin(), listpart::kCopiedBytes, p.begin() + 20);
   le::PutU32(p, 44, borderColor);
   le::PutU32(p, 48, ShadingColor(importer, pf.shading, kHostNoBackground));
   p[108] = pf.outlineLevel <= 8 ? static_cast<std::uint8_t>(pf.outlineLevel + 1) : 0;
 
   // Tab stops.
   const std::int32_t avail = importer.m_availableWidth;
-  const bool numbered = (state & kNumbered) != 0;
   const bool inFrame = importer.m_storyKind == 6 || importer.m_storyKind == 7;
   std::vector<HostTabStop> out;
   std::size_t i = 0;

@@ -449,6 +449,7 @@ void ResetParagraphState(CWpxImporter& importer) {
   importer.m_stateFlags &= ~0xE0u;
   UpdateAvailableTextWidth(importer);
   ResetHostParagraph(importer);
+  ResetNumberingRuns(importer);
   if (!(importer.m_stateFlags & kReadingStyles)) ResetListCounters(importer);
 }
 

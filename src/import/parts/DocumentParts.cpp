@@ -6,13 +6,9 @@
 
 namespace ql {
 
-void NumberingRootHandler(CWpxImporter&) {}
-void ResetListCounters(CWpxImporter&) {}
 void ImportComments(CWpxImporter&) {}
 void FootnotesRootHandler(CWpxImporter&) {}
 void ImportPendingFootnotes(CWpxImporter& importer) { importer.m_footnotesPart.Release(); }
 void ReadFootnoteReference(CWpxImporter& importer) { MarkHandled(importer); }
-
-void ApplyNumberingToParagraph(CWpxImporter&, bool) {}
 
 }  // namespace ql

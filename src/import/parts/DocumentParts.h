@@ -1,7 +1,7 @@
-// DocumentParts.h - the document-level parts an import reads through the importer: document
-// properties, settings, styles, numbering, comments and footnotes. This build reads none of
-// them: each reader leaves the defaults an absent part gives. The font table and the theme
-// have their own readers.
+// DocumentParts.h - the document-level parts an import reads through the importer. The
+// properties, settings, font table, theme, styles and numbering have their readers in their
+// own files, included here; comments and footnote bodies are not read yet, and their entry
+// points leave the defaults an absent part gives.
 #pragma once
 
 #include <array>
@@ -14,6 +14,8 @@
 #include "import/core/ImportFormats.h"
 #include "import/core/PropertyTokens.h"
 #include "import/parts/FontTablePart.h"
+#include "import/parts/ListLevels.h"
+#include "import/parts/NumberingPart.h"
 #include "import/parts/StyleRecord.h"
 #include "import/parts/StyleResolution.h"
 #include "import/parts/StylesPart.h"
@@ -23,16 +25,8 @@ namespace ql {
 
 class CWpxImporter;
 
-// The list format of the current paragraph's numId and ilvl; sets state bit 0x20 for a
-// numbered paragraph. Without a numbering part every paragraph stays unnumbered.
-void ApplyNumberingToParagraph(CWpxImporter& importer, bool numPrRead);
-// Restarts every list counter; without a numbering part there is none.
-void ResetListCounters(CWpxImporter& importer);
-
 void ReadDocumentProperties(CWpxImporter& importer);
 void ReadSettingsPart(CWpxImporter& importer);
-// The root of the numbering part: no list is read, so the root is passed over.
-void NumberingRootHandler(CWpxImporter& importer);
 void ImportComments(CWpxImporter& importer);
 // The root of the footnotes pre-scan: no note record is made, so no note can be referenced
 // and the driver drops the part again.

@@ -1,0 +1,266 @@
+#!/usr/bin/env python3
+"""corpus_lists.py - an independent reader of the list labels of DOCX files, checked against the
+list parts the sample host dumps (standard library only).
+
+Usage: python3 corpus_lists.py QMHOST CORPUS_DIR
+For every ok file of CORPUS_DIR/manifest.tsv: the body paragraphs in document order (table
+paragraphs included, so that the order lines up with the host's paragraphs); for those outside
+tables the label each shows at its own level, counted with starts, start overrides and restarts
+(kind class and number, or "bullet"); against what the host derives from the dumped list parts
+(restart: the part's number; continue: one more than the last shown at that level
+with that label kind). Prints the
+match rate and the files whose paragraph counts differ.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import zipfile
+import xml.etree.ElementTree as ET
+
+W = ("{http://schemas.openxmlformats.org/wordprocessingml/2006/main}",
+     "{http://purl.oclc.org/ooxml/wordprocessingml/main}")
+KINDS = {"lowerLetter": 4, "upperLetter": 5, "upperRoman": 6, "lowerRoman": 7}
+
+
+def local(tag):
+    for ns in W:
+        if tag.startswith(ns):
+            return tag[len(ns):]
+    return None
+
+
+def child(e, name):
+    if e is None:
+        return None
+    for c in e:
+        if local(c.tag) == name:
+            return c
+    return None
+
+
+def val(e, name="val"):
+    if e is None:
+        return None
+    for ns in W:
+        v = e.get(ns + name)
+        if v is not None:
+            return v
+    return None
+
+
+def to_int(s, default):
+    try:
+        return int(s)
+    except (TypeError, ValueError):
+        return default
+
+
+def read_part(z, name):
+    try:
+        return ET.fromstring(z.read(name))
+    except (KeyError, ET.ParseError):
+        return None
+
+
+def levels_of(e):
+    out = {}
+    for lvl in e:
+        if local(lvl.tag) != "lvl":
+            continue
+        i = to_int(val(lvl, "ilvl"), 0)
+        if i in out or not 0 <= i <= 8:
+            continue
+        fmt = val(child(lvl, "numFmt")) or "decimal"
+        text = val(child(lvl, "lvlText"))
+        legal = child(lvl, "isLgl") is not None and val(child(lvl, "isLgl")) not in ("0", "false", "off")
+        restart = to_int(val(child(lvl, "lvlRestart")), None)
+        out[i] = dict(start=to_int(val(child(lvl, "start")), 1), fmt=fmt, text=text, legal=legal, restart=restart)
+    return out
+
+
+def kind_of(level):
+    fmt, text = level["fmt"], level["text"] or ""
+    if fmt == "none":
+        return None
+    own = any(text[i] == "%" and text[i + 1:i + 2].isdigit() for i in range(len(text)))
+    if fmt == "bullet" or not own:
+        return "bullet" if (fmt == "bullet" or "%" not in text) and text else None
+    if level["legal"]:
+        return 3
+    return KINDS.get(fmt, 3)
+
+
+def expected(path):
+    z = zipfile.ZipFile(path)
+    doc = read_part(z, "word/document.xml")
+    numbering = read_part(z, "word/numbering.xml")
+    styles = read_part(z, "word/styles.xml")
+    abstracts, nums = {}, {}
+    if numbering is not None:
+        for e in numbering:
+            if local(e.tag) == "abstractNum":
+                i = to_int(val(e, "abstractNumId"), 0)
+                if i not in abstracts:
+                    abstracts[i] = levels_of(e)
+            elif local(e.tag) == "num":
+                i = to_int(val(e, "numId"), 0)
+                if i == 0 or i in nums:
+                    continue
+                over = {}
+                for o in e:
+                    if local(o.tag) == "lvlOverride":
+                        l = to_int(val(o, "ilvl"), -1)
+                        so = child(o, "startOverride")
+                        over[l] = dict(start=max(1, to_int(val(so), 1)) if so is not None else None,
+                                       levels=levels_of(o))
+                nums[i] = dict(abstract=to_int(val(child(e, "abstractNumId")), 0), over=over)
+    style_num = {}
+    if styles is not None:
+        raw = {}
+        for s in styles:
+            if local(s.tag) != "style":
+                continue
+            np = child(child(s, "pPr"), "numPr")
+            raw[val(s, "styleId")] = (val(child(s, "basedOn")),
+                                      None if np is None else (val(child(np, "numId")), val(child(np, "ilvl"))))
+        for sid in raw:
+            seen, cur = set(), sid
+            while cur in raw and cur not in seen:
+                seen.add(cur)
+                if raw[cur][1] is not None:
+                    style_num[sid] = raw[cur][1]
+                    break
+                cur = raw[cur][0]
+    paras = []
+    counters, applied = {}, set()
+    body = child(doc, "body")
+
+    def walk(e, in_table):
+        for c in e:
+            n = local(c.tag)
+            if n == "p":
+                lab = label(c)  # table paragraphs count too
+                paras.append(lab if not in_table else "table")
+            elif n == "tbl":
+                walk(c, True)
+            elif n in ("tr", "tc", "sdt", "sdtContent", "customXml", "ins", "smartTag"):
+                walk(c, in_table)
+
+    def label(p):
+        ppr = child(p, "pPr")
+        np = child(ppr, "numPr")
+        num_id, ilvl = None, None
+        st = val(child(ppr, "pStyle"))
+        if st in style_num:
+            num_id, ilvl = style_num[st]
+        if np is not None:
+            if child(np, "numId") is not None:
+                num_id = val(child(np, "numId"))
+            if child(np, "ilvl") is not None:
+                ilvl = val(child(np, "ilvl"))
+        num_id, ilvl = to_int(num_id, 0), to_int(ilvl, 0)
+        if num_id == 0 or num_id not in nums or not 0 <= ilvl <= 8:
+            return None
+        num = nums[num_id]
+        if num["abstract"] not in abstracts:
+            return None
+        levels = abstracts[num["abstract"]]
+        over = num["over"].get(ilvl, {})
+        level = over.get("levels", {}).get(ilvl) or levels.get(ilvl)
+        if level is None:
+            return None
+        kind = kind_of(level)
+        c = counters.setdefault(num["abstract"], {})
+        if over.get("start") is not None and (num_id, ilvl) not in applied:
+            applied.add((num_id, ilvl))
+            c[ilvl] = over["start"] if not over.get("levels", {}).get(ilvl) else level["start"]
+        elif ilvl in c:
+            c[ilvl] += 1
+        else:
+            c[ilvl] = max(level["start"], 1)
+        for k in range(ilvl + 1, 9):
+            deeper = levels.get(k)
+            r = deeper["restart"] if deeper else None
+            if r is None or (r != 0 and r <= ilvl + 1):
+                c.pop(k, None)
+        if kind is None or kind == "bullet":
+            return kind
+        v = c[ilvl]
+        if kind in (6, 7):
+            v %= 4000
+        return (kind, v if 0 < v <= 65535 else 1)
+
+    if body is not None:
+        walk(body, False)
+    return paras
+
+
+def host(qmhost, path, tmp):
+    if subprocess.run([qmhost, "import", path, "-o", tmp], capture_output=True).returncode != 0:
+        return None
+    out = subprocess.run([qmhost, "dump", tmp], capture_output=True, text=True, errors="replace").stdout
+    paras, last, in_body = [], {}, False
+    for line in out.splitlines():
+        if line.startswith("block "):
+            in_body = True
+        elif line and not line.startswith(" "):
+            in_body = False
+        if not in_body:
+            continue
+        if line.startswith("  paragraph run:"):
+            paras.append(None)
+        elif line.startswith("    list:"):
+            f = dict(x.strip().split(" ", 1) for x in line.split(":", 1)[1].split(",")[:5])
+            kind, level, number, flags = int(f["kind"]), int(f["level"]), int(f["number"]), int(f["flags"], 16)
+            if kind == 2:
+                paras[-1] = "bullet"
+                continue
+            # Runs are kept per level and label kind.
+            v = number if (flags & 1) or not (flags & 2) else last.get((level, kind), 0) + 1
+            last[(level, kind)] = v
+            paras[-1] = (kind, v)
+    if paras and paras[-1] is None:
+        paras.pop()  # the story's end paragraph
+    return paras
+
+
+def main():
+    qmhost, corpus = sys.argv[1], sys.argv[2]
+    total = match = files = aligned = 0
+    diffs = []
+    with tempfile.TemporaryDirectory() as d:
+        tmp = os.path.join(d, "s.stream")
+        for row in open(os.path.join(corpus, "manifest.tsv"), encoding="utf-8").read().splitlines()[1:]:
+            cols = row.split("\t")
+            if cols[0] != "ok":
+                continue
+            path = os.path.join(corpus, cols[1], cols[3])
+            try:
+                want = expected(path)
+            except Exception:
+                continue
+            if not any(w not in (None, "table") for w in want):
+                continue
+            files += 1
+            got = host(qmhost, path, tmp)
+            if got is None or len(got) != len(want):
+                diffs.append("%s: %s host paragraphs, %d in the file" % (path, None if got is None else len(got), len(want)))
+                continue
+            aligned += 1
+            for w, g in zip(want, got):
+                if w in (None, "table"):
+                    continue
+                total += 1
+                if w == g:
+                    match += 1
+                elif len(diffs) < 400:
+                    diffs.append("%s: want %s got %s" % (path, w, g))
+    print("files with labels %d, aligned %d; labels %d, matching %d (%.1f%%)" %
+          (files, aligned, total, match, 100.0 * match / max(total, 1)))
+    for d in diffs:
+        print(d)
+
+
+if __name__ == "__main__":
+    main()
