@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
+
+#include "platform/CodePages.h"
 
 namespace ql::platform {
 namespace {
@@ -48,30 +51,12 @@ std::string ToUtf8(std::u16string_view text) {
   return out;
 }
 
-// fontconfig hands out well-formed UTF-8.
+// A family name from fontconfig, through the decoder every UTF-8 reader of the filter shares.
 std::u16string FromUtf8(const FcChar8* text) {
-  std::u16string out;
-  const auto* s = reinterpret_cast<const unsigned char*>(text);
-  for (std::size_t i = 0; s[i];) {
-    std::uint32_t c = s[i];
-    std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    c = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-    for (std::size_t k = 1; k < n; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) {
-        n = k;
-        c = 0xFFFD;
-        break;
-      }
-      c = c << 6 | (s[i + k] & 0x3F);
-    }
-    i += n;
-    if (c >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+  const auto n = static_cast<std::uint32_t>(std::strlen(reinterpret_cast<const char*>(text)));
+  std::u16string out(MultiByteToWideChar(kCP_UTF8, bytes, n, nullptr, 0), u'\0');
+  if (!out.empty()) out.resize(MultiByteToWideChar(kCP_UTF8, bytes, n, out.data(), static_cast<std::uint32_t>(out.size())));
   return out;
 }
 
