@@ -56,6 +56,8 @@ struct Doc {
   std::vector<Format> formats{Format{}};
   std::vector<std::array<std::uint16_t, 3>> cellExtensions;
   std::vector<std::u16string> strings;
+  // Section ranges {section, first, last}; empty: one section over the text.
+  std::vector<std::array<std::uint16_t, 3>> sections;
 
   std::u16string Text() const {
     std::u16string t;
@@ -107,8 +109,14 @@ struct Doc {
     b.Fixed(S::kParaRuns, static_cast<std::uint32_t>(paragraphs.size()), paras)
         .Fixed(S::kTableProps, static_cast<std::uint32_t>(formats.size()), props)
         .Fixed(S::kTablePropsExt, 0, ext)
-        .Counted(S::kTables, static_cast<std::uint32_t>(tables.size()), tableBytes)
-        .Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, static_cast<std::uint16_t>(text.size() + 1)}}));
+        .Counted(S::kTables, static_cast<std::uint32_t>(tables.size()), tableBytes);
+    Bytes ranges;
+    for (const auto& r : sections) {
+      const Bytes one = SectionRanges({r});
+      ranges.insert(ranges.end(), one.begin(), one.end());
+    }
+    if (sections.empty()) ranges = SectionRanges({{1, 1, static_cast<std::uint16_t>(text.size() + 1)}});
+    b.Counted(S::kSectionRanges, static_cast<std::uint32_t>(sections.empty() ? 1 : sections.size()), ranges);
     if (!strings.empty()) {
       Bytes s;
       for (const auto& str : strings) {
@@ -127,7 +135,7 @@ struct Doc {
     }
     StreamSpec s;
     s.blocks.push_back(b.Build());
-    s.sections.emplace_back();
+    s.sections.resize(sections.empty() ? 1 : sections.back()[0]);
     return s.Build();
   }
 };
@@ -532,6 +540,21 @@ TEST(TableWriter, CellExtensionGoesIntoTheMakersElement) {
   EXPECT_NE(body.find(">0.00</qm26:numFmt>"), std::string::npos);
   EXPECT_NE(body.find("qm26:val=\"5\""), std::string::npos);
   EXPECT_EQ(Count(body, "<qm26:tcPr"), 1u);
+}
+
+TEST(TableWriter, SectionEndingInsideATableBreaksAfterIt) {
+  Doc d = TwoByTwo();
+  const std::uint16_t end = d.Span(1, 1).second;  // after the first row
+  d.sections = {{1, 1, end}, {2, static_cast<std::uint16_t>(end + 1), static_cast<std::uint16_t>(d.Text().size() + 1)}};
+  const std::string body = Body(d);
+  EXPECT_EQ(Count(body, "<w:tbl>"), 1u);
+  EXPECT_EQ(CountOf(body, "w:sectPr"), 2u);
+  // The break paragraph follows the table; the table keeps both rows.
+  const std::size_t tableEnd = body.find("</w:tbl>");
+  EXPECT_EQ(Count(body.substr(0, tableEnd), "<w:sectPr>"), 0u);
+  EXPECT_EQ(Count(body.substr(0, tableEnd), "<w:tr>"), 2u);
+  EXPECT_LT(body.find("<w:sectPr>"), body.find(">after<"));
+  EXPECT_TRUE(ShapeOf(body).faults.empty());
 }
 
 struct BadTable {
