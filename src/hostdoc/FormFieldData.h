@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ql {
@@ -48,6 +49,14 @@ struct FormFieldData {
   // Entries beyond kMaxEntries are dropped without error.
   void AddEntry(const std::u16string& entry);
 
+  // Field codes of the three form fields.
+  static constexpr std::uint32_t kFormText = 70, kFormCheckBox = 71, kFormDropDown = 83;
+  // A new record for the field code: a text input, a check box or a drop-down list.
+  void InitForType(std::uint32_t type);
+  // The host's form-field text (the type name, U+0000, then settings each ended by U+0000,
+  // as "w:name w:val='v' w:type='t'" or "\name value") read into a new record for the type.
+  void ParseHostText(std::uint32_t type, std::u16string_view text);
+
   bool operator==(const FormFieldData&) const = default;
 
   std::u16string m_name;
@@ -67,5 +76,8 @@ struct FormFieldData {
   std::vector<std::u16string> m_entries;
   std::uint32_t m_extra = 0;
 };
+
+// "0", "false", "off" and "1", "on", "true" in any letter case; false for any other text.
+bool ParseOnOffWord(std::u16string_view value, bool* out);
 
 }  // namespace ql

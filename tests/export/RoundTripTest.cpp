@@ -114,6 +114,33 @@ std::vector<std::u16string> Paragraphs(Bytes stream) {
   return out;
 }
 
+// The tables of the body: per table, the text of each cell that holds any, in cell order.
+std::vector<std::vector<std::u16string>> TableTexts(Bytes stream) {
+  std::vector<std::vector<std::u16string>> out;
+  HostStreamView view;
+  ReadHostStream(stream, &view);
+  for (const auto& v : view.blocks.Views()) {
+    const auto list = v->Records(BlockSection::kTables);
+    const std::u16string_view text = v->Text();
+    std::size_t at = 0;
+    for (std::uint32_t t = 0; t < v->Section(BlockSection::kTables).count && at + 12 <= list.size(); ++t) {
+      const std::size_t cells = std::size_t{::test::Get16(Bytes(list.begin() + at, list.begin() + at + 4), 0)} *
+                                ::test::Get16(Bytes(list.begin() + at, list.begin() + at + 4), 2);
+      at += 12;
+      std::vector<std::u16string> table;
+      for (std::size_t c = 0; c < cells && at + 18 <= list.size(); ++c, at += 18) {
+        const Bytes cell(list.begin() + at, list.begin() + at + 18);
+        std::u16string s;
+        for (std::uint32_t pos = ::test::Get16(cell, 0); pos <= ::test::Get16(cell, 2) && pos >= 1 && pos <= text.size(); ++pos)
+          if (text[pos - 1] >= 0x20 && text[pos - 1] != 0xFDD0) s.push_back(text[pos - 1]);
+        if (!s.empty()) table.push_back(s);
+      }
+      if (!table.empty()) out.push_back(table);
+    }
+  }
+  return out;
+}
+
 // The child-order rules of the exported story parts, checked over the serialized XML.
 // Children whose prefix is one of the ignorable namespaces are passed over.
 std::string ChildOrderFault(const std::string& xml) {
@@ -247,6 +274,7 @@ void RoundTrip(const Bytes& package, const std::string& what) {
     return;
   }
   EXPECT_EQ(Paragraphs(second.stream), Paragraphs(first.stream)) << what;
+  EXPECT_EQ(TableTexts(second.stream), TableTexts(first.stream)) << what << ": table cell text";
 }
 
 TEST(RoundTrip, SmallDocumentsKeepTheirText) {
@@ -381,6 +409,29 @@ TEST(RoundTrip, ChildOrderCheckerFindsMisplacedProperties) {
   EXPECT_EQ(ChildOrderFault("<w:rPr><w:sz/><w:b/></w:rPr>"), "w:rPr: w:b out of order");
   EXPECT_EQ(ChildOrderFault("<w:style><w:basedOn/><w:name/></w:style>"), "w:style: w:name out of order");
   EXPECT_EQ(ChildOrderFault("<w:sectPr><w:footerReference/><w:headerReference/><w:pgSz/><w:pgMar/></w:sectPr>"), "");
+}
+
+TEST(RoundTrip, TablesKeepTheirCells) {
+  const std::string cell = "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>";
+  RoundTrip(Docx("<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>"
+                 "<w:tr>" + cell + "<w:p><w:r><w:t>a1</w:t></w:r></w:p></w:tc>" + cell +
+                 "<w:p><w:r><w:t>b1</w:t></w:r></w:p><w:p><w:r><w:t>b1 again</w:t></w:r></w:p></w:tc></w:tr>"
+                 "<w:tr>" + cell + "<w:p/></w:tc>" + cell + "<w:tbl><w:tblGrid><w:gridCol w:w=\"900\"/></w:tblGrid><w:tr>"
+                 "<w:tc><w:p><w:r><w:t>inner</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/></w:tc></w:tr></w:tbl>"
+                 "<w:p><w:r><w:t>after</w:t></w:r></w:p>"),
+            "tables");
+  const TwoExports e = ExportTwice(Docx("<w:tbl><w:tblGrid><w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"1000\"/></w:tblGrid>"
+                                        "<w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr><w:p><w:r><w:t>wide</w:t></w:r></w:p></w:tc></w:tr>"
+                                        "<w:tr><w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr><w:p><w:r><w:t>tall</w:t></w:r></w:p></w:tc>"
+                                        "<w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc></w:tr>"
+                                        "<w:tr><w:tc><w:tcPr><w:vMerge/></w:tcPr><w:p/></w:tc><w:tc><w:p><w:r><w:t>y</w:t></w:r></w:p></w:tc></w:tr>"
+                                        "</w:tbl><w:p/>"));
+  // The import keeps the rows a vertical merge joins as a table of their own.
+  const std::string& body = e.first.Part("word/document.xml");
+  EXPECT_EQ(Count(body, "<w:tbl>"), 2u) << body;
+  EXPECT_NE(body.find("<w:vMerge w:val=\"restart\""), std::string::npos);
+  EXPECT_NE(body.find("<w:vMerge w:val=\"continue\""), std::string::npos);
+  EXPECT_EQ(e.second.Part("word/document.xml"), body) << "a second round gives the same body";
 }
 
 TEST(RoundTrip, SampleDocumentKeepsItsText) {

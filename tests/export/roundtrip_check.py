@@ -13,7 +13,8 @@ of `qmhost dump`, table paragraphs left out) that LibreOffice's text of the pack
 order, counted by an exact longest common subsequence over words. Table paragraphs are told
 apart by the independent reader of tests/import/corpus_text.py, which walks the original's
 document.xml and knows which paragraphs lie inside w:tbl; its paragraphs are aligned with the
-stream's (one to one when the texts agree, else by a paragraph diff).
+stream's (one to one when the texts agree, else by a paragraph diff). With --tables the words
+of table paragraphs count too.
 """
 import argparse
 import collections
@@ -412,7 +413,10 @@ def prepare_checked(r, args, work):
             r.fail("the imported stream does not dump (exit %s)" % code)
         else:
             body = body_text_of_dump(text_of(out))
-            paragraphs, note = body_paragraphs_outside_tables(body, r.original, r.main_part)
+            if args.tables:
+                paragraphs, note = body.split("\n"), ""
+            else:
+                paragraphs, note = body_paragraphs_outside_tables(body, r.original, r.main_part)
             if note:
                 r.notes.append(note)
             r.reference = words("\n".join(paragraphs))
@@ -482,6 +486,7 @@ def parse_args():
     mode = p.add_mutually_exclusive_group()
     mode.add_argument("--exported", metavar="DIR", help="check packages exported already, at DIR/<folder>/<path> as in the manifest")
     mode.add_argument("--self-test", action="store_true", help="check the original corpus files instead of exports (the harness' baseline)")
+    p.add_argument("--tables", action="store_true", help="count the words of table paragraphs too")
     p.add_argument("--min-recall", type=float, default=0.99, help="the mean recall to reach (default 0.99)")
     p.add_argument("--list-below", type=float, default=0.99, help="list files whose recall is below this (default 0.99)")
     p.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1), help="parallel LibreOffice instances, at most 4")

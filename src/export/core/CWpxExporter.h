@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/core/TableModel.h"
 #include "frame/CGlobalMem.h"
 #include "frame/Uri.h"
 #include "hostdoc/Atoms.h"
@@ -95,6 +96,7 @@ public:
   static constexpr std::uint32_t kFileOutput = 0x8;
   static constexpr std::uint32_t kEvenHeaders = 0x400;
   static constexpr std::uint32_t kNoHostSections = 0x8000;
+  static constexpr std::uint32_t kInCell = 0x40000;
 
   // Story kinds.
   static constexpr std::uint32_t kMainStory = 0;
@@ -263,6 +265,29 @@ public:
   const ExportStyleRecord* StyleRecord(std::uint32_t index) const;
   std::array<std::uint8_t, 130> m_runFormat{};
   bool m_runFormatValid = false;
+
+  // Tables of the current block and the writers' cursor in them.
+  exp::TableState m_tables;
+  // The last character of the paragraph being written (the cell advance compares with it).
+  std::uint32_t m_paragraphLast = 0;
+  const std::vector<std::u16string>* m_blockStrings = nullptr;
+  // Reads the block's tables (before its text is written).
+  void BuildBlockTables(const TextBlockView& view);
+  // The current table's start, with its first row and cell; the story writer has entered it.
+  void WriteTableStart();
+  // Enters the next table when it starts at position (the first character of the paragraph
+  // about to be written), writing its start and the empty cells before the first with text.
+  bool EnterTableAt(std::uint32_t position);
+  // Closes every table still open, the rest of their cells empty.
+  void CloseOpenTables();
+  void SetNextNestedStart();
+  void WriteTableRowStart();
+  void WriteTableCellStart();
+  // Closes the current cell and moves to the next one that is written, closing rows and
+  // tables on the way; true when a table ended.
+  bool AdvanceTableCell();
+  // One paragraph without text in the default paragraph style under container.
+  void WriteEmptyParagraph(CWpxDomNode* container);
 
   // Ids of revision marks, bookmarks and permission ranges (root only).
   std::uint32_t m_runningId = 0;

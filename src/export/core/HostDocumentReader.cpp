@@ -41,7 +41,7 @@ bool RecordText(std::span<const std::uint8_t> bytes, std::u16string* out) {
 }  // namespace
 
 void CWpxExporter::ReadHostDocument() {
-  ReadHostStream(m_stream, &m_view, TextBlockView::kSanitize);
+  ReadHostStream(m_stream, &m_view, TextBlockView::kSanitize | TextBlockView::kCollectStrings);
   const auto& views = m_view.blocks.Views();
   const std::uint32_t hostSections = m_view.sectionCount;
 

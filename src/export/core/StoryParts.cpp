@@ -126,7 +126,7 @@ void CWpxExporter::WriteHeadersAndFooters() {
       // The block is read from a copy: the template of an empty part is constant.
       std::vector<std::uint8_t> copy(slot.block, slot.block + slot.size);
       TextBlockView view;
-      view.Parse(copy, TextBlockView::kSanitize);
+      view.Parse(copy, TextBlockView::kSanitize | TextBlockView::kCollectStrings);
       view.m_number = 1;
       view.m_isLast = true;
       m_tree = tree;

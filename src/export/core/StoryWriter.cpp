@@ -215,6 +215,11 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
   std::vector<std::uint32_t> written;
   for (std::uint32_t i = 0; i < m_sections.size(); ++i)
     if (!(m_sections[i].flags & ExportSectionRecord::kSwallowed)) written.push_back(i + 1);
+  // Paragraphs go into the current container, which the table writers move.
+  CWpxDomNode* const savedContainer = m_container;
+  m_container = container;
+  // A section that ends inside a table breaks after it.
+  std::uint32_t pendingBreak = 0;
 
   for (TextBlockView* view : blocks) {
     if (!main) CheckBlockRecords(*view, 0);
@@ -227,6 +232,7 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
       const std::u16string face = FaceName(expanded);
       if (!face.empty()) RegisterFont(face, 0, 0);
     }
+    BuildBlockTables(*view);
     const std::vector<BlockRun> runs = BlockRuns(*view);
     std::vector<SectionRange> ranges;
     if (sections) {
@@ -253,7 +259,9 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
         m_currentSection = written[record];
       }
       text.clear();
-      CWpxDomNode* para = Add(container, kEl_p);
+      while (EnterTableAt(first)) {
+      }
+      CWpxDomNode* para = Add(m_container, kEl_p);
       BeginParagraph(*view, p);
       CWpxDomNode* pPr = Add(para, kEl_pPr);
       if (m_paragraphStyle != nullptr) {
@@ -321,12 +329,20 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
         }
       }
       flush();
-      if (sections && range && last == range->last && record + 1 < written.size()) {
+      if (m_tables.depth > 0 && last >= m_tables.currentCellEnd) {
+        m_paragraphLast = last;
+        AdvanceTableCell();
+      }
+      if (sections && range && last == range->last && record + 1 < written.size()) pendingBreak = written[record];
+      if (pendingBreak != 0 && m_tables.depth == 0) {
         CWpxDomNode* breakPara = Add(container, kEl_p);
-        WriteSectPr(Add(breakPara, kEl_pPr), written[record]);
+        WriteSectPr(Add(breakPara, kEl_pPr), pendingBreak);
+        pendingBreak = 0;
       }
     }
+    CloseOpenTables();
   }
+  m_container = savedContainer;
   if (main) WriteSectPr(container, written.empty() ? 1 : written.back());
 }
 

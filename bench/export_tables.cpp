@@ -1,0 +1,133 @@
+// export_tables.cpp - export throughput of a generated document of 200 tables and 6,000
+// rows (horizontal and vertical merges, cell borders and shading, a table nested in every
+// tenth table), imported once and exported to memory, beside raw deflate alone of the
+// document part it writes. Throughput is bytes of the exported document.xml per second;
+// peak_bytes is the most memory the export held at once through operator new (the goal:
+// within 3x of deflate's time).
+#include <benchmark/benchmark.h>
+
+#include "GeneratedDocument.h"
+#include "export/core/ExportEntry.h"
+#include "import/core/ImportEntry.h"
+#include "package/Part.h"
+#include "package/ZipPackage.h"
+#include "platform/GlobalMemory.h"
+
+namespace {
+
+namespace pf = ql::platform;
+
+std::string Cell(const std::string& properties, const std::string& text) {
+  return "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/>" + properties + "</w:tcPr><w:p><w:r><w:t>" + text +
+         "</w:t></w:r></w:p></w:tc>";
+}
+
+std::string MakeTablesXml() {
+  static const std::string kBorders =
+      "<w:tcBorders><w:top w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/><w:bottom w:val=\"single\" w:sz=\"8\" "
+      "w:color=\"1F4E79\"/></w:tcBorders><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"DDEEFF\"/>";
+  std::string body;
+  for (int t = 0; t < 200; ++t) {
+    body += "<w:tbl><w:tblPr><w:tblW w:w=\"8000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid>";
+    for (int c = 0; c < 4; ++c) body += "<w:gridCol w:w=\"2000\"/>";
+    body += "</w:tblGrid>";
+    for (int r = 0; r < 30; ++r) {
+      const std::string n = std::to_string(t) + "." + std::to_string(r);
+      body += "<w:tr>";
+      if (r % 5 == 1) {
+        body += Cell("<w:gridSpan w:val=\"2\"/>" + kBorders, "merged across " + n);
+      } else {
+        body += Cell(kBorders, "first cell of row " + n);
+        body += Cell("", "second cell with a few more words " + n);
+      }
+      body += Cell(r % 3 == 0 ? "<w:vMerge w:val=\"restart\"/>" : r % 3 == 1 ? "<w:vMerge/>" : "", "third " + n);
+      if (t % 10 == 0 && r == 2) {
+        body += "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr><w:tbl><w:tblGrid><w:gridCol w:w=\"900\"/>"
+                "<w:gridCol w:w=\"900\"/></w:tblGrid><w:tr>" + Cell("", "inner a") + Cell("", "inner b") +
+                "</w:tr></w:tbl><w:p/></w:tc>";
+      } else {
+        body += Cell(kBorders, "last cell " + n);
+      }
+      body += "</w:tr>";
+    }
+    body += "</w:tbl><w:p><w:r><w:t>Between the tables " + std::to_string(t) + ".</w:t></w:r></w:p>";
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+         "wordprocessingml/2006/main\"><w:body>" + body + "</w:body></w:document>";
+}
+
+std::vector<std::uint8_t> Contents(QM_HGLOBAL h, std::size_t size) {
+  std::vector<std::uint8_t> out(size);
+  std::memcpy(out.data(), pf::GlobalLock(h), size);
+  pf::GlobalUnlock(h);
+  return out;
+}
+
+struct Fixture {
+  QM_HGLOBAL stream = nullptr;
+  std::string exportedDocument;  // the document.xml an export writes
+  std::size_t packageBytes = 0;  // every part of that package, uncompressed
+
+  Fixture() {
+    const std::vector<std::uint8_t> package = MakePackage(MakeTablesXml());
+    std::uint64_t slot = 1800;
+    if (ql::ImportPackage(nullptr, QM_INVALID_HANDLE_VALUE, package.data(), &slot, nullptr, 0) != 0) return;
+    stream = reinterpret_cast<QM_HGLOBAL>(static_cast<std::uintptr_t>(slot));
+    QM_HGLOBAL out = nullptr;
+    std::uint32_t size = 0;
+    if (ql::ExportDocument(stream, QM_INVALID_HANDLE_VALUE, &out, nullptr, &size) != 0) return;
+    const std::vector<std::uint8_t> bytes = Contents(out, size);
+    pf::GlobalFree(out);
+    ZipPackage zip;
+    if (!zip.Open(bytes.data(), size)) return;
+    for (const auto& [name, part] : zip.Parts()) {
+      packageBytes += part.UncompressedSize();
+      if (name != "word/document.xml") continue;
+      QM_HGLOBAL text = nullptr;
+      if (part.ExtractToGlobal(text) != 0) continue;
+      const std::vector<std::uint8_t> xml = Contents(text, part.UncompressedSize());
+      pf::GlobalFree(text);
+      exportedDocument.assign(xml.begin(), xml.end());
+    }
+  }
+  ~Fixture() { pf::GlobalFree(stream); }
+};
+
+Fixture& Data() {
+  static Fixture f;
+  return f;
+}
+
+void BM_Export(benchmark::State& state) {
+  Fixture& f = Data();
+  if (f.exportedDocument.empty()) {
+    state.SkipWithError("the generated tables did not import and export");
+    return;
+  }
+  std::size_t peak = 0;
+  for (auto _ : state) {
+    g_peak.store(g_live.load());
+    const std::size_t base = g_live.load();
+    QM_HGLOBAL out = nullptr;
+    std::uint32_t size = 0;
+    if (ql::ExportDocument(f.stream, QM_INVALID_HANDLE_VALUE, &out, nullptr, &size) != 0)
+      state.SkipWithError("export failed");
+    pf::GlobalFree(out);
+    peak = std::max(peak, g_peak.load() - base);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.exportedDocument.size()));
+  state.counters["peak_bytes"] = static_cast<double>(peak);
+  state.counters["package_bytes"] = static_cast<double>(f.packageBytes);
+}
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond);
+
+void BM_DeflateDocument(benchmark::State& state) {
+  Fixture& f = Data();
+  for (auto _ : state) benchmark::DoNotOptimize(RawDeflate(f.exportedDocument));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.exportedDocument.size()));
+}
+BENCHMARK(BM_DeflateDocument)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

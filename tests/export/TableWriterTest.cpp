@@ -1,0 +1,669 @@
+// TableWriterTest.cpp - host tables as w:tbl: properties, grid, spans, merges, borders,
+// margins, nesting, the maker's cell extension, the checks of hostile table data, and a
+// seeded generator whose tables must keep their structure and cell text.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+
+#include "ExportFixture.h"
+
+namespace ql::test {
+namespace {
+
+using ::test::Rec;
+
+struct HostCell {
+  std::uint16_t first = 0, last = 0;
+  std::int32_t left = 0, width = 1000;
+  std::uint16_t format = 1, flags = 0, name = 0;
+};
+
+struct HostTable {
+  std::uint16_t rows = 0, columns = 0;
+  std::vector<HostCell> cells;
+};
+
+// A cell format record (28 bytes) with its extension (52): widths left, top, right, bottom.
+struct Format {
+  std::array<std::int16_t, 4> borders{};
+  std::array<std::int16_t, 4> margins{};
+  std::uint32_t background = 0x50000000;
+  std::uint8_t valign = 0, rowFlags = 0;
+  std::int16_t height = 0;
+  std::array<std::uint32_t, 4> colors{0x40000000, 0x40000000, 0x40000000, 0x40000000};
+
+  Bytes Record() const {
+    Rec r(28);
+    for (std::size_t s = 0; s < 4; ++s) r.U16(2 * s, static_cast<std::uint16_t>(borders[s]));
+    for (std::size_t s = 0; s < 4; ++s) r.U16(8 + 2 * s, static_cast<std::uint16_t>(margins[s]));
+    r.U32(16, background).U8(20, valign).U8(21, rowFlags).U16(22, static_cast<std::uint16_t>(height));
+    return r.bytes();
+  }
+  Bytes Extension() const {
+    Rec r(52);
+    for (std::size_t s = 0; s < 4; ++s) r.U32(4 + 4 * s, colors[s]);
+    return r.bytes();
+  }
+};
+
+// A one-block document: paragraphs (each but the last ends with a paragraph mark), tables
+// over them, cell formats and optional cell extensions (formula and number-format string
+// ids, value type) and block strings.
+struct Doc {
+  std::vector<std::u16string> paragraphs;
+  std::vector<HostTable> tables;
+  std::vector<Format> formats{Format{}};
+  std::vector<std::array<std::uint16_t, 3>> cellExtensions;
+  std::vector<std::u16string> strings;
+  // Section ranges {section, first, last}; empty: one section over the text.
+  std::vector<std::array<std::uint16_t, 3>> sections;
+
+  std::u16string Text() const {
+    std::u16string t;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+      t += paragraphs[i];
+      if (i + 1 < paragraphs.size()) t += u'\n';
+    }
+    return t;
+  }
+  // The first character of paragraph i and the last (its mark) of paragraph j, 1-based.
+  std::pair<std::uint16_t, std::uint16_t> Span(std::size_t i, std::size_t j) const {
+    std::uint16_t at = 1, first = 0;
+    for (std::size_t k = 0; k <= j; ++k) {
+      if (k == i) first = at;
+      at = static_cast<std::uint16_t>(at + paragraphs[k].size() + 1);
+    }
+    return {first, static_cast<std::uint16_t>(at - 1)};
+  }
+  HostCell CellOver(std::size_t i, std::size_t j, std::int32_t left, std::int32_t width, std::uint16_t flags = 0) const {
+    const auto [first, last] = Span(i, j);
+    return {first, last, left, width, 1, flags, 0};
+  }
+  Bytes Stream() const {
+    const std::u16string text = Text();
+    Bytes paras;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+      const auto [first, last] = Span(i, i);
+      const Bytes p = ::test::ParaRun(1, first, last);
+      paras.insert(paras.end(), p.begin(), p.end());
+    }
+    Bytes tableBytes, props, ext, cellExt;
+    std::size_t cells = 0;
+    for (const HostTable& t : tables) {
+      const Bytes head = Rec(12).U16(0, t.rows).U16(2, t.columns);
+      tableBytes.insert(tableBytes.end(), head.begin(), head.end());
+      for (const HostCell& c : t.cells) {
+        const Bytes b = Rec(18).U16(0, c.first).U16(2, c.last).U32(4, static_cast<std::uint32_t>(c.left))
+                            .U32(8, static_cast<std::uint32_t>(c.width)).U16(12, c.format).U16(14, c.flags).U16(16, c.name);
+        tableBytes.insert(tableBytes.end(), b.begin(), b.end());
+        ++cells;
+      }
+    }
+    for (const Format& f : formats) {
+      const Bytes r = f.Record(), e = f.Extension();
+      props.insert(props.end(), r.begin(), r.end());
+      ext.insert(ext.end(), e.begin(), e.end());
+    }
+    BlockBuilder b(text);
+    b.Fixed(S::kParaRuns, static_cast<std::uint32_t>(paragraphs.size()), paras)
+        .Fixed(S::kTableProps, static_cast<std::uint32_t>(formats.size()), props)
+        .Fixed(S::kTablePropsExt, 0, ext)
+        .Counted(S::kTables, static_cast<std::uint32_t>(tables.size()), tableBytes);
+    Bytes ranges;
+    for (const auto& r : sections) {
+      const Bytes one = SectionRanges({r});
+      ranges.insert(ranges.end(), one.begin(), one.end());
+    }
+    if (sections.empty()) ranges = SectionRanges({{1, 1, static_cast<std::uint16_t>(text.size() + 1)}});
+    b.Counted(S::kSectionRanges, static_cast<std::uint32_t>(sections.empty() ? 1 : sections.size()), ranges);
+    if (!strings.empty()) {
+      Bytes s;
+      for (const auto& str : strings) {
+        const Bytes u = ::test::U16Text(str);
+        s.insert(s.end(), u.begin(), u.end());
+      }
+      b.Counted(S::kStrings, static_cast<std::uint32_t>(strings.size()), s);
+    }
+    if (!cellExtensions.empty()) {
+      for (std::size_t i = 0; i < cells; ++i) {
+        const auto e = i < cellExtensions.size() ? cellExtensions[i] : std::array<std::uint16_t, 3>{};
+        const Bytes r = Rec(20).U16(0, e[0]).U16(2, e[1]).U32(4, e[2]).bytes();
+        cellExt.insert(cellExt.end(), r.begin(), r.end());
+      }
+      b.Fixed(S::kCellExt, 0, cellExt);
+    }
+    StreamSpec s;
+    s.blocks.push_back(b.Build());
+    s.sections.resize(sections.empty() ? 1 : sections.back()[0]);
+    return s.Build();
+  }
+};
+
+// A small tag walker over the serialized body.
+struct Tag {
+  std::string name;
+  std::string text;  // the whole tag
+  bool closing = false, empty = false;
+};
+
+std::vector<Tag> Tags(const std::string& xml) {
+  std::vector<Tag> out;
+  for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    if (xml.compare(at, 2, "<?") == 0) continue;
+    const std::size_t end = xml.find('>', at);
+    Tag t;
+    t.text = xml.substr(at, end - at + 1);
+    t.closing = xml[at + 1] == '/';
+    const std::size_t nameAt = at + (t.closing ? 2 : 1);
+    t.name = xml.substr(nameAt, xml.find_first_of(" />", nameAt) - nameAt);
+    t.empty = xml[end - 1] == '/';
+    out.push_back(t);
+  }
+  return out;
+}
+
+std::optional<std::string> AttrText(const Tag& t, const std::string& name) {
+  const std::size_t at = t.text.find(" " + name + "=\"");
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t v = at + name.size() + 3;
+  return t.text.substr(v, t.text.find('"', v) - v);
+}
+
+std::optional<long> Attr(const Tag& t, const std::string& name) {
+  const auto v = AttrText(t, name);
+  if (!v) return std::nullopt;
+  return std::stol(*v);
+}
+
+using Attrs = std::vector<std::pair<std::string, std::string>>;
+
+bool Has(const Tag& t, const Attrs& attrs) {
+  for (const auto& [name, value] : attrs)
+    if (AttrText(t, name) != value) return false;
+  return true;
+}
+
+// Start tags of an element holding the attributes (in any order).
+std::size_t CountOf(const std::string& xml, const std::string& element, const Attrs& attrs = {}) {
+  std::size_t n = 0;
+  for (const Tag& t : Tags(xml))
+    if (!t.closing && t.name == element && Has(t, attrs)) ++n;
+  return n;
+}
+
+// Start tags of an element whose first child is the given one.
+std::size_t CountFirstChild(const std::string& xml, const std::string& element, const std::string& child) {
+  const std::vector<Tag> tags = Tags(xml);
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 1 < tags.size(); ++i)
+    if (!tags[i].closing && !tags[i].empty && tags[i].name == element && tags[i + 1].name == child) ++n;
+  return n;
+}
+
+// What the body's tables look like: per table the gridCol count, per row the grid units
+// it covers and the number of w:tc, and faults (a w:tc not ending with a w:p).
+struct Shape {
+  std::vector<long> gridCols;
+  std::vector<std::vector<long>> rowUnits;
+  std::vector<std::vector<std::size_t>> rowCells;
+  std::vector<std::string> faults;
+};
+
+Shape ShapeOf(const std::string& body) {
+  Shape s;
+  struct Frame {
+    std::string name;
+    std::string lastChild;
+    std::size_t table = 0;
+    long units = 0;
+    std::size_t cells = 0;
+  };
+  std::vector<Frame> stack;
+  std::vector<std::size_t> tables;
+  for (const Tag& t : Tags(body)) {
+    if (t.closing) {
+      const Frame f = stack.back();
+      stack.pop_back();
+      if (f.name == "w:tc" && f.lastChild != "w:p") s.faults.push_back("tc ends with " + f.lastChild);
+      if (f.name == "w:tr") {
+        s.rowUnits[f.table].push_back(f.units);
+        s.rowCells[f.table].push_back(f.cells);
+      }
+      if (f.name == "w:tbl") tables.pop_back();
+      continue;
+    }
+    if (!stack.empty()) stack.back().lastChild = t.name;
+    Frame f{t.name, "", tables.empty() ? 0 : tables.back(), 0, 0};
+    if (t.name == "w:tbl") {
+      tables.push_back(s.gridCols.size());
+      f.table = tables.back();
+      s.gridCols.push_back(0);
+      s.rowUnits.emplace_back();
+      s.rowCells.emplace_back();
+    }
+    auto row = [&]() -> Frame* {
+      for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (it->name == "w:tr") return &*it;
+        else if (it->name == "w:tbl") return nullptr;
+      return nullptr;
+    };
+    if (t.name == "w:gridCol") ++s.gridCols[tables.back()];
+    if (t.name == "w:gridBefore" || t.name == "w:gridAfter") row()->units += Attr(t, "w:val").value_or(0);
+    if (t.name == "w:tc") {
+      if (Frame* r = row()) {
+        ++r->units;
+        ++r->cells;
+      }
+    }
+    if (t.name == "w:gridSpan")
+      for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (it->name == "w:tr") {
+          it->units += Attr(t, "w:val").value_or(1) - 1;
+          break;
+        }
+    if (!t.empty) stack.push_back(f);
+  }
+  return s;
+}
+
+std::string Body(const Doc& doc, std::uint16_t expected = 0) {
+  const ExportResult r = ExportToMemory(doc.Stream());
+  EXPECT_EQ(r.code, expected);
+  return r.Part("word/document.xml");
+}
+
+// The text of the w:t elements inside each w:tc that is not absorbed, in order, outermost
+// cells including the text of tables nested in them.
+std::vector<std::string> CellTexts(const std::string& body) {
+  std::vector<std::string> out;
+  std::size_t depth = 0;
+  for (std::size_t at = body.find("<w:tc>"); at != std::string::npos; at = body.find("<w:tc>", at + 1)) {
+    (void)depth;
+    const std::size_t end = body.find("</w:tc>", at);
+    const std::size_t nested = body.find("<w:tc>", at + 1);
+    out.push_back(TextOf(body.substr(at, (nested < end ? nested : end) - at)));
+  }
+  return out;
+}
+
+Doc TwoByTwo() {
+  Doc d;
+  d.paragraphs = {u"A", u"B", u"C", u"D", u"after"};
+  d.tables.push_back({2, 2, {d.CellOver(0, 0, 0, 1000), d.CellOver(1, 1, 1000, 1000), d.CellOver(2, 2, 0, 1000),
+                             d.CellOver(3, 3, 1000, 1000)}});
+  return d;
+}
+
+TEST(TableWriter, OneCellWithoutBordersWritesNoneSidesAndNoCellBorders) {
+  Doc d;
+  d.paragraphs = {u"only", u"after"};
+  d.tables.push_back({1, 1, {d.CellOver(0, 0, 0, 2000)}});
+  const std::string body = Body(d);
+  EXPECT_EQ(Count(body, "<w:tbl>"), 1u);
+  EXPECT_EQ(Count(body, "w:val=\"none\""), 6u);
+  EXPECT_EQ(CountOf(body, "w:tcBorders"), 0u);
+  EXPECT_EQ(CountOf(body, "w:tcW", {{"w:w", "2000"}, {"w:type", "dxa"}}), 1u);
+  EXPECT_EQ(CountOf(body, "w:gridCol", {{"w:w", "2000"}}), 1u);
+  EXPECT_EQ(CountOf(body, "w:tblLayout", {{"w:type", "fixed"}}), 1u);
+  const std::size_t tcPr = body.find("<w:tcPr>");
+  EXPECT_EQ(CountOf(body.substr(tcPr, body.find("</w:tcPr>") - tcPr), "w:shd"), 1u);
+  EXPECT_EQ(CellTexts(body), std::vector<std::string>{"only"});
+  // The paragraph after the table stays outside it.
+  EXPECT_GT(body.find(">after<"), body.find("</w:tbl>"));
+}
+
+TEST(TableWriter, TwoByTwoKeepsItsCellsInOrder) {
+  const std::string body = Body(TwoByTwo());
+  EXPECT_EQ(CellTexts(body), (std::vector<std::string>{"A", "B", "C", "D"}));
+  const Shape s = ShapeOf(body);
+  EXPECT_TRUE(s.faults.empty());
+  ASSERT_EQ(s.gridCols.size(), 1u);
+  EXPECT_EQ(s.gridCols[0], 2);
+  EXPECT_EQ(s.rowUnits[0], (std::vector<long>{2, 2}));
+}
+
+TEST(TableWriter, HorizontalMergeOfThreeIsOneCellSpanningThree) {
+  Doc d;
+  d.paragraphs = {u"wide", u"", u"", u"a", u"b", u"c", u"after"};
+  auto empty = [&](std::int32_t left) { return HostCell{1, 0, left, 1000, 1, 1, 0}; };
+  d.tables.push_back({2, 3, {d.CellOver(0, 0, 0, 1000, 4), empty(1000), empty(2000), d.CellOver(3, 3, 0, 1000),
+                             d.CellOver(4, 4, 1000, 1000), d.CellOver(5, 5, 2000, 1000)}});
+  d.paragraphs = {u"wide", u"a", u"b", u"c", u"after"};
+  d.tables[0].cells[0] = d.CellOver(0, 0, 0, 1000, 4);
+  for (std::size_t i = 0; i < 3; ++i) d.tables[0].cells[3 + i] = d.CellOver(1 + i, 1 + i, 1000 * std::int32_t(i), 1000);
+  const std::string body = Body(d);
+  EXPECT_EQ(CountOf(body, "w:gridSpan", {{"w:val", "3"}}), 1u);
+  const Shape s = ShapeOf(body);
+  EXPECT_EQ(s.rowCells[0], (std::vector<std::size_t>{1, 3}));
+  EXPECT_EQ(s.rowUnits[0], (std::vector<long>{3, 3}));
+  EXPECT_EQ(CellTexts(body), (std::vector<std::string>{"wide", "a", "b", "c"}));
+}
+
+TEST(TableWriter, ContinuationWithTextLosesItsMark) {
+  Doc d = TwoByTwo();
+  d.tables[0].cells[1].flags = 1;  // holds "B"
+  const std::string body = Body(d);
+  EXPECT_EQ(Count(body, "w:gridSpan"), 0u);
+  EXPECT_EQ(CellTexts(body), (std::vector<std::string>{"A", "B", "C", "D"}));
+}
+
+TEST(TableWriter, ThreeVerticallyMergedCellsShareTheTopCellsSides) {
+  Doc d;
+  d.paragraphs = {u"r0", u"top", u"r1", u"r2", u"after"};
+  Format plain, thick;
+  thick.borders = {30, 30, 30, 60};  // left, top, right, bottom
+  thick.colors = {0x0000FF, 0x0000FF, 0x0000FF, 0x00FF00};
+  d.formats = {plain, thick};
+  HostCell top = d.CellOver(1, 1, 1000, 1000);
+  top.format = 2;
+  const HostCell cont{1, 0, 1000, 1000, 1, 2, 0};
+  HostCell cont1 = cont, cont2 = cont;
+  cont1.first = d.Span(3, 3).first;
+  cont1.last = static_cast<std::uint16_t>(cont1.first - 1);
+  cont2.first = d.Span(4, 4).first;
+  cont2.last = static_cast<std::uint16_t>(cont2.first - 1);
+  d.tables.push_back({3, 2, {d.CellOver(0, 0, 0, 1000), top, d.CellOver(2, 2, 0, 1000), cont1, d.CellOver(3, 3, 0, 1000),
+                             cont2}});
+  const std::string body = Body(d);
+  EXPECT_EQ(CountOf(body, "w:vMerge", {{"w:val", "restart"}}), 1u);
+  EXPECT_EQ(CountOf(body, "w:vMerge", {{"w:val", "continue"}}), 2u);
+  EXPECT_TRUE(ShapeOf(body).faults.empty()) << "continued cells hold one empty paragraph";
+  // Both continued cells take the top cell's left side (30 twips = 12 eighths, red), which
+  // differs from the inside border (colours are 0x00BBGGRR).
+  const std::size_t firstContinue = body.find("<w:vMerge w:val=\"continue\"");
+  ASSERT_NE(firstContinue, std::string::npos);
+  EXPECT_EQ(CountOf(body.substr(firstContinue), "w:left", {{"w:val", "single"}, {"w:sz", "12"}, {"w:color", "FF0000"}}), 2u) << body.substr(firstContinue, 1500);
+  // The bottom one also takes its bottom (60 twips = 24, green): the table's bottom comes
+  // from the last cell.
+  const std::size_t tblBorders = body.find("<w:tblBorders>");
+  const std::string table = body.substr(tblBorders, body.find("</w:tblBorders>") - tblBorders);
+  EXPECT_EQ(CountOf(table, "w:bottom", {{"w:val", "single"}, {"w:sz", "24"}, {"w:space", "0"}, {"w:color", "00FF00"}}), 1u)
+      << table;
+  EXPECT_EQ(CellTexts(body), (std::vector<std::string>{"r0", "top", "r1", "", "r2", ""}));
+}
+
+TEST(TableWriter, FirstRowVerticalContinuationIsAnOrdinaryEmptyCell) {
+  Doc d;
+  d.paragraphs = {u"B", u"C", u"D", u"after"};
+  const HostCell cont{1, 0, 0, 1000, 1, 2, 0};
+  d.tables.push_back({2, 2, {cont, d.CellOver(0, 0, 1000, 1000), d.CellOver(1, 1, 0, 1000), d.CellOver(2, 2, 1000, 1000)}});
+  const std::string body = Body(d);
+  EXPECT_EQ(Count(body, "w:vMerge"), 0u);
+  EXPECT_TRUE(ShapeOf(body).faults.empty());
+  EXPECT_EQ(CellTexts(body), (std::vector<std::string>{"", "B", "C", "D"}));
+}
+
+TEST(TableWriter, EmptyCellWithoutMergeGetsItsOwnParagraph) {
+  // The first cell and a middle one are empty without any mark.
+  Doc d;
+  d.paragraphs = {u"B", u"C", u"after"};
+  d.tables.push_back({2, 2, {HostCell{1, 0, 0, 1000}, d.CellOver(0, 0, 1000, 1000), HostCell{1, 0, 0, 1000},
+                             d.CellOver(1, 1, 1000, 1000)}});
+  d.tables[0].cells[2].first = d.Span(1, 1).first;
+  d.tables[0].cells[2].last = static_cast<std::uint16_t>(d.tables[0].cells[2].first - 1);
+  const std::string body = Body(d);
+  EXPECT_TRUE(ShapeOf(body).faults.empty());
+  EXPECT_EQ(CellTexts(body), (std::vector<std::string>{"", "B", "", "C"}));
+}
+
+TEST(TableWriter, GridComesFromEveryRowsEdges) {
+  Doc d;
+  d.paragraphs = {u"a", u"b", u"c", u"d", u"after"};
+  d.tables.push_back({2, 2, {d.CellOver(0, 0, 0, 1000), d.CellOver(1, 1, 1000, 2000), d.CellOver(2, 2, 0, 2000),
+                             d.CellOver(3, 3, 2000, 1000)}});
+  const std::string body = Body(d);
+  EXPECT_EQ(CountOf(body, "w:gridCol", {{"w:w", "1000"}}), 3u);
+  EXPECT_EQ(CountOf(body, "w:gridSpan", {{"w:val", "2"}}), 2u);
+  EXPECT_EQ(ShapeOf(body).rowUnits[0], (std::vector<long>{3, 3}));
+}
+
+TEST(TableWriter, RowStartingAtTheSecondEdgeWritesGridBefore) {
+  Doc d;
+  d.paragraphs = {u"a", u"b", u"c", u"after"};
+  d.tables.push_back({2, 2, {d.CellOver(0, 0, 0, 1000), d.CellOver(1, 1, 1000, 1000), HostCell{1, 0, 1000, 1000},
+                             d.CellOver(2, 2, 1000, 1000)}});
+  // The second row's first cell starts at 1000 too; make it a one-cell-wide row by giving
+  // its cells the same left edge: only the grid position counts.
+  d.tables[0].cells[2] = d.CellOver(2, 2, 1000, 500);
+  d.tables[0].cells[3] = HostCell{1, 0, 1500, 500};
+  d.tables[0].cells[3].first = static_cast<std::uint16_t>(d.Span(3, 3).first);
+  d.tables[0].cells[3].last = static_cast<std::uint16_t>(d.tables[0].cells[3].first - 1);
+  const std::string body = Body(d);
+  EXPECT_EQ(CountOf(body, "w:gridBefore", {{"w:val", "1"}}), 1u) << body;
+  EXPECT_EQ(CountOf(body, "w:wBefore", {{"w:w", "1000"}, {"w:type", "dxa"}}), 1u);
+  const Shape s = ShapeOf(body);
+  EXPECT_TRUE(s.faults.empty());
+  for (long units : s.rowUnits[0]) EXPECT_EQ(units, s.gridCols[0]);
+}
+
+TEST(TableWriter, HeaderRowAndHeightGoIntoTheRowProperties) {
+  Doc d = TwoByTwo();
+  Format header;
+  header.rowFlags = 0x2 | 0x8;
+  header.height = 300;
+  d.formats = {Format{}, header};
+  d.tables[0].cells[0].format = d.tables[0].cells[1].format = 2;
+  const std::string body = Body(d);
+  EXPECT_EQ(CountOf(body, "w:cantSplit"), 1u);
+  EXPECT_EQ(CountOf(body, "w:tblHeader"), 1u);
+  EXPECT_EQ(CountOf(body, "w:trHeight", {{"w:val", "300"}, {"w:hRule", "atLeast"}}), 1u);
+  EXPECT_EQ(Count(body, "<w:trPr>"), 1u) << "the second row has no properties";
+}
+
+TEST(TableWriter, BordersAndMarginsOfTheTableAndItsCells) {
+  Doc d = TwoByTwo();
+  Format f;
+  f.borders = {2, 2, 2, 2};
+  f.margins = {100, 0, 100, 0};  // left, top, right, bottom
+  f.colors = {0xFF, 0xFF, 0xFF, 0xFF};
+  Format other = f;
+  other.margins = {50, 20, 100, 0};
+  d.formats = {f, other};
+  d.tables[0].cells[3].format = 2;
+  const std::string body = Body(d);
+  // 2 twips give the smallest width, 1.
+  // Four table sides and both inside ones.
+  const Attrs thin{{"w:val", "single"}, {"w:sz", "1"}, {"w:space", "0"}, {"w:color", "FF0000"}};
+  std::size_t sides = 0;
+  for (const char* side : {"w:top", "w:left", "w:bottom", "w:right", "w:insideH", "w:insideV"}) sides += CountOf(body, side, thin);
+  EXPECT_EQ(sides, 6u);
+  EXPECT_EQ(CountOf(body, "w:left", {{"w:w", "102"}, {"w:type", "dxa"}}), 1u) << "margin plus border width";
+  EXPECT_EQ(CountOf(body, "w:right", {{"w:w", "102"}, {"w:type", "dxa"}}), 1u);
+  // The last cell differs in its top and left margins: only those are written.
+  EXPECT_EQ(CountOf(body, "w:tcMar"), 1u);
+  EXPECT_EQ(CountOf(body, "w:top", {{"w:w", "20"}}), 1u);
+  EXPECT_EQ(CountOf(body, "w:left", {{"w:w", "52"}}), 1u);
+  EXPECT_EQ(CountOf(body, "w:bottom", {{"w:type", "dxa"}}), 1u) << "equal sides are left to the table";
+  EXPECT_EQ(CountOf(body, "w:tcBorders"), 0u);
+}
+
+TEST(TableWriter, AdjacentTablesWriteTheirOuterBorders) {
+  Doc d;
+  d.paragraphs = {u"a", u"b", u"after"};
+  Format f;
+  f.borders = {20, 20, 20, 20};
+  d.formats = {f};
+  d.tables.push_back({1, 1, {d.CellOver(0, 0, 0, 1000)}});
+  d.tables.push_back({1, 1, {d.CellOver(1, 1, 0, 1000)}});
+  const std::string body = Body(d);
+  EXPECT_EQ(Count(body, "<w:tbl>"), 2u);
+  // The first table writes its bottom, the second its top, though equal to the table's.
+  EXPECT_EQ(CountOf(body, "w:tcBorders"), 2u);
+  EXPECT_EQ(CountFirstChild(body, "w:tcBorders", "w:bottom"), 1u);
+  EXPECT_EQ(CountFirstChild(body, "w:tcBorders", "w:top"), 1u);
+  // Two paragraph marks apart they are not adjacent.
+  d.paragraphs = {u"a", u"", u"b", u"after"};
+  d.tables[1].cells[0] = d.CellOver(2, 2, 0, 1000);
+  EXPECT_EQ(CountOf(Body(d), "w:tcBorders"), 0u);
+}
+
+TEST(TableWriter, TableNestedAtTheEndOfACellIsFollowedByAnEmptyParagraph) {
+  Doc d;
+  d.paragraphs = {u"outer", u"in1", u"in2", u"next", u"after"};
+  const auto [first, last] = d.Span(0, 2);
+  HostCell outer{first, last, 0, 3000, 1, 0, 0};
+  d.tables.push_back({1, 2, {outer, d.CellOver(3, 3, 3000, 1000)}});
+  d.tables.push_back({1, 2, {d.CellOver(1, 1, 0, 1000), d.CellOver(2, 2, 1000, 1000)}});
+  const std::string body = Body(d);
+  EXPECT_EQ(Count(body, "<w:tbl>"), 2u);
+  EXPECT_LT(body.find("<w:tbl>", body.find("<w:tbl>") + 1), body.find(">in1<"));
+  const Shape s = ShapeOf(body);
+  EXPECT_TRUE(s.faults.empty()) << s.faults.front();
+  EXPECT_EQ(TextOf(body), "outerin1in2nextafter");
+  // A table listed before the one holding it does not nest.
+  std::swap(d.tables[0], d.tables[1]);
+  Body(d, 9);
+}
+
+TEST(TableWriter, ThreeLevelsOfNesting) {
+  Doc d;
+  d.paragraphs = {u"x", u"deep", u"y", u"z", u"after"};
+  d.tables.push_back({1, 1, {d.CellOver(0, 3, 0, 3000)}});
+  d.tables.push_back({1, 1, {d.CellOver(1, 2, 0, 2000)}});
+  d.tables.push_back({1, 1, {d.CellOver(1, 1, 0, 1000)}});
+  const std::string body = Body(d);
+  EXPECT_EQ(Count(body, "<w:tbl>"), 3u);
+  EXPECT_TRUE(ShapeOf(body).faults.empty());
+  EXPECT_EQ(TextOf(body), "xdeepyzafter");
+}
+
+TEST(TableWriter, CellExtensionGoesIntoTheMakersElement) {
+  Doc d = TwoByTwo();
+  d.strings = {u"Total", u"SUM(A1:A2)", u"0.00"};
+  d.tables[0].cells[0].name = 1;
+  d.cellExtensions = {{2, 3, 5}};
+  const std::string body = Body(d);
+  EXPECT_NE(body.find("<qm26:tcPr xmlns:qm26=\"http://schemas.qm34.org/wpx/2026/main\""), std::string::npos) << body;
+  EXPECT_NE(body.find(">SUM(A1:A2)</qm26:f>"), std::string::npos);
+  EXPECT_NE(body.find(">Total</qm26:name>"), std::string::npos);
+  EXPECT_NE(body.find(">0.00</qm26:numFmt>"), std::string::npos);
+  EXPECT_NE(body.find("qm26:val=\"5\""), std::string::npos);
+  EXPECT_EQ(Count(body, "<qm26:tcPr"), 1u);
+}
+
+TEST(TableWriter, SectionEndingInsideATableBreaksAfterIt) {
+  Doc d = TwoByTwo();
+  const std::uint16_t end = d.Span(1, 1).second;  // after the first row
+  d.sections = {{1, 1, end}, {2, static_cast<std::uint16_t>(end + 1), static_cast<std::uint16_t>(d.Text().size() + 1)}};
+  const std::string body = Body(d);
+  EXPECT_EQ(Count(body, "<w:tbl>"), 1u);
+  EXPECT_EQ(CountOf(body, "w:sectPr"), 2u);
+  // The break paragraph follows the table; the table keeps both rows.
+  const std::size_t tableEnd = body.find("</w:tbl>");
+  EXPECT_EQ(Count(body.substr(0, tableEnd), "<w:sectPr>"), 0u);
+  EXPECT_EQ(Count(body.substr(0, tableEnd), "<w:tr>"), 2u);
+  EXPECT_LT(body.find("<w:sectPr>"), body.find(">after<"));
+  EXPECT_TRUE(ShapeOf(body).faults.empty());
+}
+
+struct BadTable {
+  const char* name;
+  void (*spoil)(Doc&);
+  std::uint16_t code;
+};
+
+const BadTable kBadTables[] = {
+    {"FormatZero", [](Doc& d) { d.tables[0].cells[1].format = 0; }, 2},
+    {"FormatPastTheRecords", [](Doc& d) { d.tables[0].cells[1].format = 2; }, 2},
+    {"CellPastTheText", [](Doc& d) { d.tables[0].cells[3].last = 40; }, 2},
+    {"CellBeforeThePreviousEnd", [](Doc& d) { d.tables[0].cells[2].first = d.tables[0].cells[1].last; }, 2},
+    {"CellAtPositionZero", [](Doc& d) { d.tables[0].cells[0].first = 0; }, 2},
+    {"VerticalContinuationNotLinedUp",
+     [](Doc& d) {
+       d.tables[0].cells[2] = HostCell{1, 0, 500, 500, 1, 2, 0};
+       d.tables[0].cells[2].first = d.Span(2, 2).first;
+       d.tables[0].cells[2].last = static_cast<std::uint16_t>(d.tables[0].cells[2].first - 1);
+     },
+     9},
+    {"OverlappingTables",
+     [](Doc& d) {
+       d.tables.push_back({1, 1, {d.CellOver(3, 4, 0, 1000)}});
+     },
+     9},
+};
+
+class BadTableTest : public ::testing::TestWithParam<BadTable> {};
+
+TEST_P(BadTableTest, FailsTheExport) {
+  Doc d = TwoByTwo();
+  GetParam().spoil(d);
+  EXPECT_EQ(ExportToMemory(d.Stream()).code, GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BadTableTest, ::testing::ValuesIn(kBadTables),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TableWriter, EmptyAndBackwardTablesAreSkipped) {
+  Doc d = TwoByTwo();
+  d.tables.insert(d.tables.begin(), HostTable{0, 3, {}});
+  const std::string body = Body(d);
+  EXPECT_EQ(Count(body, "<w:tbl>"), 1u);
+  EXPECT_EQ(CellTexts(body), (std::vector<std::string>{"A", "B", "C", "D"}));
+}
+
+// Random tables: merges, empty cells, nesting; every w:tc ends with a paragraph, every row
+// covers the grid, and the text comes out in the host's order.
+TEST(TableWriter, GeneratedTablesKeepStructureAndText) {
+  for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+    std::mt19937 rng(seed);
+    Doc d;
+    std::vector<std::u16string> expectedText;
+    const std::uint32_t rows = 1 + rng() % 4, columns = 1 + rng() % 4;
+    HostTable t{static_cast<std::uint16_t>(rows), static_cast<std::uint16_t>(columns), {}};
+    std::vector<HostCell> nested;
+    std::vector<std::uint32_t> kinds(rows * columns, 9);
+    auto kindAt = [&](std::uint32_t r, std::uint32_t c) { return c < columns ? kinds[r * columns + c] : 9u; };
+    for (std::uint32_t r = 0; r < rows; ++r)
+      for (std::uint32_t c = 0; c < columns; ++c) {
+        const std::int32_t left = 1000 * static_cast<std::int32_t>(c);
+        std::uint32_t kind = rng() % 6;
+        // Vertical continuations only below cells no horizontal merge widens, and not
+        // widened themselves: other shapes do not line up.
+        if (kind == 2 && r > 0 && (kindAt(r - 1, c) == 1 || kindAt(r - 1, c + 1) == 1)) kind = 5;
+        if (kind == 1 && c > 0 && kindAt(r, c - 1) == 2) kind = 5;
+        if (kind == 1 && r > 0 && c > 0 && (kindAt(r - 1, c) == 2 || kindAt(r - 1, c - 1) == 2)) kind = 5;
+        kinds[r * columns + c] = kind;
+        const std::uint16_t at = static_cast<std::uint16_t>(d.Text().size() + (d.paragraphs.empty() ? 1 : 2));
+        if (kind == 0) {
+          t.cells.push_back({at, static_cast<std::uint16_t>(at - 1), left, 1000, 1, 0, 0});
+        } else if (kind == 1 && c > 0) {
+          t.cells.push_back({at, static_cast<std::uint16_t>(at - 1), left, 1000, 1, 1, 0});
+        } else if (kind == 2 && r > 0) {
+          t.cells.push_back({at, static_cast<std::uint16_t>(at - 1), left, 1000, 1, 2, 0});
+        } else if (kind == 3 && nested.empty()) {
+          // A one-row table nested at the start of this cell, then a paragraph of its own.
+          const std::size_t p = d.paragraphs.size();
+          for (int k = 0; k < 2; ++k) {
+            d.paragraphs.push_back(u"n" + std::u16string(1, char16_t(u'a' + k)) + std::u16string(1, char16_t(u'0' + seed % 10)));
+            expectedText.push_back(d.paragraphs.back());
+          }
+          nested = {d.CellOver(p, p, 0, 400), d.CellOver(p + 1, p + 1, 400, 400)};
+          d.paragraphs.push_back(u"tail");
+          expectedText.push_back(u"tail");
+          t.cells.push_back(d.CellOver(p, p + 2, left, 1000));
+        } else {
+          const std::size_t p = d.paragraphs.size();
+          d.paragraphs.push_back(u"c" + std::u16string(1, char16_t(u'0' + r)) + std::u16string(1, char16_t(u'0' + c)));
+          expectedText.push_back(d.paragraphs.back());
+          t.cells.push_back(d.CellOver(p, p, left, 1000));
+        }
+      }
+    if (d.paragraphs.empty()) continue;
+    d.paragraphs.push_back(u"after");
+    expectedText.push_back(u"after");
+    d.tables.push_back(t);
+    if (!nested.empty()) d.tables.push_back({1, 2, {nested[0], nested[1]}});
+    const std::string body = Body(d);
+    const Shape s = ShapeOf(body);
+    EXPECT_TRUE(s.faults.empty()) << "seed " << seed << ": " << s.faults.front();
+    for (std::size_t i = 0; i < s.gridCols.size(); ++i)
+      for (long units : s.rowUnits[i]) EXPECT_EQ(units, s.gridCols[i]) << "seed " << seed;
+    std::string expected;
+    for (const auto& p : expectedText) expected += std::string(p.begin(), p.end());
+    EXPECT_EQ(TextOf(body), expected) << "seed " << seed;
+  }
+}
+
+}  // namespace
+}  // namespace ql::test
