@@ -204,6 +204,10 @@ public:
   ParagraphFormat m_tableParagraphFormat;
   CharacterFormat m_tableCharacterFormat;
   bool m_formatsSaved = false;
+  // The current cell's formats after its conditions: its paragraphs start from them when the
+  // table has a style.
+  ParagraphFormat m_cellParagraphFormat;
+  CharacterFormat m_cellCharacterFormat;
   std::uint32_t m_rowStart = 0;
   std::vector<CellProperties> m_finishedCells;  // of the current row
 
