@@ -8,6 +8,7 @@
 #include "TestPackage.h"
 #include "hostdoc/CStory.h"
 #include "hostdoc/LittleEndian.h"
+#include "hostdoc/SectionRecords.h"
 #include "hostdoc/TextBlockView.h"
 #include "import/core/CTable.h"
 #include "import/core/CWpxImporter.h"
@@ -23,6 +24,7 @@ namespace ql {
 namespace {
 
 using test::HostBlock;
+using test::ImportRun;
 using test::PackageBuilder;
 using test::TakeStream;
 
@@ -691,6 +693,41 @@ TEST_F(TableStyleTest, CellConditionsAndTheFormatsItsParagraphsStartFrom) {
   ApplyCellConditions(*table, row.cells.back());
   EXPECT_EQ(importer.m_cellConditions, 0u);
   EXPECT_FALSE(table->m_cellCharacterFormat.flags & chr::kBold);
+}
+
+TEST(TableImport, AHeaderTableReachesTheHeaderBlock) {
+  PackageBuilder p;
+  p.Header("rH", "header1.xml", Tbl(Tr(Tc(P("h1")) + Tc(P("h2"))), "", Grid({1000, 1000})) + "<w:p/>");
+  p.body = P("body") + "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rH\"/></w:sectPr>";
+  ImportRun run(p);
+  const auto& blocks = run.Importer().m_sections.at(0).slotBlocks[kDefaultHeader];
+  ASSERT_EQ(blocks.size(), 1u);
+  const auto view = MakeTextBlockView({blocks[0]->m_bytes.Data(), blocks[0]->m_bytes.Size()});
+  ASSERT_TRUE(view);
+  const std::u16string text(view->Text());
+  const auto t = view->Records(BlockSection::kTables);
+  ASSERT_GE(t.size(), 12u + 2 * 18u);
+  EXPECT_EQ(le::U16(t, 0), 1u);
+  EXPECT_EQ(le::U16(t, 2), 2u);
+  const char16_t* expected[] = {u"h1\n", u"h2\n"};
+  for (std::size_t c = 0; c < 2; ++c) {
+    const std::uint16_t first = le::U16(t, 12 + 18 * c), last = le::U16(t, 14 + 18 * c);
+    ASSERT_GE(first, 1u);
+    ASSERT_LE(last, text.size());
+    EXPECT_EQ(text.substr(first - 1u, last - first + 1u), expected[c]) << c;
+  }
+}
+
+TEST(TableImport, TheSettingsSeparatorsAreTheDocuments) {
+  PackageBuilder p;
+  p.body = P("x");
+  p.DocumentPart("settings", "settings.xml", "settings", "<w:decimalSymbol w:val=\",\"/><w:listSeparator w:val=\";\"/>", "settings");
+  ImportRun run(p);
+  const CWpxImporter& importer = run.Importer();
+  EXPECT_EQ(importer.m_decimalSymbol, u',');
+  EXPECT_EQ(importer.m_listSeparator, u';');
+  EXPECT_EQ(importer.m_thousandsSeparator, u'.');
+  EXPECT_TRUE(importer.m_normalizeSeparators);
 }
 
 // Every block of the body, with its tables.

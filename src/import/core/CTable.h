@@ -188,6 +188,7 @@ public:
   std::uint32_t m_cellsBegun = 0;  // over the whole table, the current one's 1-based number
   std::uint32_t m_flags = 0;
   std::vector<Record80> m_formats;  // local, 1-based from the cells
+  Record80Index m_formatIndex;
   const StyleRecord* m_style = nullptr;
   std::vector<GridColumn> m_grid;
   std::uint32_t m_gridWidth = 0;

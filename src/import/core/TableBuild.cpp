@@ -264,7 +264,7 @@ void FinalizeCellFormats(CTable& t) {
     for (TableCell& cell : row.cells) {
       const std::uint16_t local = cell.Format();
       if (local == 0 || local > t.m_formats.size()) continue;
-      if (map[local] == 0) map[local] = FindOrAddRecord80(&story.m_tables.tableProps, t.m_formats[local - 1]);
+      if (map[local] == 0) map[local] = FindOrAddRecord80(&story.m_tables.tableProps, &story.m_tables.tablePropsIndex, t.m_formats[local - 1]);
       cell.SetFormat(static_cast<std::uint16_t>(std::min<std::uint32_t>(map[local], 0xFFFF)));
     }
   t.m_formats.clear();

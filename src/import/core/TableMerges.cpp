@@ -69,13 +69,20 @@ std::uint32_t Mismatch(const CTable& t, std::uint32_t r, const Record& m, const 
   return bits;
 }
 
+// Parts a table's repairs may add in all, so that hostile rows cannot make the repairs of a
+// long group of joined rows quadratic.
+constexpr std::uint64_t kMaxSplitParts = 16384;
+
 // Splits cell c of every row first..last by n, all or none, so that joined rows keep equal
-// cell counts. *at takes the last new part's index in row atRow.
+// cell counts. *at takes the last new part's index in row atRow. budget: parts still allowed.
 bool SplitInRows(CTable& t, std::vector<RowMergeInfo>& infos, std::uint32_t first, std::uint32_t last, std::uint32_t c,
-                 std::uint32_t n, std::uint32_t atRow, std::uint32_t* at) {
+                 std::uint32_t n, std::uint32_t atRow, std::uint32_t* at, std::uint64_t& budget) {
   if (n == 0) return false;
+  const std::uint64_t parts = std::uint64_t(n) * (last - first + 1);
+  if (parts > budget) return false;
   for (std::uint32_t k = first; k <= last; ++k)
     if (c >= t.m_rows[k].cells.size() || t.m_rows[k].cells.size() + n > kMaxRowCells) return false;
+  budget -= parts;
   for (std::uint32_t k = first; k <= last; ++k) {
     const std::uint32_t a = SplitCell(t, infos[k], c, n);
     if (k == atRow && at) *at = a;
@@ -84,7 +91,8 @@ bool SplitInRows(CTable& t, std::vector<RowMergeInfo>& infos, std::uint32_t firs
 }
 
 // One repair of the first mismatch in the order they are tried; false when it cannot be made.
-bool Repair(CTable& t, std::vector<RowMergeInfo>& infos, std::uint32_t r, Record& m, Record& p, std::uint32_t bits) {
+bool Repair(CTable& t, std::vector<RowMergeInfo>& infos, std::uint32_t r, Record& m, Record& p, std::uint32_t bits,
+            std::uint64_t& budget) {
   const bool joined = (t.m_rows[r].flags & tbl::kJoinedAbove) != 0;
   // The rows that move with this row and with the row above.
   const std::uint32_t ownTop = joined ? GroupTop(t, r) : r, ownLast = r;
@@ -92,27 +100,27 @@ bool Repair(CTable& t, std::vector<RowMergeInfo>& infos, std::uint32_t r, Record
   const std::uint32_t mAfter = CellsAfter(t, r, m), pAfter = CellsAfter(t, r - 1, p);
   if (bits & kStartsLower) {
     if (m.firstCell == 0) return false;
-    return SplitInRows(t, infos, ownTop, ownLast, m.firstCell - 1, p.firstCell - m.firstCell, r, nullptr);
+    return SplitInRows(t, infos, ownTop, ownLast, m.firstCell - 1, p.firstCell - m.firstCell, r, nullptr, budget);
   }
   if (bits & kStartsHigher) {
     if (p.firstCell == 0) return false;
-    return SplitInRows(t, infos, aboveTop, aboveLast, p.firstCell - 1, m.firstCell - p.firstCell, r - 1, nullptr);
+    return SplitInRows(t, infos, aboveTop, aboveLast, p.firstCell - 1, m.firstCell - p.firstCell, r - 1, nullptr, budget);
   }
   if (bits & kFewerAfter) {
     if (mAfter == 0) return false;
-    return SplitInRows(t, infos, ownTop, ownLast, m.lastCell + 1, pAfter - mAfter, r, nullptr);
+    return SplitInRows(t, infos, ownTop, ownLast, m.lastCell + 1, pAfter - mAfter, r, nullptr, budget);
   }
   if (bits & kMoreAfter) {
     if (pAfter == 0) return false;
-    return SplitInRows(t, infos, aboveTop, aboveLast, p.lastCell + 1, mAfter - pAfter, r - 1, nullptr);
+    return SplitInRows(t, infos, aboveTop, aboveLast, p.lastCell + 1, mAfter - pAfter, r - 1, nullptr, budget);
   }
   const std::uint32_t mSpan = m.lastCell - m.firstCell, pSpan = p.lastCell - p.firstCell;
   std::uint32_t at = 0;
   if (mSpan < pSpan) {
-    if (!SplitInRows(t, infos, ownTop, ownLast, m.lastCell, pSpan - mSpan, r, &at)) return false;
+    if (!SplitInRows(t, infos, ownTop, ownLast, m.lastCell, pSpan - mSpan, r, &at, budget)) return false;
     m.lastCell = std::max(m.lastCell, at);
   } else {
-    if (!SplitInRows(t, infos, aboveTop, aboveLast, p.lastCell, mSpan - pSpan, r - 1, &at)) return false;
+    if (!SplitInRows(t, infos, aboveTop, aboveLast, p.lastCell, mSpan - pSpan, r - 1, &at, budget)) return false;
     p.lastCell = std::max(p.lastCell, at);
   }
   return true;
@@ -122,7 +130,7 @@ bool Repair(CTable& t, std::vector<RowMergeInfo>& infos, std::uint32_t r, Record
 std::uint16_t PartFormat(CTable& t, const TableRow& row) {
   Record80 f = CellFormatTemplate();
   f[cellfmt::kRowBits] = static_cast<std::uint8_t>(((row.flags & tbl::kCannotSplit) ? 0x2 : 0x1) | ((row.flags & tbl::kHeaderRow) ? 0x8 : 0x4));
-  return static_cast<std::uint16_t>(std::min<std::uint32_t>(FindOrAddRecord80(&t.m_formats, f), 0xFFFF));
+  return static_cast<std::uint16_t>(std::min<std::uint32_t>(FindOrAddRecord80(&t.m_formats, &t.m_formatIndex, f), 0xFFFF));
 }
 
 std::int64_t LeftOf(const TableCell& c) { return static_cast<std::int32_t>(c.Left()); }
@@ -225,6 +233,7 @@ void MergeVertically(CTable& t) {
     // A record is repaired at most this often before its cells only look merged.
     constexpr int kMaxRepairs = 16;
     std::vector<RowMergeInfo> infos(t.m_rows.size());
+    std::uint64_t budget = kMaxSplitParts;
     std::uint32_t r = 0;
     while (r < t.m_rows.size()) {
       infos[r].row = r;
@@ -233,16 +242,22 @@ void MergeVertically(CTable& t) {
         ++r;
         continue;
       }
-      std::vector<Record>& above = infos[r - 1].records;
+      // The records above by their edges, the first of equal ones first.
+      const std::vector<Record>& above = infos[r - 1].records;
+      std::vector<std::size_t> byEdges(above.size());
+      for (std::size_t i = 0; i < byEdges.size(); ++i) byEdges[i] = i;
+      const auto edges = [&](std::size_t i) { return std::pair(above[i].left, above[i].right); };
+      std::stable_sort(byEdges.begin(), byEdges.end(), [&](std::size_t a, std::size_t b) { return edges(a) < edges(b); });
       for (Record& m : infos[r].records) {
         if (!m.continuation) continue;
-        const auto p = std::find_if(above.begin(), above.end(), [&](const Record& a) { return a.left == m.left && a.right == m.right; });
-        if (p == above.end()) {
+        const auto key = std::pair(m.left, m.right);
+        const auto p = std::lower_bound(byEdges.begin(), byEdges.end(), key, [&](std::size_t i, const auto& k) { return edges(i) < k; });
+        if (p == byEdges.end() || edges(*p) != key) {
           // No cell above at the same edges: a cell of its own.
           for (std::uint32_t c = m.firstCell; c <= m.lastCell; ++c) ClearCellSides(t, t.m_rows[r].cells[c], 0x1);
           continue;
         }
-        m.above = static_cast<std::size_t>(p - above.begin());
+        m.above = *p;
       }
       // Joined rows are one table record of the block: its text counts in u16 positions.
       const std::uint32_t top = GroupTop(t, r - 1);
@@ -262,7 +277,7 @@ void MergeVertically(CTable& t) {
               aligned = true;
               break;
             }
-            if (repairs == kMaxRepairs || !Repair(t, infos, r, m, p, bits)) break;
+            if (repairs == kMaxRepairs || !Repair(t, infos, r, m, p, bits, budget)) break;
           }
         }
         TableRow& row = t.m_rows[r];
