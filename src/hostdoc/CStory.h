@@ -40,6 +40,7 @@ struct TableContext {
   std::vector<TableRecord> tables;
   std::vector<CellRecord> cells;  // row by row, rows x columns per table
   std::vector<Record80> tableProps;
+  Record80Index tablePropsIndex;  // over tableProps, for the table import
 };
 
 class CStory {

@@ -12,6 +12,25 @@ std::uint32_t FindOrAddRecord80(std::vector<Record80>* v, const Record80& record
   return static_cast<std::uint32_t>(v->size());
 }
 
+std::uint32_t FindOrAddRecord80(std::vector<Record80>* v, Record80Index* index, const Record80& record) {
+  const auto rebuild = [&] {
+    index->positions.clear();
+    for (std::size_t i = 0; i < v->size(); ++i) index->positions.emplace((*v)[i], static_cast<std::uint32_t>(i + 1));
+    index->indexed = v->size();
+  };
+  if (index->indexed != v->size()) rebuild();
+  auto it = index->positions.find(record);
+  if (it != index->positions.end() && (it->second > v->size() || (*v)[it->second - 1] != record)) {
+    rebuild();
+    it = index->positions.find(record);
+  }
+  if (it != index->positions.end()) return it->second;
+  v->push_back(record);
+  index->positions.emplace(record, static_cast<std::uint32_t>(v->size()));
+  index->indexed = v->size();
+  return static_cast<std::uint32_t>(v->size());
+}
+
 std::uint32_t InsertSortedByHighWord(std::vector<std::uint32_t>* v, std::uint32_t entry) {
   const auto same = std::find(v->begin(), v->end(), entry);
   if (same != v->end()) return static_cast<std::uint32_t>(same - v->begin()) + 1;

@@ -18,6 +18,25 @@ TEST(FindOrAddRecord80Test, EqualRecordsShareAnIndex) {
   EXPECT_EQ(v.size(), 2u);
 }
 
+TEST(FindOrAddRecord80Test, TheIndexGivesTheListsIndexesAlsoAfterTheListChanged) {
+  std::vector<ql::Record80> v;
+  ql::Record80Index index;
+  ql::Record80 r[3]{};
+  r[1][0] = 1;
+  r[2][40] = 7;
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, &index, r[0]), 1u);
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, &index, r[1]), 2u);
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, &index, r[0]), 1u);
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, r[1]), 2u) << "the plain search agrees";
+  // Changed behind the index: emptied, then refilled in another order to the same length.
+  v.clear();
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, &index, r[1]), 1u);
+  v = {r[2], r[0]};
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, &index, r[0]), 2u);
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, &index, r[1]), 3u);
+  EXPECT_EQ(v.size(), 3u);
+}
+
 TEST(InsertSortedByHighWordTest, KeepsHighWordOrder) {
   std::vector<std::uint32_t> v{100u << 16 | 1, 300u << 16 | 1};
   EXPECT_EQ(ql::InsertSortedByHighWord(&v, 200u << 16 | 5), 2u);

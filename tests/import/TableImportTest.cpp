@@ -8,18 +8,23 @@
 #include "TestPackage.h"
 #include "hostdoc/CStory.h"
 #include "hostdoc/LittleEndian.h"
+#include "hostdoc/SectionRecords.h"
 #include "hostdoc/TextBlockView.h"
 #include "import/core/CTable.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/FormulaSeparators.h"
 #include "import/core/ImportEntry.h"
+#include "import/core/PropertyListReaders.h"
 #include "import/core/TableBuild.h"
+#include "import/core/TableStyles.h"
+#include "import/parts/StyleRecord.h"
 #include "platform/NumberSeparators.h"
 
 namespace ql {
 namespace {
 
 using test::HostBlock;
+using test::ImportRun;
 using test::PackageBuilder;
 using test::TakeStream;
 
@@ -36,9 +41,10 @@ struct Table {
 // The body's first block: its text, tables and cell format records (80 bytes each).
 class Imported {
 public:
-  explicit Imported(const std::string& body) {
+  explicit Imported(const std::string& body, const std::string& styles = "") {
     PackageBuilder p;
     p.body = body;
+    if (!styles.empty()) p.DocumentPart("styles", "styles.xml", "styles", styles, "styles");
     HostBlock block(p.Build());
     std::uint64_t slot = 1800;
     CWpxImporter importer(reinterpret_cast<std::uintptr_t>(block.Get()), ~std::uint64_t{0}, 0,
@@ -355,17 +361,373 @@ TEST(TableMerges, AContinuationMatchingNoCellAboveStaysACellOfItsOwn) {
   EXPECT_GT(Border(d.FormatOf(d.tables[1].cells[1]), cellfmt::kTop), 0u);
 }
 
-TEST(TableMerges, MisalignedRowsOnlyLookMerged) {
-  // B over B2 at the same edges but at another cell index: the rows stay apart and the
-  // continuation keeps its text.
+TEST(TableMerges, ACellIsSplitSoThatTheMergedCellsLineUp) {
+  // X | B over Y | Z | B2 with B and B2 at the same edges: X is cut in two parts so that B
+  // sits at index 2 like B2, and the rows join.
   Imported d(Tbl(Tr(Tc(P("x"), "<w:gridSpan w:val=\"2\"/>") + Tc(P("B"), "<w:vMerge w:val=\"restart\"/>")) +
                      Tr(Tc(P("y")) + Tc(P("z")) + Tc(P("B2"), "<w:vMerge/>")),
                  "", Grid({1000, 1000, 1000})) +
              P("end"));
+  ASSERT_EQ(d.tables.size(), 1u);
+  ASSERT_EQ(d.tables[0].rows, 2u);
+  ASSERT_EQ(d.tables[0].columns, 3u);
+  const auto& c = d.tables[0].cells;
+  EXPECT_EQ(d.CellText(c[0]), u"x\n");
+  EXPECT_EQ(c[0].merge, 0x4u);
+  EXPECT_EQ(c[1].merge, 0x1u);
+  EXPECT_EQ(d.CellText(c[1]), u"");
+  EXPECT_EQ(c[0].left, 0u);
+  EXPECT_EQ(c[1].left, c[0].left + c[0].width);
+  EXPECT_EQ(c[1].left + c[1].width, 2000u);
+  EXPECT_EQ(c[2].left, 2000u);
+  EXPECT_EQ(d.CellText(c[2]), u"B\n");
+  EXPECT_EQ(c[5].merge, 0x2u);
+  EXPECT_EQ(d.CellText(c[5]), u"");
+  EXPECT_EQ(d.text.find(u"B2"), std::u16string::npos);
+  EXPECT_EQ(d.CellText(c[3]), u"y\n");
+  EXPECT_EQ(d.CellText(c[4]), u"z\n");
+}
+
+TEST(TableMerges, AContinuationAtItsRowsFirstCellUnderALaterCellOnlyLooksMerged) {
+  const std::string borders = "<w:tblBorders><w:insideH w:val=\"single\" w:sz=\"4\"/></w:tblBorders>";
+  Imported d(Tbl(Tr(Tc(P("a")) + Tc(P("B"), "<w:vMerge w:val=\"restart\"/>")) +
+                     Tr(Tc(P("B2"), "<w:vMerge/>"), "<w:gridBefore w:val=\"1\"/>"),
+                 borders, Grid({1000, 1000})) +
+             P("end"));
   ASSERT_EQ(d.tables.size(), 2u);
-  EXPECT_EQ(d.tables[0].rows, 1u);
-  EXPECT_EQ(d.tables[1].cells[2].merge, 0u);
-  EXPECT_EQ(d.CellText(d.tables[1].cells[2]), u"B2\n");
+  const Cell& b = d.tables[0].cells.at(1);
+  const Cell& b2 = d.tables[1].cells.at(0);
+  EXPECT_EQ(b2.merge, 0u);
+  EXPECT_EQ(b2.left, 1000u);
+  EXPECT_EQ(d.CellText(b2), u"B2\n");
+  EXPECT_EQ(Border(d.FormatOf(b2), cellfmt::kTop), 0u);
+  EXPECT_EQ(Border(d.FormatOf(b), cellfmt::kBottom), 0u);
+  EXPECT_GT(Border(d.FormatOf(d.tables[0].cells.at(0)), cellfmt::kBottom), 0u);
+}
+
+TEST(TableMerges, ARowOfContinuationsOnlyIsRemoved) {
+  Imported d(Tbl(Tr(Tc(P("a"), "<w:vMerge w:val=\"restart\"/>") + Tc(P("b"), "<w:vMerge w:val=\"restart\"/>")) +
+                     Tr(Tc(P("a2"), "<w:vMerge/>") + Tc(P("b2"), "<w:vMerge/>")) +
+                     Tr(Tc(P("a3"), "<w:vMerge/>") + Tc(P("c"))),
+                 "", Grid({1000, 1000})) +
+             P("end"));
+  // Row 2 lost all its text and goes; row 3 joins row 1 at the first cell.
+  ASSERT_EQ(d.tables.size(), 1u);
+  EXPECT_EQ(d.tables[0].rows, 2u);
+  ASSERT_EQ(d.tables[0].cells.size(), 4u);
+  EXPECT_EQ(d.CellText(d.tables[0].cells[0]), u"a\n");
+  EXPECT_EQ(d.CellText(d.tables[0].cells[1]), u"b\n");
+  EXPECT_EQ(d.tables[0].cells[2].merge, 0x2u);
+  EXPECT_EQ(d.CellText(d.tables[0].cells[3]), u"c\n");
+  EXPECT_EQ(d.text.find(u"a2"), std::u16string::npos);
+  EXPECT_EQ(d.text.find(u"b2"), std::u16string::npos);
+  EXPECT_EQ(d.text.find(u"a3"), std::u16string::npos);
+}
+
+TEST(TableMerges, AVerticalContinuationThatStartsAHorizontalMergeKeepsItsOwnColumn) {
+  const std::string hStart = "<w:hMerge w:val=\"restart\"/>", hCont = "<w:hMerge/>";
+  Imported d(Tbl(Tr(Tc(P("a"), "<w:vMerge w:val=\"restart\"/>" + hStart) + Tc(P(""), hCont) + Tc(P("c"))) +
+                     Tr(Tc(P("a2"), "<w:vMerge/>" + hStart) + Tc(P(""), hCont) + Tc(P("d"))),
+                 "", Grid({1000, 1000, 1000})) +
+             P("end"));
+  ASSERT_EQ(d.tables.size(), 1u);
+  ASSERT_EQ(d.tables[0].rows, 2u);
+  const auto& c = d.tables[0].cells;
+  EXPECT_EQ(c[0].width, 2000u);
+  EXPECT_EQ(c[3].merge, 0x6u);
+  EXPECT_EQ(c[3].width, 1000u);
+  EXPECT_EQ(c[4].merge, 0x3u);
+  EXPECT_EQ(d.CellText(c[5]), u"d\n");
+}
+
+TEST(TableMerges, SplittingSharesTheWidthAndMovesTheRecords) {
+  CTable t;
+  TableRow row;
+  Record80 f = CellFormatTemplate();
+  le::PutU16(f, cellfmt::kBorderWidth + 2 * cellfmt::kLeft, 20);
+  le::PutU16(f, cellfmt::kMargin + 2 * cellfmt::kLeft, 88);
+  le::PutU16(f, cellfmt::kBorderWidth + 2 * cellfmt::kRight, 20);
+  le::PutU16(f, cellfmt::kMargin + 2 * cellfmt::kRight, 88);
+  t.m_formats.push_back(f);
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    TableCell cell;
+    cell.SetFirst(1 + 2 * i);
+    cell.SetLast(2 + 2 * i);
+    cell.SetLeft(i * 3000);
+    cell.SetWidth(3000);
+    cell.SetFormat(1);
+    row.cells.push_back(cell);
+  }
+  t.m_rows.push_back(row);
+  RowMergeInfo info;
+  info.records.push_back({});
+  info.records[0].firstCell = info.records[0].lastCell = 1;
+  EXPECT_EQ(SplitCell(t, info, 0, 2), 2u);
+  const auto& c = t.m_rows[0].cells;
+  ASSERT_EQ(c.size(), 4u);
+  // (3000 - 216) / 3 each, the first with the borders and margins on top.
+  const std::uint32_t widths[] = {928 + 216, 928, 928};
+  std::uint32_t left = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(c[i].Left(), left) << i;
+    EXPECT_EQ(c[i].Width(), widths[i]) << i;
+    left += widths[i];
+  }
+  EXPECT_EQ(c[0].MergeBits(), 0x4u);
+  for (std::size_t i : {1u, 2u}) {
+    EXPECT_EQ(c[i].MergeBits(), 0x1u) << i;
+    EXPECT_EQ(c[i].flags, tbl::kSplit | tbl::kMergedAway) << i;
+    EXPECT_GT(c[i].First(), c[i].Last()) << i;
+    EXPECT_EQ(c[i].Last(), 2u) << i;
+  }
+  EXPECT_EQ(c[3].Left(), 3000u);
+  EXPECT_EQ(info.records[0].firstCell, 3u);
+
+  // Splitting a part again works from the first cell and counts its parts.
+  EXPECT_EQ(SplitCell(t, info, 1, 1), 3u);
+  ASSERT_EQ(t.m_rows[0].cells.size(), 5u);
+  EXPECT_EQ(t.m_rows[0].cells[0].Width(), 696u + 216u);
+  EXPECT_EQ(t.m_rows[0].cells[3].Left() + t.m_rows[0].cells[3].Width(), 3000u);
+  EXPECT_EQ(info.records[0].firstCell, 4u);
+
+  // A row never grows past its bound.
+  t.m_rows[0].cells.resize(kMaxRowCells);
+  EXPECT_EQ(SplitCell(t, info, 4, 1), 4u);
+  EXPECT_EQ(t.m_rows[0].cells.size(), kMaxRowCells);
+}
+
+// A table style: fills per condition, and top borders of firstRow (thin) and nwCell (thick).
+const char kBandedStyle[] =
+    "<w:style w:type=\"table\" w:styleId=\"Banded\"><w:name w:val=\"Banded\"/>"
+    "<w:tblPr><w:tblStyleRowBandSize w:val=\"1\"/></w:tblPr>"
+    "<w:tblStylePr w:type=\"band1Horz\"><w:tcPr><w:shd w:val=\"clear\" w:fill=\"00FF00\"/></w:tcPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"band2Horz\"><w:tcPr><w:shd w:val=\"clear\" w:fill=\"0000FF\"/></w:tcPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"firstCol\"><w:tcPr><w:shd w:val=\"clear\" w:fill=\"FFFF00\"/></w:tcPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"firstRow\"><w:tcPr><w:tcBorders><w:top w:val=\"single\" w:sz=\"4\"/></w:tcBorders>"
+    "<w:shd w:val=\"clear\" w:fill=\"FF0000\"/></w:tcPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"nwCell\"><w:tcPr><w:tcBorders><w:top w:val=\"single\" w:sz=\"24\"/></w:tcBorders>"
+    "</w:tcPr></w:tblStylePr>"
+    "</w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Para\"><w:name w:val=\"Para\"/></w:style>";
+
+std::uint32_t Fill(const Imported& d, const Cell& c) { return le::U32(d.FormatOf(c), cellfmt::kBackground); }
+
+TEST(TableStyles, BandingFirstRowFirstColumnAndCornerOnLook04A0) {
+  std::string rows;
+  for (int r = 0; r < 5; ++r) rows += Tr(Tc(P("a" + std::to_string(r))) + Tc(P("b" + std::to_string(r))));
+  Imported d(Tbl(rows, "<w:tblStyle w:val=\"Banded\"/><w:tblLook w:val=\"04A0\"/>", Grid({1000, 1000})) + P("z"), kBandedStyle);
+  ASSERT_EQ(d.tables.size(), 5u);
+  const auto cell = [&](std::size_t r, std::size_t c) { return d.tables.at(r).cells.at(c); };
+  const std::uint32_t red = Fill(d, cell(0, 1)), yellow = Fill(d, cell(1, 0)), green = Fill(d, cell(1, 1)), blue = Fill(d, cell(2, 1));
+  EXPECT_EQ(red, 0x0000FFu);
+  EXPECT_EQ(green, 0x00FF00u);
+  EXPECT_EQ(blue, 0xFF0000u);
+  EXPECT_EQ(yellow, 0x00FFFFu);
+  // The heading row is not part of the banding; rows 2, 3, 4, 5 band 1, 2, 1, 2.
+  EXPECT_EQ(Fill(d, cell(3, 1)), green);
+  EXPECT_EQ(Fill(d, cell(4, 1)), blue);
+  // firstRow is visited after firstCol, so the corner cell is red; the first column below it
+  // is yellow over the bands.
+  EXPECT_EQ(Fill(d, cell(0, 0)), red);
+  for (std::size_t r = 1; r < 5; ++r) EXPECT_EQ(Fill(d, cell(r, 0)), yellow) << r;
+  // nwCell, visited after firstRow, gives the corner its thick top border.
+  const std::uint16_t cornerTop = Border(d.FormatOf(cell(0, 0)), cellfmt::kTop);
+  const std::uint16_t rowTop = Border(d.FormatOf(cell(0, 1)), cellfmt::kTop);
+  EXPECT_GT(rowTop, 0u);
+  EXPECT_GT(cornerTop, rowTop);
+  EXPECT_EQ(Border(d.FormatOf(cell(1, 1)), cellfmt::kTop), 0u);
+}
+
+TEST(TableStyles, WithoutLookBitsOnlyTheBandsApply) {
+  std::string rows;
+  for (int r = 0; r < 3; ++r) rows += Tr(Tc(P("a")) + Tc(P("b")));
+  Imported d(Tbl(rows, "<w:tblStyle w:val=\"Banded\"/><w:tblLook w:val=\"0000\"/>", Grid({1000, 1000})) + P("z"), kBandedStyle);
+  ASSERT_EQ(d.tables.size(), 3u);
+  const std::uint32_t expected[] = {0x00FF00u, 0xFF0000u, 0x00FF00u};
+  for (std::size_t r = 0; r < 3; ++r)
+    for (std::size_t c = 0; c < 2; ++c) EXPECT_EQ(Fill(d, d.tables[r].cells.at(c)), expected[r]) << r << c;
+}
+
+TEST(TableStyles, AParagraphStyleNamedByATableIsIgnored) {
+  Imported d(Tbl(Tr(Tc(P("a"))), "<w:tblStyle w:val=\"Para\"/>", Grid({1000})) + P("z"), kBandedStyle);
+  ASSERT_EQ(d.tables.size(), 1u);
+  EXPECT_EQ(Fill(d, d.tables[0].cells.at(0)), cellfmt::kNoBackground);
+}
+
+class TableStyleTest : public ::testing::Test {
+protected:
+  TableStyleTest() {
+    importer.m_story = std::make_unique<CStory>(&importer);
+    table = std::make_shared<CTable>(&importer, importer.m_story.get(), nullptr, 0, 0, 9000);
+    importer.m_story->m_tables.current = table.get();
+  }
+  ~TableStyleTest() override { importer.m_story->m_tables.current = nullptr; }
+  PropertyTokenList Tokens(const std::string& children, ChildHandler reader) {
+    importer.m_propertyTokens.clear();
+    test::WalkFragment(importer, children, reader);
+    return importer.m_propertyTokens;
+  }
+  CWpxImporter importer;
+  std::shared_ptr<CTable> table;
+};
+
+TEST_F(TableStyleTest, TableTokens) {
+  const PropertyTokenList list = Tokens(
+      "<w:jc w:val=\"center\"/><w:tblBorders><w:top w:val=\"single\" w:sz=\"8\"/><w:insideH w:val=\"double\"/></w:tblBorders>"
+      "<w:tblCellMar><w:left w:w=\"40\"/><w:top w:w=\"30\" w:type=\"pct\"/></w:tblCellMar><w:tblInd w:w=\"200\" w:type=\"dxa\"/>"
+      "<w:tblLayout w:type=\"fixed\"/><w:tblLook w:val=\"0060\"/><w:tblStyleRowBandSize w:val=\"9\"/><w:tblW w:w=\"2500\" w:type=\"pct\"/>",
+      TablePropertiesChildHandler);
+  BorderSet target{kBorderNotGiven};
+  EXPECT_TRUE(ApplyTableTokens(*table, list, target));
+  const ql::TableProperties& p = table->m_tableProps;
+  EXPECT_EQ(p.alignment, kTableCenter);
+  EXPECT_NE(target[BorderSet::kTop].style, kBorderNotGiven);
+  EXPECT_EQ(target[BorderSet::kTop].size, 8u);
+  EXPECT_NE(target[BorderSet::kBetween].style, kBorderNotGiven);
+  EXPECT_EQ(target[BorderSet::kLeft].style, kBorderNotGiven);
+  // The table's own borders are not touched.
+  EXPECT_EQ(p.borders[BorderSet::kTop].style, kBorderNotGiven);
+  EXPECT_EQ(p.margins, (Margins{40, 0, 108, 0}));
+  EXPECT_EQ(p.indent, 200);
+  EXPECT_EQ(p.fixedLayout, 1u);
+  EXPECT_EQ(p.look, 0x60u);
+  EXPECT_EQ(p.rowBandSize, 3u);
+  EXPECT_EQ(p.width, 4500u);
+
+  BorderSet none{kBorderNotGiven};
+  EXPECT_FALSE(ApplyTableTokens(*table, Tokens("<w:jc w:val=\"right\"/>", TablePropertiesChildHandler), none));
+  EXPECT_EQ(p.alignment, kTableRight);
+}
+
+TEST_F(TableStyleTest, RowAndCellTokens) {
+  ApplyRowTokens(*table, Tokens("<w:cantSplit/><w:gridBefore w:val=\"-3\"/><w:gridAfter w:val=\"2\"/>"
+                                "<w:trHeight w:val=\"300\" w:hRule=\"exact\"/><w:jc w:val=\"end\"/><w:wBefore w:w=\"70\"/>",
+                                RowPropertiesChildHandler));
+  const RowProperties& r = table->m_rowProps;
+  EXPECT_EQ(r.cannotSplit, 1u);
+  EXPECT_EQ(r.gridBefore, 0u);
+  EXPECT_EQ(r.gridAfter, 2u);
+  EXPECT_EQ(r.height, -300);
+  EXPECT_EQ(r.alignment, static_cast<std::int32_t>(kTableEnd));
+  EXPECT_EQ(r.widthBefore, (WidthValue{kWidthDxa, 70}));
+
+  BorderSet target{kBorderNotGiven};
+  EXPECT_TRUE(ApplyCellTokens(*table, Tokens("<w:tcW w:w=\"0\" w:type=\"dxa\"/><w:gridSpan w:val=\"0\"/><w:vMerge w:val=\"restart\"/>"
+                                             "<w:vAlign w:val=\"center\"/><w:tcMar><w:right w:w=\"55\" w:type=\"dxa\"/></w:tcMar>"
+                                             "<w:tcBorders><w:bottom w:val=\"single\"/><w:between w:val=\"single\"/></w:tcBorders>"
+                                             "<w:shd w:val=\"clear\" w:fill=\"FF0000\"/>",
+                                             CellPropertiesChildHandler),
+                              target));
+  const CellProperties& c = table->m_cellProps;
+  EXPECT_EQ(c.preferredWidth, (WidthValue{kWidthAuto, 0}));
+  EXPECT_EQ(c.gridSpan, 1u);
+  EXPECT_EQ(c.mergeBits, tbl::kVMergeStart);
+  EXPECT_EQ(c.verticalAlignment, kVAlignCenter);
+  EXPECT_EQ(c.margins[2], 55);
+  EXPECT_NE(target[BorderSet::kBottom].style, kBorderNotGiven);
+  // A side cells do not have ends the application: the shading after it is not replayed.
+  EXPECT_EQ(c.shading.pattern, kBorderNotGiven);
+}
+
+TEST_F(TableStyleTest, RowConditionsBandAfterTheHeadingRow) {
+  ql::TableProperties& tp = table->m_tableProps;
+  tp.look = 0x4A0;
+  tp.rowBandSize = 1;
+  const std::uint32_t expected[] = {0x800, 0x20, 0x10, 0x20, 0x10};
+  for (std::uint32_t r = 0; r < 5; ++r) {
+    table->m_rowProps.look = tp.look;
+    table->m_rowProps.rowBandSize = tp.rowBandSize;
+    table->m_rowProps.conditions = 0;
+    TableRow row;
+    if (r == 0) row.flags |= tbl::kFirstRow;
+    ApplyRowConditions(*table, row);
+    EXPECT_EQ(table->m_rowProps.conditions, expected[r]) << r;
+  }
+  // With look 0x40 the last row leaves the banding too.
+  table->m_rowProps.look = 0x60;
+  table->m_rowProps.conditions = 0;
+  TableRow last;
+  last.flags |= tbl::kLastRow;
+  ApplyRowConditions(*table, last);
+  EXPECT_EQ(table->m_rowProps.conditions, 0x400u);
+}
+
+TEST_F(TableStyleTest, CellConditionsAndTheFormatsItsParagraphsStartFrom) {
+  StyleRecord style;
+  style.type = StyleRecord::kTable;
+  importer.m_propertyTokens.clear();
+  test::WalkFragment(importer, "<w:b/>", RunPropertiesChildHandler);
+  style.conditionTokens[StyleRecord::kRunList][5] = importer.m_propertyTokens;  // firstRow
+  style.conditionMasks[StyleRecord::kRunList] = 0x800;
+  StyleRecord paragraph;
+  importer.m_styles = {style, paragraph};
+
+  ApplyTableStyle(*table, 2);
+  EXPECT_EQ(table->m_style, nullptr);
+  EXPECT_EQ(table->m_tableProps.style, 0u);
+  ApplyTableStyle(*table, 7);
+  EXPECT_EQ(table->m_style, nullptr);
+  ApplyTableStyle(*table, 1);
+  ASSERT_EQ(table->m_style, &importer.m_styles[0]);
+
+  table->m_rowProps.look = 0x4A0;
+  table->m_rows.emplace_back();
+  TableRow& row = table->m_rows.back();
+  const CharacterFormat plain = importer.m_characterFormat;
+  for (std::uint32_t c = 0; c < 3; ++c) {
+    row.cells.emplace_back();
+    if (c == 2) row.cells.back().flags |= tbl::kLastCell;
+    table->m_cellProps.conditions = 0x800;
+    importer.m_characterFormat = plain;
+    ApplyCellConditions(*table, row.cells.back());
+    EXPECT_TRUE(table->m_cellCharacterFormat.flags & chr::kBold) << c;
+  }
+  EXPECT_TRUE(row.cells[0].flags & tbl::kFirstCell);
+  EXPECT_EQ(importer.m_cellConditions, 0x800u);  // look 0x4A0 has no last column
+
+  // A cell without conditions starts from the formats as they are.
+  table->m_cellProps.conditions = 0;
+  table->m_rowProps.look = 0x400;
+  importer.m_characterFormat = plain;
+  row.cells.emplace_back();
+  ApplyCellConditions(*table, row.cells.back());
+  EXPECT_EQ(importer.m_cellConditions, 0u);
+  EXPECT_FALSE(table->m_cellCharacterFormat.flags & chr::kBold);
+}
+
+TEST(TableImport, AHeaderTableReachesTheHeaderBlock) {
+  PackageBuilder p;
+  p.Header("rH", "header1.xml", Tbl(Tr(Tc(P("h1")) + Tc(P("h2"))), "", Grid({1000, 1000})) + "<w:p/>");
+  p.body = P("body") + "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rH\"/></w:sectPr>";
+  ImportRun run(p);
+  const auto& blocks = run.Importer().m_sections.at(0).slotBlocks[kDefaultHeader];
+  ASSERT_EQ(blocks.size(), 1u);
+  const auto view = MakeTextBlockView({blocks[0]->m_bytes.Data(), blocks[0]->m_bytes.Size()});
+  ASSERT_TRUE(view);
+  const std::u16string text(view->Text());
+  const auto t = view->Records(BlockSection::kTables);
+  ASSERT_GE(t.size(), 12u + 2 * 18u);
+  EXPECT_EQ(le::U16(t, 0), 1u);
+  EXPECT_EQ(le::U16(t, 2), 2u);
+  const char16_t* expected[] = {u"h1\n", u"h2\n"};
+  for (std::size_t c = 0; c < 2; ++c) {
+    const std::uint16_t first = le::U16(t, 12 + 18 * c), last = le::U16(t, 14 + 18 * c);
+    ASSERT_GE(first, 1u);
+    ASSERT_LE(last, text.size());
+    EXPECT_EQ(text.substr(first - 1u, last - first + 1u), expected[c]) << c;
+  }
+}
+
+TEST(TableImport, TheSettingsSeparatorsAreTheDocuments) {
+  PackageBuilder p;
+  p.body = P("x");
+  p.DocumentPart("settings", "settings.xml", "settings", "<w:decimalSymbol w:val=\",\"/><w:listSeparator w:val=\";\"/>", "settings");
+  ImportRun run(p);
+  const CWpxImporter& importer = run.Importer();
+  EXPECT_EQ(importer.m_decimalSymbol, u',');
+  EXPECT_EQ(importer.m_listSeparator, u';');
+  EXPECT_EQ(importer.m_thousandsSeparator, u'.');
+  EXPECT_TRUE(importer.m_normalizeSeparators);
 }
 
 // Every block of the body, with its tables.
@@ -434,6 +796,27 @@ TEST(TableBlocks, ATableHoldingNestedTablesPastABlockKeepsItsTextWithoutRecords)
   EXPECT_NE(all.find(u"in\n"), std::u16string::npos);
   // Only the small table after it keeps its record.
   EXPECT_EQ(tables, 1u);
+}
+
+TEST(TableBlocks, RowsWhoseJoinedTextWouldPassABlockAreNotJoined) {
+  std::uint32_t result = 1;
+  const auto blocks = ImportBlocks(Tbl(Tr(Tc(P(std::string(40000, 'x')), "<w:vMerge w:val=\"restart\"/>") + Tc(P("b"))) +
+                                           Tr(Tc(P(std::string(30000, 'y')), "<w:vMerge/>") + Tc(P("d"))),
+                                       "", Grid({1000, 1000})) +
+                                       P("end"),
+                                   &result);
+  ASSERT_EQ(result, 0u);
+  std::u16string all;
+  std::size_t records = 0;
+  for (const auto& [text, tables] : blocks) {
+    all += text;
+    for (const Table& t : tables) {
+      EXPECT_EQ(t.rows, 1u);
+      ++records;
+    }
+  }
+  EXPECT_EQ(records, 2u);
+  EXPECT_NE(all.find(std::u16string(30000, u'y')), std::u16string::npos);
 }
 
 // The property readers on a table being read.

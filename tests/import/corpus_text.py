@@ -149,10 +149,8 @@ def merge_kind(tcpr, name):
     return "continue" if val in (None, "continue") else "start" if val == "restart" else None
 
 
-def row_merges(tr, first_row, above):
-    """The cells of a row whose text the filter drops as merged away, and the row's vertical
-    merge records ((first column, column after, first index, last index, cells after)) for
-    the row below. Rows join only where the cells line up with those above."""
+def row_info(tr, first_row):
+    """The cells of a row with their grid columns and merge kinds as the filter keeps them."""
     cells = list(row_cells(tr))
     trpr = child_named(tr, "trPr")
     column = max(int_val(child_named(trpr, "gridBefore") if trpr is not None else None, 0), 0)
@@ -167,36 +165,178 @@ def row_merges(tr, first_row, above):
             h = None
         if i == len(cells) - 1 and h == "start":
             h = None
-        info.append({"tc": tc, "first": column, "after": column + span, "h": h, "v": v})
+        info.append({"tc": tc, "first": column, "after": column + span, "h": h, "v": v, "split": False, "gone": False})
         column += span
+    return info
+
+
+def table_rows(tbl):
+    """The w:tr of a table, looking through custom XML and content controls."""
+    for c in tbl:
+        name = local(c.tag)
+        if name == "tr":
+            yield c
+        elif name in ("customXml", "sdt", "sdtContent"):
+            yield from table_rows(c)
+
+
+MAX_ROW_CELLS = 4096
+MAX_REPAIRS = 16
+
+
+def table_drops(tbl):
+    """The cells of a table whose text the filter drops as merged away: horizontal merge
+    continuations, and vertical continuations joined to the cell above, where rows that do
+    not line up are made to by splitting cells into empty parts (at most 16 repairs a cell)."""
+    rows = [row_info(tr, i == 0) for i, tr in enumerate(table_rows(tbl))]
     dropped = set()
-    run = False
-    for c in info:
-        if c["h"] == "start":
-            run = True
-        elif c["h"] == "continue" and run:
+
+    def drop(c):
+        c["gone"] = True
+        if c["tc"] is not None:
             dropped.add(id(c["tc"]))
-        else:
-            run = False
-    records = []
-    i = 0
-    while i < len(info):
-        c = info[i]
-        if c["v"] is None:
-            i += 1
+
+    for info in rows:
+        run = False
+        for c in info:
+            if c["h"] == "start":
+                run = True
+            elif c["h"] == "continue" and run:
+                drop(c)
+            else:
+                run = False
+
+    def records_of(info):
+        out, i = [], 0
+        while i < len(info):
+            c = info[i]
+            if c["v"] is None:
+                i += 1
+                continue
+            last = i
+            if c["h"] == "start":
+                while last + 1 < len(info) and info[last + 1]["h"] == "continue":
+                    last += 1
+            out.append({"cols": (c["first"], info[last]["after"]), "fi": i, "li": last,
+                        "cont": c["v"] == "continue", "above": None})
+            i = last + 1
+        return out
+
+    recs = [None] * len(rows)
+    joined = [False] * len(rows)
+
+    def after(k, m):
+        return len(rows[k]) - m["li"] - 1
+
+    def top(k):
+        while k > 0 and joined[k]:
+            k -= 1
+        return k
+
+    def split_cell(k, c, n):
+        row = rows[k]
+        if row[c]["h"] == "start":
+            while c + 1 < len(row) and row[c + 1]["h"] == "continue":
+                c += 1
+        while c + 1 < len(row) and row[c + 1]["split"]:
+            c += 1
+        for _ in range(n):
+            row.insert(c + 1, {"tc": None, "first": None, "after": None, "h": None, "v": None, "split": True, "gone": True})
+        for m in recs[k] or []:
+            if m["fi"] > c:
+                m["fi"] += n
+                m["li"] += n
+            elif m["li"] > c:
+                m["li"] += n
+        return c + n
+
+    def split_rows(first, last, c, n, at_row):
+        if n <= 0:
+            return False, None
+        for k in range(first, last + 1):
+            if c >= len(rows[k]) or len(rows[k]) + n > MAX_ROW_CELLS:
+                return False, None
+        at = None
+        for k in range(first, last + 1):
+            a = split_cell(k, c, n)
+            if k == at_row:
+                at = a
+        return True, at
+
+    def mismatch(r, m, p):
+        bits = 0
+        if m["li"] - m["fi"] != p["li"] - p["fi"]:
+            bits |= 0x2
+        if m["fi"] < p["fi"]:
+            bits |= 0x4
+        if m["fi"] > p["fi"]:
+            bits |= 0x8
+        if after(r, m) < after(r - 1, p):
+            bits |= 0x10
+        if after(r, m) > after(r - 1, p):
+            bits |= 0x20
+        return bits
+
+    def repair(r, m, p, bits):
+        own = (top(r) if joined[r] else r, r)
+        up = (top(r - 1), r if joined[r] else r - 1)
+        ma, pa = after(r, m), after(r - 1, p)
+        if bits & 0x4:
+            return m["fi"] != 0 and split_rows(*own, m["fi"] - 1, p["fi"] - m["fi"], r)[0]
+        if bits & 0x8:
+            return p["fi"] != 0 and split_rows(*up, p["fi"] - 1, m["fi"] - p["fi"], r - 1)[0]
+        if bits & 0x10:
+            return ma != 0 and split_rows(*own, m["li"] + 1, pa - ma, r)[0]
+        if bits & 0x20:
+            return pa != 0 and split_rows(*up, p["li"] + 1, ma - pa, r - 1)[0]
+        ms, ps = m["li"] - m["fi"], p["li"] - p["fi"]
+        if ms < ps:
+            ok, at = split_rows(*own, m["li"], ps - ms, r)
+            if ok:
+                m["li"] = max(m["li"], at)
+            return ok
+        ok, at = split_rows(*up, p["li"], ms - ps, r - 1)
+        if ok:
+            p["li"] = max(p["li"], at)
+        return ok
+
+    r = 0
+    while r < len(rows):
+        recs[r] = records_of(rows[r])
+        if not rows[r] or r == 0:
+            r += 1
             continue
-        last = i
-        if c["h"] == "start":
-            while last + 1 < len(info) and info[last + 1]["h"] == "continue":
-                last += 1
-        rec = (c["first"], info[last]["after"], i, last, len(info) - last - 1)
-        records.append(rec)
-        if c["v"] == "continue":
-            match = next((a for a in above if a[0] == rec[0] and a[1] == rec[1]), None)
-            if match is not None and match[2:] == rec[2:]:
-                dropped.add(id(c["tc"]))
-        i = last + 1
-    return dropped, records
+        for m in recs[r]:
+            if m["cont"]:
+                m["above"] = next((a for a in recs[r - 1] if a["cols"] == m["cols"]), None)
+        removed = False
+        for m in recs[r]:
+            p = m["above"]
+            if p is None:
+                continue
+            aligned = False
+            repairs = 0
+            while True:
+                bits = mismatch(r, m, p)
+                if not bits:
+                    aligned = True
+                    break
+                if repairs == MAX_REPAIRS or not repair(r, m, p, bits):
+                    break
+                repairs += 1
+            if not aligned:
+                continue
+            joined[r] = True
+            for c in range(m["fi"], min(m["li"], len(rows[r]) - 1) + 1):
+                drop(rows[r][c])
+            if all(c["gone"] for c in rows[r]):
+                # Nothing of the row is left: it goes.
+                del rows[r], recs[r], joined[r]
+                removed = True
+                break
+        if not removed:
+            r += 1
+    return dropped
 
 
 def attr(node, name):
@@ -248,8 +388,8 @@ class Reader:
         self.last = None  # the last paragraph begun
         self.section_start = 0  # paragraphs in self.out before the current section
         self.cell_end = None  # the closing paragraph of the innermost cell
-        self.rows = None  # of the innermost table: still at its first row, the row above's merge records
-        self.dropped = set()  # ids of the current row's cells merged away
+        self.rows = None  # of the innermost table: the ids of its cells merged away
+        self.dropped = set()  # ids of the current table's cells merged away
         self.after_table = None  # paragraphs out when a table nested in the current cell ended
 
     def branch(self, alternate):
@@ -283,15 +423,13 @@ class Reader:
             elif name == "tbl":
                 self.tables += 1
                 saved = self.rows
-                self.rows = {"first": True, "above": []}
+                self.rows = {"dropped": table_drops(child)}
                 self.runs(child, para)
                 self.rows = saved
                 self.tables -= 1
                 self.after_table = len(self.out)
             elif name == "tr" and self.rows is not None:
-                dropped, records = row_merges(child, self.rows["first"], self.rows["above"])
-                self.rows["first"], self.rows["above"] = False, records
-                saved, self.dropped = self.dropped, dropped
+                saved, self.dropped = self.dropped, self.rows["dropped"]
                 self.runs(child, para)
                 self.dropped = saved
             elif name == "tc":

@@ -188,6 +188,7 @@ public:
   std::uint32_t m_cellsBegun = 0;  // over the whole table, the current one's 1-based number
   std::uint32_t m_flags = 0;
   std::vector<Record80> m_formats;  // local, 1-based from the cells
+  Record80Index m_formatIndex;
   const StyleRecord* m_style = nullptr;
   std::vector<GridColumn> m_grid;
   std::uint32_t m_gridWidth = 0;
@@ -204,6 +205,10 @@ public:
   ParagraphFormat m_tableParagraphFormat;
   CharacterFormat m_tableCharacterFormat;
   bool m_formatsSaved = false;
+  // The current cell's formats after its conditions: its paragraphs start from them when the
+  // table has a style.
+  ParagraphFormat m_cellParagraphFormat;
+  CharacterFormat m_cellCharacterFormat;
   std::uint32_t m_rowStart = 0;
   std::vector<CellProperties> m_finishedCells;  // of the current row
 

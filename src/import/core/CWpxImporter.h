@@ -115,6 +115,7 @@ public:
   char16_t m_thousandsSeparator = 0;
   char16_t m_listSeparator = 0;
   bool m_normalizeSeparators = false;
+  std::uint32_t m_cellConditions = 0;  // the table-style condition bits of the current cell
   Atoms m_authors;                 // of revisions and comments
   Atoms m_commentTexts;
   std::uint32_t m_blockFlags = 0x0008801D;  // flags1 and flags2 every written block starts from

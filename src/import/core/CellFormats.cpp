@@ -71,7 +71,7 @@ Border ChooseBorder(std::size_t side, const CTable& table, const TableCell& cell
 }
 
 std::uint16_t AddLocal(CTable& table, const Record80& record) {
-  const std::uint32_t i = FindOrAddRecord80(&table.m_formats, record);
+  const std::uint32_t i = FindOrAddRecord80(&table.m_formats, &table.m_formatIndex, record);
   return static_cast<std::uint16_t>(std::min<std::uint32_t>(i, 0xFFFF));
 }
 

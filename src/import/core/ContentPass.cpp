@@ -278,8 +278,14 @@ void BeginParagraph(CWpxImporter& importer) {
   if (InTable(importer)) {
     // The paragraph style is replayed on top of the table's formats once it is known.
     const CTable& table = *importer.m_story->m_tables.current;
-    pf = table.m_formatsSaved ? table.m_tableParagraphFormat : importer.m_defaultParagraphFormat;
-    cf = table.m_formatsSaved ? table.m_tableCharacterFormat : importer.m_defaultCharacterFormat;
+    if (table.m_style && (table.m_flags & tbl::kCellOpen)) {
+      // A styled table's cell has its formats prepared for its conditions.
+      pf = table.m_cellParagraphFormat;
+      cf = table.m_cellCharacterFormat;
+    } else {
+      pf = table.m_formatsSaved ? table.m_tableParagraphFormat : importer.m_defaultParagraphFormat;
+      cf = table.m_formatsSaved ? table.m_tableCharacterFormat : importer.m_defaultCharacterFormat;
+    }
     pf.style = cf.style = defaultStyle;
     pf.extraFlags |= para::kFromTable;
   } else {

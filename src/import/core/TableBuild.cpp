@@ -6,6 +6,8 @@
 
 #include "hostdoc/CStory.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/CellFieldSteps.h"
+#include "import/core/TableStyles.h"
 #include "import/core/TextFlow.h"
 #include "import/core/WalkHelpers.h"
 
@@ -154,6 +156,7 @@ void BeginRow(CTable& t, std::uint32_t position) {
   if (t.m_rowCount == 0) row.flags |= tbl::kFirstRow;
   ++t.m_rowCount;
   if (t.m_rowCount == t.m_info.rowCount) row.flags |= tbl::kLastRow;
+  ApplyRowConditions(t, row);
 }
 
 void BeginCell(CTable& t, std::uint32_t position) {
@@ -184,6 +187,7 @@ void BeginCell(CTable& t, std::uint32_t position) {
   ++t.m_nesting;
   ++t.m_cellsBegun;
   if (t.m_nesting == t.m_rowBaseCellProps.cellsInRow) cell.flags |= tbl::kLastCell;
+  ApplyCellConditions(t, cell);
 }
 
 void EndCell(CWpxImporter& importer) {
@@ -195,6 +199,7 @@ void EndCell(CWpxImporter& importer) {
   context.afterTable = 0;
   CTable* t = context.current;
   if (t) {
+    if (TableCell* cell = t->CurrentCell()) CompleteCellFormula(importer, *t, *cell);
     t->m_flags &= ~tbl::kCellOpen;
     if (TableCell* cell = t->CurrentCell()) {
       cell->SetLast(story.TextLength());
@@ -202,6 +207,7 @@ void EndCell(CWpxImporter& importer) {
       t->m_finishedCells.push_back(t->m_cellProps);
     }
   }
+  HandCellEndToFields(importer, story.TextLength());
   RestoreHandler(importer);
 }
 
@@ -258,7 +264,7 @@ void FinalizeCellFormats(CTable& t) {
     for (TableCell& cell : row.cells) {
       const std::uint16_t local = cell.Format();
       if (local == 0 || local > t.m_formats.size()) continue;
-      if (map[local] == 0) map[local] = FindOrAddRecord80(&story.m_tables.tableProps, t.m_formats[local - 1]);
+      if (map[local] == 0) map[local] = FindOrAddRecord80(&story.m_tables.tableProps, &story.m_tables.tablePropsIndex, t.m_formats[local - 1]);
       cell.SetFormat(static_cast<std::uint16_t>(std::min<std::uint32_t>(map[local], 0xFFFF)));
     }
   t.m_formats.clear();
@@ -290,7 +296,10 @@ void WriteTable(CTable& t) {
   };
   for (std::size_t r = 0; r < t.m_rows.size();) {
     std::size_t end = r + 1;
-    while (end < t.m_rows.size() && (t.m_rows[end].flags & tbl::kJoinedAbove)) ++end;
+    // A record holds rows x columns cells: a joined row of another width starts a record.
+    while (end < t.m_rows.size() && (t.m_rows[end].flags & tbl::kJoinedAbove) &&
+           t.m_rows[end].cells.size() == t.m_rows[r].cells.size())
+      ++end;
     TableRow& head = t.m_rows[r];
     if (!head.cells.empty()) {
       TableRecord record;

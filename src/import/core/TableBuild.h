@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "import/core/CTable.h"
 
@@ -40,6 +41,27 @@ Record80 CellFormatOf(const CTable& table, const TableCell& cell);
 // Merges: horizontal ones when a table ends, vertical ones over the finished tree.
 void MergeHorizontally(CTable& table);
 void MergeVertically(CTable& table);
+
+// A cell that starts or continues a vertical merge, with the cells continuing it horizontally.
+struct VerticalMergeRecord {
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::uint32_t firstRow = 0;  // of its chain
+  std::uint32_t firstCell = 0, lastCell = 0;
+  std::int64_t left = 0, right = 0;
+  bool continuation = false;
+  bool joined = false;
+  std::size_t above = kNone;  // index in the row above's records
+};
+// A row as the vertical merge sees it.
+struct RowMergeInfo {
+  std::uint32_t row = 0;
+  std::vector<VerticalMergeRecord> records;
+};
+// Adds n empty parts after the cell (after the last cell of its horizontal merge or earlier
+// parts), sharing its width, and moves the row's records; returns the index of the last new
+// part. No part is added where the row would pass kMaxRowCells; then the result is cellIndex.
+inline constexpr std::uint32_t kMaxRowCells = 4096;
+std::uint32_t SplitCell(CTable& table, RowMergeInfo& info, std::uint32_t cellIndex, std::uint32_t n);
 
 // Number cells for the formulas that refer to cells by direction: value type 1 on each
 // referred cell whose text starts like a number, its separators normalised when asked.

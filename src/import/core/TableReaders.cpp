@@ -10,8 +10,10 @@
 #include "import/core/CellExtension.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/ContentPass.h"
+#include "import/core/TableStyles.h"
 #include "import/core/WalkHelpers.h"
 #include "ooxml/MeasureValues.h"
+#include "import/parts/StyleResolution.h"
 #include "platform/MulDiv.h"
 
 namespace ql {
@@ -110,6 +112,10 @@ void TablePropertiesHandler(CWpxImporter& importer) {
   if (!t || !IsWNamespace(top.namespaceIndex)) return;
   TableProperties& p = t->m_tableProps;
   switch (top.localIndex) {
+    case kEl_tblStyle:
+      MarkHandled(importer);
+      ApplyTableStyle(*t, FindOwnAttribute(importer, kAttr_val) ? FindStyleByName(importer, Cursor(importer).Value()) : 0);
+      break;
     case kEl_bidiVisual: MarkHandled(importer); p.rightToLeft = ReadValOnOff(importer) ? 1 : 0; break;
     case kEl_jc: MarkHandled(importer); ReadAlignment(importer, p.alignment); break;
     case kEl_shd: MarkHandled(importer); ReadShadingAttributes(importer, p.shading); break;
