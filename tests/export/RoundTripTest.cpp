@@ -134,6 +134,7 @@ std::string ChildOrderFault(const std::string& xml) {
                     "w:pgBorders", "w:pgNumType", "w:cols", "w:titlePg"}},
       {"w:pBdr", {"w:top", "w:left", "w:bottom", "w:right", "w:between"}},
       {"w:pgBorders", {"w:top", "w:left", "w:bottom", "w:right"}},
+      {"w:footnotePr", {"w:numFmt", "w:numStart"}},
       {"w:style", {"w:name", "w:basedOn", "w:next", "w:qFormat", "w:pPr", "w:rPr"}},
       {"w:styles", {"w:docDefaults", "w:style"}},
   };
@@ -159,7 +160,17 @@ std::string ChildOrderFault(const std::string& xml) {
       if (has("w:background") && index("w:background") != 0) return "background not first";
     } else if (e.name == "w:body") {
       if (has("w:sectPr") && index("w:sectPr") != last) return "body: sectPr not last";
-    } else if (e.name == "w:p") {
+    }
+    // Runs stand only where run content goes: never straight in a story or a cell.
+    if ((e.name == "w:body" || e.name == "w:hdr" || e.name == "w:ftr" || e.name == "w:tc" || e.name == "w:footnote") &&
+        has("w:r")) {
+      return e.name + ": w:r outside a run container";
+    }
+    if (e.name == "w:ins" || e.name == "w:del") {
+      for (const std::string& child : c)
+        if (child != "w:r") return e.name + ": holds " + child;
+    }
+    if (e.name == "w:p") {
       if (has("w:pPr") && index("w:pPr") != 0) return "p: pPr not first";
     } else if (e.name == "w:r") {
       if (has("w:rPr") && index("w:rPr") != 0) return "r: rPr not first";
@@ -381,6 +392,11 @@ TEST(RoundTrip, ChildOrderCheckerFindsMisplacedProperties) {
   EXPECT_EQ(ChildOrderFault("<w:rPr><w:sz/><w:b/></w:rPr>"), "w:rPr: w:b out of order");
   EXPECT_EQ(ChildOrderFault("<w:style><w:basedOn/><w:name/></w:style>"), "w:style: w:name out of order");
   EXPECT_EQ(ChildOrderFault("<w:sectPr><w:footerReference/><w:headerReference/><w:pgSz/><w:pgMar/></w:sectPr>"), "");
+  EXPECT_EQ(ChildOrderFault("<w:sectPr><w:pgSz/><w:type/></w:sectPr>"), "w:sectPr: w:type out of order");
+  EXPECT_EQ(ChildOrderFault("<w:sectPr><w:cols/><w:pgBorders/></w:sectPr>"), "w:sectPr: w:pgBorders out of order");
+  EXPECT_EQ(ChildOrderFault("<w:body><w:r/></w:body>"), "w:body: w:r outside a run container");
+  EXPECT_EQ(ChildOrderFault("<w:p><w:ins><w:p/></w:ins></w:p>"), "w:ins: holds w:p");
+  EXPECT_EQ(ChildOrderFault("<w:p><w:ins><w:r/></w:ins><w:del><w:r/></w:del></w:p>"), "");
 }
 
 TEST(RoundTrip, SampleDocumentKeepsItsText) {
