@@ -3,6 +3,7 @@
 // where a comment range's reference run goes.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <regex>
 
 #include "ExportFixture.h"
@@ -78,6 +79,26 @@ TEST(MarkerOrder, TheLaterStartedEndIsFirstWhicheverIsInsertedFirst) {
   set.Insert(Marker(StoryMarker::kBookmarkEnd, 5, 1));
   ASSERT_EQ(set.List().size(), 2u);
   EXPECT_EQ(set.List()[0].key, 2u);
+}
+
+TEST(MarkerOrder, InsertingAllAtOnceGivesTheOrderOfSingleInserts) {
+  std::mt19937 rng(19);
+  static constexpr std::uint32_t kKinds[] = {2, 5, 6, 7, 12, 13, 14};
+  for (int round = 0; round < 50; ++round) {
+    CWpxExporter exporter;
+    StoryMarkerSet one(exporter), all(exporter);
+    std::vector<StoryMarker> batch;
+    for (std::uint32_t i = 0; i < 40; ++i) {
+      StoryMarker m = Marker(kKinds[rng() % 7], rng() % 6, rng() % 4);
+      m.id = i;  // tells equal markers apart
+      one.Insert(m);
+      if (i < 10) all.Insert(m);
+      else batch.push_back(m);
+    }
+    all.InsertAll(batch);
+    ASSERT_EQ(one.List().size(), all.List().size());
+    for (std::size_t i = 0; i < one.List().size(); ++i) ASSERT_EQ(one.List()[i].id, all.List()[i].id) << i;
+  }
 }
 
 TEST(MarkerDue, EmptyListIsNeverDue) {

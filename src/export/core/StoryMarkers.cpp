@@ -120,9 +120,16 @@ std::uint32_t MarkerClass(std::uint32_t kind) noexcept {
 }
 
 void StoryMarkerSet::Insert(const StoryMarker& marker) {
-  auto at = m_list.end();
-  while (at != m_list.begin() && GoesBefore(marker, *std::prev(at))) --at;
-  m_list.insert(at, marker);
+  // After every marker it does not go before: equal ones keep their insertion order.
+  m_list.insert(std::upper_bound(m_list.begin(), m_list.end(), marker, GoesBefore), marker);
+}
+
+void StoryMarkerSet::InsertAll(std::vector<StoryMarker> markers) {
+  // The same order as one Insert after another, without moving the list for each.
+  std::vector<StoryMarker> all(m_list.begin(), m_list.end());
+  all.insert(all.end(), markers.begin(), markers.end());
+  std::stable_sort(all.begin(), all.end(), GoesBefore);
+  m_list.assign(all.begin(), all.end());
 }
 
 bool StoryMarkerSet::IsDueEnd() const noexcept {
@@ -191,6 +198,8 @@ void PrepareStoryMarkers(CWpxExporter& exporter, StoryMarkerSet& set, const std:
   }
   CollectRanges(exporter, blocks, BlockSection::kBookmarks, false, pairs, hasToc);
   CollectRanges(exporter, blocks, BlockSection::kPermissions, true, pairs, hasToc);
+  std::vector<StoryMarker> sorted;
+  sorted.reserve(2 * pairs.size());
   for (const Pair& p : pairs) {
     StoryMarker start, end;
     start.id = end.id = ++root.m_runningId;
@@ -202,8 +211,8 @@ void PrepareStoryMarkers(CWpxExporter& exporter, StoryMarkerSet& set, const std:
     end.key = p.start;
     start.nameId = end.nameId = p.nameId;
     start.editor = end.editor = p.editor;
-    set.Insert(start);
-    set.Insert(end);
+    sorted.push_back(start);
+    sorted.push_back(end);
   }
   // Named positions: a bookmark without extent, each name written once.
   std::uint32_t offset = 0;
@@ -223,10 +232,11 @@ void PrepareStoryMarkers(CWpxExporter& exporter, StoryMarkerSet& set, const std:
       point.key = point.position;
       point.nameId = nameId;
       point.id = ++root.m_runningId;
-      set.Insert(point);
+      sorted.push_back(point);
     }
     offset += length;
   }
+  set.InsertAll(std::move(sorted));
 }
 
 bool WriteBookmarkStart(CWpxExporter& exporter, CWpxDomNode* parent, std::uint32_t id, std::uint32_t nameIndex) {

@@ -44,6 +44,8 @@ public:
   // Keeps the list sorted by position; ties go ends first (the later-started first), then
   // points, then starts (the later-ending first), smaller kinds first.
   void Insert(const StoryMarker& marker);
+  // The markers inserted in their order, as by Insert one after another.
+  void InsertAll(std::vector<StoryMarker> markers);
   // Due tests on the head; all false for an empty list.
   bool IsDueEnd() const noexcept;     // reached, may go between paragraphs
   bool IsDueStart() const noexcept;   // reached, may go inside a paragraph
