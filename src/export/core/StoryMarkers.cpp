@@ -144,7 +144,9 @@ bool StoryMarkerSet::IsDueBefore() const noexcept {
   return !m_list.empty() && m_list.front().position < m_position && m_list.front().placement < 2;
 }
 
-bool StoryMarkerSet::WriteMarker(std::uint32_t tableDepth, CWpxDomNode* parent) {
+// The table depth is for the table writer, which nests bookmark ends by it; no kind written
+// here depends on it yet.
+bool StoryMarkerSet::WriteMarker(std::uint32_t /*tableDepth*/, CWpxDomNode* parent) {
   if (m_list.empty()) return false;
   StoryMarker m = m_list.front();
   m_list.pop_front();
@@ -158,7 +160,6 @@ bool StoryMarkerSet::WriteMarker(std::uint32_t tableDepth, CWpxDomNode* parent) 
       m_exporter.m_root->m_flags |= kPermissionWritten;
       return true;
     case StoryMarker::kBookmarkStart:
-      m.depth = tableDepth;
       return WriteBookmarkStart(m_exporter, parent, m.id, m.nameId);
     case StoryMarker::kBookmarkEnd: return WriteBookmarkEnd(parent, m.id);
     case StoryMarker::kPermissionEnd: SetInt(Add(parent, kEl_permEnd), kAttr_id, static_cast<std::int32_t>(m.id)); return true;
