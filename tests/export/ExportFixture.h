@@ -55,6 +55,12 @@ struct SectionSpec {
   std::uint32_t bits = 0x20;
   std::array<Bytes, 6> blocks{};
   std::array<std::uint16_t, 6> links{};
+  // Geometry: the column count, separator word and gap; widths and the gaps between them
+  // for unequal columns (none: equal).
+  std::uint16_t columns = 1, separator = 0;
+  std::uint32_t gap = 0;
+  std::vector<std::uint32_t> widths, gaps;
+  Bytes pageBorder;  // the 44-byte record, none when empty
 
   Bytes Build() const {
     static constexpr std::uint16_t kBlockFlag[] = {0x80, 0x1, 0x8000, 0x4, 0x2, 0x8};
@@ -66,6 +72,9 @@ struct SectionSpec {
     for (std::size_t k = 0; k < 6; ++k)
       if (!blocks[k].empty() || ((k == 0 || k == 2) && links[k] != 0)) flags |= kBlockFlag[k];
     ::test::Put32(h, 4, 50);
+    if (!widths.empty()) flags |= 0x1000;
+    if (!gaps.empty()) flags |= 0x2000;
+    if (!pageBorder.empty()) flags |= 0x4000;
     ::test::Put16(h, 8, flags);
     for (std::size_t at = 14; at < 22; at += 2) ::test::Put16(h, at, 720);
     ::test::Put32(h, 22, width);
@@ -76,8 +85,13 @@ struct SectionSpec {
     Bytes out = h;
     for (std::size_t k : {1, 4, 3, 5})
       if (flags & kBlockFlag[k]) out.insert(out.end(), blocks[k].begin(), blocks[k].end());
-    out.resize(out.size() + 28, 0);  // geometry: one column
-    ::test::Put16(out, out.size() - 28, 1);
+    out.resize(out.size() + 28, 0);
+    ::test::Put16(out, out.size() - 28, columns);
+    ::test::Put16(out, out.size() - 26, separator);
+    ::test::Put32(out, out.size() - 20, gap);
+    for (std::uint32_t v : widths) out.insert(out.end(), {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)});
+    for (std::uint32_t v : gaps) out.insert(out.end(), {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)});
+    out.insert(out.end(), pageBorder.begin(), pageBorder.end());
     for (std::size_t k : {0, 2})
       if (flags & kBlockFlag[k]) {
         out.push_back(static_cast<std::uint8_t>(links[k]));
@@ -116,6 +130,20 @@ struct StreamSpec {
     return out;
   }
 };
+
+// A 44-byte page-border record: widths and distances left, top, right, bottom; colours; flags.
+inline Bytes PageBorder(std::array<std::int16_t, 4> widths, std::array<std::int16_t, 4> distances, std::uint32_t color,
+                        std::uint16_t flags) {
+  Bytes b(44, 0);
+  ::test::Put16(b, 0, 44);
+  for (std::size_t i = 0; i < 4; ++i) {
+    ::test::Put16(b, 2 + 2 * i, static_cast<std::uint16_t>(widths[i]));
+    ::test::Put16(b, 10 + 2 * i, static_cast<std::uint16_t>(distances[i]));
+    ::test::Put32(b, 18 + 4 * i, color);
+  }
+  ::test::Put16(b, 34, flags);
+  return b;
+}
 
 // A one-block stream of the text with one section.
 inline StreamSpec OneBlock(const std::u16string& text) {

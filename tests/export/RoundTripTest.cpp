@@ -161,6 +161,7 @@ std::string ChildOrderFault(const std::string& xml) {
                     "w:pgBorders", "w:pgNumType", "w:cols", "w:titlePg"}},
       {"w:pBdr", {"w:top", "w:left", "w:bottom", "w:right", "w:between"}},
       {"w:pgBorders", {"w:top", "w:left", "w:bottom", "w:right"}},
+      {"w:footnotePr", {"w:numFmt", "w:numStart"}},
       {"w:style", {"w:name", "w:basedOn", "w:next", "w:qFormat", "w:pPr", "w:rPr"}},
       {"w:styles", {"w:docDefaults", "w:style"}},
   };
@@ -186,7 +187,18 @@ std::string ChildOrderFault(const std::string& xml) {
       if (has("w:background") && index("w:background") != 0) return "background not first";
     } else if (e.name == "w:body") {
       if (has("w:sectPr") && index("w:sectPr") != last) return "body: sectPr not last";
-    } else if (e.name == "w:p") {
+    }
+    // Runs stand only where run content goes: never straight in a story or a cell.
+    if ((e.name == "w:body" || e.name == "w:hdr" || e.name == "w:ftr" || e.name == "w:tc" || e.name == "w:footnote") &&
+        has("w:r")) {
+      return e.name + ": w:r outside a run container";
+    }
+    // A deleted insertion is w:ins / w:del / w:r.
+    if (e.name == "w:ins" || e.name == "w:del") {
+      for (const std::string& child : c)
+        if (child != "w:r" && !(e.name == "w:ins" && child == "w:del")) return e.name + ": holds " + child;
+    }
+    if (e.name == "w:p") {
       if (has("w:pPr") && index("w:pPr") != 0) return "p: pPr not first";
     } else if (e.name == "w:r") {
       if (has("w:rPr") && index("w:rPr") != 0) return "r: rPr not first";
@@ -409,6 +421,52 @@ TEST(RoundTrip, ChildOrderCheckerFindsMisplacedProperties) {
   EXPECT_EQ(ChildOrderFault("<w:rPr><w:sz/><w:b/></w:rPr>"), "w:rPr: w:b out of order");
   EXPECT_EQ(ChildOrderFault("<w:style><w:basedOn/><w:name/></w:style>"), "w:style: w:name out of order");
   EXPECT_EQ(ChildOrderFault("<w:sectPr><w:footerReference/><w:headerReference/><w:pgSz/><w:pgMar/></w:sectPr>"), "");
+  EXPECT_EQ(ChildOrderFault("<w:sectPr><w:pgSz/><w:type/></w:sectPr>"), "w:sectPr: w:type out of order");
+  EXPECT_EQ(ChildOrderFault("<w:sectPr><w:cols/><w:pgBorders/></w:sectPr>"), "w:sectPr: w:pgBorders out of order");
+  EXPECT_EQ(ChildOrderFault("<w:body><w:r/></w:body>"), "w:body: w:r outside a run container");
+  EXPECT_EQ(ChildOrderFault("<w:p><w:ins><w:p/></w:ins></w:p>"), "w:ins: holds w:p");
+  EXPECT_EQ(ChildOrderFault("<w:p><w:ins><w:r/></w:ins><w:del><w:r/></w:del><w:ins><w:del><w:r/></w:del></w:ins></w:p>"), "");
+  EXPECT_EQ(ChildOrderFault("<w:p><w:del><w:ins><w:r/></w:ins></w:del></w:p>"), "w:del: holds w:ins");
+}
+
+// A host stream with what the order rules are about: a section with borders and columns,
+// tracked changes (a deleted insertion among them), bookmarks and a permission range.
+TEST(RoundTrip, RangesRevisionsAndSectionsKeepTheChildOrder) {
+  auto put = [](Bytes& b, std::size_t at, std::uint32_t v) { ::test::Put32(b, at, v); };
+  Bytes ins(45, 0), del(45, 0);
+  put(ins, 4, 6);
+  ::test::Put16(ins, 27, 0x1000);
+  put(del, 0, 2);
+  put(del, 4, 5);
+  ::test::Put16(del, 27, 0x2000);
+  Bytes mark(37, 0), perm(37, 0);
+  put(mark, 0, 1);
+  put(mark, 4, 9);
+  ::test::Put16(mark, 19, 1);
+  put(perm, 0, 3);
+  put(perm, 4, 4);
+  StreamSpec s;
+  s.blocks.push_back(BlockBuilder(u"abcdef\ngh")
+                         .Fixed(S::kParaRuns, 2, ::test::Cat({::test::ParaRun(1, 1, 7), ::test::ParaRun(1, 8, 10)}))
+                         .Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, 10}}))
+                         .Counted(S::kStrings, 1, ::test::U16Text(u"mark"))
+                         .Counted(S::kBookmarks, 1, mark)
+                         .Counted(S::kPermissions, 1, perm)
+                         .Counted(S::kRevisions, 2, ::test::Cat({ins, del}))
+                         .Build());
+  SectionSpec section;
+  section.bits = 0x40000100;
+  section.columns = 2;
+  section.widths = {4000, 4000};
+  section.gaps = {500};
+  section.pageBorder = PageBorder({20, 20, 20, 20}, {100, 100, 100, 100}, 0, 0x18);
+  s.sections.push_back(section);
+  const ExportResult r = ExportToMemory(s.Build());
+  ASSERT_EQ(r.code, 0);
+  const std::string& body = r.Part("word/document.xml");
+  EXPECT_EQ(ChildOrderFault(body), "") << body;
+  for (const char* element : {"<w:del ", "<w:bookmarkStart", "<w:permStart", "<w:pgBorders", "<w:col "})
+    EXPECT_NE(body.find(element), std::string::npos) << element;
 }
 
 TEST(RoundTrip, TablesKeepTheirCells) {

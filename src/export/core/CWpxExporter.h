@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/core/BlockStrings.h"
 #include "export/core/TableModel.h"
 #include "frame/CGlobalMem.h"
 #include "frame/Uri.h"
@@ -90,11 +91,25 @@ struct ExportStyleRecord {
   }
 };
 
+// One run of a block as the story writer writes it: a host character run, or the part of
+// one that lies inside or outside a tracked change.
+struct ExportRun {
+  // Revision kinds.
+  static constexpr std::uint32_t kInserted = 1, kDeleted = 2;
+
+  std::uint32_t first = 0, end = 0;  // block positions, 1-based, end exclusive
+  std::uint32_t record = 0;          // its host character run record
+  std::uint32_t insertAuthor = 0, deleteAuthor = 0;  // atoms of the root's author table
+  std::uint64_t insertDate = 0, deleteDate = 0;      // FILETIME, 0 none
+  std::uint32_t revision = 0;  // 0 none, 1 inserted, 2 deleted, 3 inserted and then deleted
+};
+
 class CWpxExporter {
 public:
   // Exporter flags.
   static constexpr std::uint32_t kFileOutput = 0x8;
   static constexpr std::uint32_t kEvenHeaders = 0x400;
+  static constexpr std::uint32_t kHasRevisions = 0x2000;
   static constexpr std::uint32_t kNoHostSections = 0x8000;
   static constexpr std::uint32_t kInCell = 0x40000;
 
@@ -270,7 +285,8 @@ public:
   exp::TableState m_tables;
   // The last character of the paragraph being written (the cell advance compares with it).
   std::uint32_t m_paragraphLast = 0;
-  const std::vector<std::u16string>* m_blockStrings = nullptr;
+  // The string list of the block whose tables are being written (cell names, formulas).
+  const std::vector<std::u16string>* m_cellStrings = nullptr;
   // Reads the block's tables (before its text is written).
   void BuildBlockTables(const TextBlockView& view);
   // The current table's start, with its first row and cell; the story writer has entered it.
@@ -291,6 +307,33 @@ public:
 
   // Ids of revision marks, bookmarks and permission ranges (root only).
   std::uint32_t m_runningId = 0;
+
+  // The runs of the current block and the one being written (null: outside every run).
+  std::vector<ExportRun> m_runs;
+  const ExportRun* m_currentRun = nullptr;
+  // Revision authors, bookmark names and permission editors (root only).
+  Atoms m_revisionAuthors, m_bookmarkNames, m_editors;
+  std::uint32_t m_bookmarkCounter = 0;
+  // The strings of the block last asked (root only).
+  BlockStrings m_blockStrings;
+  // The runs of the block: one per host character run, split where a tracked change
+  // starts or ends, each carrying the change it lies in.
+  void BuildCharRuns(const TextBlockView& view);
+  // The atom of the block's author string `index` (1-based) in the root's table; 0 for
+  // none, an empty name or the unknown author.
+  std::uint32_t AuthorId(const TextBlockView& view, std::uint32_t index);
+  // A w:ins or w:del under parent with the next id, the author and, for a non-zero date,
+  // the local and UTC times; null when it cannot be made.
+  CWpxDomNode* WriteRevisionMark(CWpxDomNode* parent, std::int32_t element, std::uint32_t author,
+                                 std::uint64_t date);
+
+  // Page-border options (root only), from the first section with a border record: where
+  // the borders are measured from and whether they surround the header and the footer.
+  static constexpr std::uint32_t kBorderOffsetText = 0x10;
+  static constexpr std::uint32_t kBorderOffsetPage = 0x20;
+  static constexpr std::uint32_t kBorderSurroundsHeader = 0x40;
+  static constexpr std::uint32_t kBorderNotFooter = 0x80;
+  std::uint32_t m_pageBorderOptions = 0;
 };
 
 }  // namespace ql

@@ -8,6 +8,7 @@
 
 #include "export/core/BlockChecks.h"
 #include "export/core/PropertyWriters.h"
+#include "export/core/StoryMarkers.h"
 #include "export/core/StyleNames.h"
 #include "frame/Errors.h"
 #include "hostdoc/FormatExpanders.h"
@@ -43,22 +44,6 @@ void SetW(CWpxDomNode* node, std::int32_t attribute, std::u16string_view value) 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// The host runs of a block: positions first to end (exclusive), in text order.
-struct BlockRun {
-  std::uint32_t first = 0, end = 0;
-  std::uint32_t record = 0;  // index of its character run record
-};
-
-std::vector<BlockRun> BlockRuns(const TextBlockView& view) {
-  std::vector<BlockRun> runs;
-  const auto records = view.Records(BlockSection::kCharRuns);
-  for (std::size_t at = 0; at + blk::kCharRunSize <= records.size(); at += blk::kCharRunSize) {
-    const std::uint32_t first = le::U16(records, at + 2), length = le::U16(records, at + 4);
-    if (length != 0) runs.push_back({first, first + length, static_cast<std::uint32_t>(at / blk::kCharRunSize)});
-  }
-  return runs;
-}
-
 // The face name of an expanded character format: the UTF-16 name of its extension.
 std::u16string FaceName(std::span<const std::uint8_t, blk::kStoryCharFormatSize> format) {
   std::u16string face;
@@ -71,12 +56,6 @@ std::u16string FaceName(std::span<const std::uint8_t, blk::kStoryCharFormatSize>
 }
 
 }  // namespace
-
-CWpxDomNode* CWpxExporter::NewRun(CWpxDomNode* parent) {
-  CWpxDomNode* run = Add(parent, kEl_r);
-  if (run != nullptr && m_runFormatValid) WriteRunProperties(*this, Add(run, kEl_rPr), m_runFormat, nullptr, nullptr);
-  return run;
-}
 
 void CWpxExporter::BeginParagraph(const TextBlockView& view, std::uint32_t index) {
   const auto paras = view.Records(BlockSection::kParaRuns);
@@ -152,54 +131,13 @@ bool CWpxExporter::FlushTextRun(CWpxDomNode* paragraph, std::u16string& text, CW
   if (text.empty()) return true;
   if (paragraph == nullptr) return false;
   CWpxDomNode* run = NewRun(paragraph);
-  CWpxDomNode* t = Add(run, kEl_t);
+  const bool deleted = m_currentRun != nullptr && (m_currentRun->revision & ExportRun::kDeleted);
+  CWpxDomNode* t = Add(run, deleted ? kEl_delText : kEl_t);
   if (t == nullptr || t->Element() == nullptr) return false;
   SetAttribute(*t->Element(), static_cast<std::uint32_t>(kAttr_space), u"preserve", u"xml", 3);
   t->Element()->appendChild(Parsers::Document::createTextNode(text));
   text.clear();
   if (out) *out = run;
-  return true;
-}
-
-bool CWpxExporter::WriteSectPr(CWpxDomNode* parent, std::uint32_t sectionNumber) {
-  if (parent == nullptr || sectionNumber == 0 || sectionNumber > m_sections.size()) return false;
-  // A section whose range goes on in the next block has a record per block, and only the
-  // first one keeps the references: the properties come from that one.
-  while (sectionNumber > 1 && m_sections[sectionNumber - 2].hostSection == m_sections[sectionNumber - 1].hostSection)
-    --sectionNumber;
-  const ExportSectionRecord& r = m_sections[sectionNumber - 1];
-  CWpxDomNode* sectPr = Add(parent, kEl_sectPr);
-  if (sectPr == nullptr) return false;
-  static constexpr const char16_t* kTypes[] = {u"even", u"default", u"even", u"default", u"first", u"first"};
-  for (std::uint32_t k = 0; k < ExportSectionRecord::kSlots; ++k) {
-    if (r.slots[k].relId == 0) continue;
-    const bool header = k == ExportSectionRecord::kEvenHeader || k == ExportSectionRecord::kDefaultHeader ||
-                        k == ExportSectionRecord::kFirstHeader;
-    CWpxDomNode* ref = Add(sectPr, header ? kEl_headerReference : kEl_footerReference);
-    SetW(ref, kAttr_type, kTypes[k]);
-    if (ref && ref->Element())
-      SetAttribute(*ref->Element(), static_cast<std::uint32_t>(kAttr_id), FormatRelId(r.slots[k].relId), u"r", 1);
-  }
-  CWpxDomNode* pgSz = Add(sectPr, kEl_pgSz);
-  if (pgSz && pgSz->Element()) {
-    SetAttributeInt(*pgSz->Element(), static_cast<std::uint32_t>(kAttr_w), r.pageWidth, u"w", 1);
-    SetAttributeInt(*pgSz->Element(), static_cast<std::uint32_t>(kAttr_h), r.pageHeight, u"w", 1);
-    if (r.host.Bits() & sec::kLandscape) SetW(pgSz, kAttr_orient, u"landscape");
-  }
-  CWpxDomNode* pgMar = Add(sectPr, kEl_pgMar);
-  if (pgMar && pgMar->Element()) {
-    Parsers::Element& e = *pgMar->Element();
-    SetAttributeInt(e, static_cast<std::uint32_t>(kAttr_top), r.top, u"w", 1);
-    SetAttributeInt(e, static_cast<std::uint32_t>(kAttr_right), r.right, u"w", 1);
-    SetAttributeInt(e, static_cast<std::uint32_t>(kAttr_bottom), r.bottom, u"w", 1);
-    SetAttributeInt(e, static_cast<std::uint32_t>(kAttr_left), r.left, u"w", 1);
-    SetAttributeUInt(e, static_cast<std::uint32_t>(kAttr_header), static_cast<std::uint32_t>(r.headerDistance), u"w", 1);
-    SetAttributeUInt(e, static_cast<std::uint32_t>(kAttr_footer), static_cast<std::uint32_t>(r.footerDistance), u"w", 1);
-    // The schema requires the gutter; the host has none.
-    SetAttributeUInt(e, static_cast<std::uint32_t>(kAttr_gutter), 0, u"w", 1);
-  }
-  // Without it the first-page references would be read as unused.
-  if (r.flags & ExportSectionRecord::kHasFirstPage) Add(sectPr, kEl_titlePg);
   return true;
 }
 
@@ -215,6 +153,15 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
   std::vector<std::uint32_t> written;
   for (std::uint32_t i = 0; i < m_sections.size(); ++i)
     if (!(m_sections[i].flags & ExportSectionRecord::kSwallowed)) written.push_back(i + 1);
+  // The ranges of the story; the main document also has the document's own bookmarks.
+  StoryMarkerSet markers(*this);
+  if (!main)
+    for (TextBlockView* view : blocks) CheckBlockRecords(*view, 0);
+  PrepareStoryMarkers(*this, markers, blocks, main && m_parent == nullptr);
+  auto writeDue = [&](CWpxDomNode* parent, bool betweenParagraphs) {
+    while (betweenParagraphs ? markers.IsDueEnd() : markers.IsDueStart()) markers.WriteMarker(0, parent);
+  };
+  std::uint32_t offset = 0;  // characters of the story before the block
   // Paragraphs go into the current container, which the table writers move.
   CWpxDomNode* const savedContainer = m_container;
   m_container = container;
@@ -222,7 +169,8 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
   std::uint32_t pendingBreak = 0;
 
   for (TextBlockView* view : blocks) {
-    if (!main) CheckBlockRecords(*view, 0);
+    markers.m_position = offset;
+    writeDue(m_container, true);
     // Fonts of the block's character formats, registered by face.
     const auto formats = view->Records(BlockSection::kCharFormats);
     const auto extensions = view->Records(BlockSection::kCharFormatExt);
@@ -233,7 +181,8 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
       if (!face.empty()) RegisterFont(face, 0, 0);
     }
     BuildBlockTables(*view);
-    const std::vector<BlockRun> runs = BlockRuns(*view);
+    BuildCharRuns(*view);
+    const std::vector<ExportRun>& runs = m_runs;
     std::vector<SectionRange> ranges;
     if (sections) {
       ranges = view->SectionRanges();
@@ -268,6 +217,8 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
         Set(Add(pPr, kEl_pStyle), kAttr_val, StyleIdText(*this, m_paragraphStyle->styleIdId));
         WriteParagraphProperties(*this, pPr, nullptr);
       }
+      markers.m_position = offset + first - 1;
+      writeDue(para, false);
       CWpxDomNode* flushed = nullptr;
       auto flush = [&] { FlushTextRun(para, text, &flushed); };
       // A break or hyphen goes into the run a flush made, or into a new one.
@@ -282,8 +233,18 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
           while (runIndex < runs.size() && runs[runIndex].end <= pos) ++runIndex;
           if (runIndex == runs.size()) runEnd = std::numeric_limits<std::uint32_t>::max();
           else runEnd = runs[runIndex].first > pos ? runs[runIndex].first : runs[runIndex].end;
-          if (runIndex < runs.size() && runs[runIndex].first <= pos) BeginRun(*view, runs[runIndex].record);
-          else m_runFormatValid = false;
+          if (runIndex < runs.size() && runs[runIndex].first <= pos) {
+            BeginRun(*view, runs[runIndex].record);
+            m_currentRun = &runs[runIndex];
+          } else {
+            m_runFormatValid = false;
+            m_currentRun = nullptr;
+          }
+        }
+        markers.m_position = offset + pos - 1;
+        if (markers.IsDueStart()) {
+          flush();
+          writeDue(para, false);
         }
         if (pos > n) continue;  // the terminator closes the last paragraph
         const char16_t c = chars[pos - 1];
@@ -328,8 +289,23 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
             break;
         }
       }
+      // The paragraph mark carries the change it lies in.
+      if (m_currentRun != nullptr && m_currentRun->revision != 0) {
+        CWpxDomNode* markPr = Add(pPr, kEl_rPr);
+        if (m_currentRun->revision & ExportRun::kInserted)
+          WriteRevisionMark(markPr, kEl_ins, m_currentRun->insertAuthor, m_currentRun->insertDate);
+        if (m_currentRun->revision & ExportRun::kDeleted)
+          WriteRevisionMark(markPr, kEl_del, m_currentRun->deleteAuthor, m_currentRun->deleteDate);
+      }
+      markers.m_position = offset + last;
+      if (markers.IsDueBefore()) {
+        flush();
+        while (markers.IsDueBefore()) markers.WriteMarker(0, para);
+      }
       flush();
       if (m_tables.depth > 0 && last >= m_tables.currentCellEnd) {
+        // Ranges ending with the cell's last paragraph stay inside the cell.
+        writeDue(m_container, true);
         m_paragraphLast = last;
         AdvanceTableCell();
       }
@@ -339,10 +315,16 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
         WriteSectPr(Add(breakPara, kEl_pPr), pendingBreak);
         pendingBreak = 0;
       }
+      writeDue(m_container, true);
     }
     CloseOpenTables();
+    writeDue(m_container, true);
+    offset += view->N() + 1;
   }
   m_container = savedContainer;
+  m_currentRun = nullptr;
+  // What is left (ranges reaching the story's end) follows the last paragraph.
+  markers.WriteAll(container);
   if (main) WriteSectPr(container, written.empty() ? 1 : written.back());
 }
 

@@ -77,7 +77,7 @@ void CellText(CWpxDomNode* ext, std::int32_t element, std::uint16_t id, const st
 
 void CWpxExporter::BuildBlockTables(const TextBlockView& view) {
   exp::BuildTables(m_tables, view);
-  m_blockStrings = &view.Strings();
+  m_cellStrings = &view.Strings();
 }
 
 bool CWpxExporter::EnterTableAt(std::uint32_t position) {
@@ -254,7 +254,7 @@ void CWpxExporter::WriteTableCellStart() {
         tcPr ? tcPr->AddChild(static_cast<std::uint32_t>(kEl_tcPr), static_cast<std::uint32_t>(kNs_qm26), true) : nullptr;
     if (ext != nullptr) {
       static const std::vector<std::u16string> kNone;
-      const std::vector<std::u16string>& strings = m_blockStrings ? *m_blockStrings : kNone;
+      const std::vector<std::u16string>& strings = m_cellStrings ? *m_cellStrings : kNone;
       CellText(ext, kEl_name, c.name, strings);
       CellText(ext, kEl_f, c.formula, strings);
       CellText(ext, kEl_numFmt, c.numberFormat, strings);
