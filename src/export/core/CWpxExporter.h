@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "frame/CGlobalMem.h"
+#include "frame/W3cdtf.h"
 #include "frame/Uri.h"
 #include "hostdoc/Atoms.h"
 #include "hostdoc/CDocData.h"
+#include "hostdoc/CustomPropertyBlock.h"
 #include "hostdoc/HostStream.h"
 #include "platform/Types.h"
 #include "protection/DocumentProtection.h"
@@ -93,7 +95,10 @@ class CWpxExporter {
 public:
   // Exporter flags.
   static constexpr std::uint32_t kFileOutput = 0x8;
+  static constexpr std::uint32_t kBordersDoNotSurroundHeader = 0x40;
+  static constexpr std::uint32_t kBordersDoNotSurroundFooter = 0x80;
   static constexpr std::uint32_t kEvenHeaders = 0x400;
+  static constexpr std::uint32_t kPermissionWritten = 0x1000;  // root
   static constexpr std::uint32_t kNoHostSections = 0x8000;
 
   // Story kinds.
@@ -127,7 +132,15 @@ public:
   void WriteHeadersAndFooters();
   // The main document with a null parent.
   void WriteDocumentBody(CWpxDomNode* parent, std::uint32_t slot);
+  // "/word/footnotes.xml": the two separators, then one note per host note in note order,
+  // each written by the story writer as a note story.
   void WriteFootnotes();
+  // A copy of a note's block ready for the story writer, parsed into view; a note without
+  // data gets a one-character block holding only its reference mark.
+  std::vector<std::uint8_t> PrepareNoteBlock(std::span<const std::uint8_t> block);
+  std::vector<std::uint8_t> MakeNoteReferenceBlock();
+  // "/word/settings.xml", the last part written.
+  void WriteSettings();
   void Deliver();
 
   // The story of the given blocks under container: paragraphs, runs and text, and in the
@@ -212,13 +225,22 @@ public:
   std::uint32_t m_propertyFlags = 0;
   static constexpr std::uint32_t kTitleSet = 0x40;
   static constexpr std::uint32_t kHyperlinkBaseSet = 0x80;
+  static constexpr std::uint32_t kCustomPropertiesSet = 0x400;
+  // The host's property strings by index; bit 1 << index of m_propertyFlags marks each.
+  enum : std::uint32_t { kCreated, kModified, kCreator, kSubject, kApplication, kKeywords };
+  std::array<std::u16string, 6> m_propertyStrings;
+  W3cdtfDate m_created, m_modified;
+  std::vector<CustomProperty> m_customProperties;
 
   // Notes, in block and record order: that order numbers them.
   struct NoteRef {
     std::uint32_t block = 0;  // 1-based
     std::uint32_t start = 0;  // position of its U+FDD1 in the block
+    std::span<const std::uint8_t> data;  // the note's own text block, in the host's stream
   };
   std::vector<NoteRef> m_notes;
+  // The note being written still lacks its reference mark.
+  bool m_noteMarkPending = false;
 
   // Fonts by face name.
   std::vector<std::u16string> m_fonts;

@@ -2,6 +2,7 @@
 // the options of the parameter block, the package with its main part, the part writers in
 // their order, and the delivery of the saved package to the host's file or pointer.
 #include "export/core/CWpxExporter.h"
+#include "export/core/DocumentParts.h"
 
 #include "frame/Errors.h"
 #include "frame/HostMemory.h"
@@ -109,11 +110,7 @@ void CWpxExporter::Setup() {
       ReadProtectionOption(reinterpret_cast<const char16_t*>(static_cast<std::uintptr_t>(u64)), &u32, &m_protection);
       m_protectionFlags = u32;
     }
-    std::u16string title = ReadParamString(m_params, params::kTitleAt);
-    if (!title.empty()) {
-      m_title = std::move(title);
-      m_propertyFlags |= kTitleSet;
-    }
+    ReadHostDocumentProperties(*this);
     std::u16string basePath = ReadParamString(m_params, params::kBasePathAt);
     if (!basePath.empty()) m_basePath = std::move(basePath);
   }
@@ -164,10 +161,14 @@ void CWpxExporter::Run() {
   CreatePackage();
   ReadHostDocument();
   BuildSections();
+  WriteCoreProperties(*this);
+  WriteExtendedProperties(*this);
+  WriteCustomProperties(*this);
   WriteStylesPart();
   WriteHeadersAndFooters();
   WriteDocumentBody(nullptr, 0);
   WriteFootnotes();
+  WriteSettings();
   Deliver();
 }
 
