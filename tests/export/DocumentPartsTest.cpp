@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 #include <regex>
 
 #include "ExportFixture.h"
+#include "ExportSteps.h"
 #include "frame/HostParameterBlock.h"
 #include "import/core/ImportEntry.h"
 #include "protection/PasswordFunctions.h"
@@ -63,44 +63,6 @@ std::string Compact(std::string xml) {
   std::erase_if(xml, [](char ch) { return ch == '\n' || ch == '\t'; });
   static const std::regex kEmpty("<([\\w:]+)([^<>]*)></\\1>");
   return std::regex_replace(xml, kEmpty, "<$1$2/>");
-}
-
-// An export run step by step, with the protection record or flags set in between, as the
-// protection setup and the story writer would leave them.
-ExportResult ExportAdjusted(const Bytes& stream, const void* params, const std::function<void(CWpxExporter&)>& adjust) {
-  HostBlock block(stream);
-  QM_HGLOBAL out = nullptr;
-  std::uint32_t size = 0;
-  ExportResult r;
-  {
-    CWpxExporter ex;
-    std::uint32_t notOwned = CGlobalMem::kNotOwned;
-    ex.m_hostMemory.Attach(block.Handle(), notOwned);
-    ex.m_outBlock = &out;
-    ex.m_outSize = &size;
-    ex.m_params = params;
-    ex.Setup();
-    ex.CreatePackage();
-    ex.ReadHostDocument();
-    adjust(ex);
-    ex.BuildSections();
-    ex.WriteStylesPart();
-    ex.WriteHeadersAndFooters();
-    ex.WriteDocumentBody(nullptr, 0);
-    ex.WriteFootnotes();
-    ex.WriteSettings();
-    ex.Deliver();
-  }
-  r.code = 0;
-  r.size = size;
-  if (out != nullptr) {
-    r.package.resize(size);
-    std::memcpy(r.package.data(), platform::GlobalLock(out), size);
-    platform::GlobalUnlock(out);
-    platform::GlobalFree(out);
-    r.parts = ReadPackage(r.package);
-  }
-  return r;
 }
 
 // A record as the protection setup leaves it for a hashed password.

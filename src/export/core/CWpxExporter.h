@@ -6,12 +6,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "export/core/FontTable.h"
 #include "frame/CGlobalMem.h"
 #include "frame/W3cdtf.h"
 #include "frame/Uri.h"
@@ -166,8 +168,19 @@ public:
   // tree, or null for a content type the table does not pair with a relationship.
   CWpxDomTree* AddPartWithRelationship(const std::u16string& name, std::uint32_t contentType,
                                        CWpxPackageRelation** relationship);
-  // The font id of a face, registered on first use.
+  // The font id of a face, registered on first use (a host record holding only these).
   std::uint32_t RegisterFont(const std::u16string& face, std::uint8_t pitchAndFamily, std::uint8_t charset);
+  // The font of an expanded 130-byte host character format; 0 when it names none. Unless
+  // keepPitchFamily, the record's pitch and family bits fill the font's missing ones.
+  std::uint32_t AddFontFromHostRecord(std::span<const std::uint8_t, 130> record, bool keepPitchFamily);
+  // Exact alias first, then one equal ignoring ASCII case (flagged); 0 none.
+  std::uint32_t FindFontIndex(const std::u16string& name, bool* foundIgnoringCase) const;
+  void RegisterFontAlias(const std::u16string& name, std::uint32_t index);
+  // A new font record, with the system's metrics when the host gave a device context; the
+  // index of an existing font when the system's family name is one already known.
+  std::uint32_t AddFontWithMetrics(const std::u16string& name, std::span<const std::uint8_t, 130> record);
+  // "/word/fontTable.xml", one w:font per font.
+  void WriteFontTablePart();
 
   // Host arguments.
   CWpxExporter* m_root = this;
@@ -242,8 +255,9 @@ public:
   // The note being written still lacks its reference mark.
   bool m_noteMarkPending = false;
 
-  // Fonts by face name.
-  std::vector<std::u16string> m_fonts;
+  // Fonts (root only): records by 1-based index, and every name a font was asked for.
+  std::vector<ExportFontRecord> m_fonts;
+  std::map<std::u16string, std::uint32_t> m_fontAliases;
   std::uint32_t m_symbolFont = 0;
 
   std::uint32_t m_userLcid = 0;

@@ -148,14 +148,6 @@ void CWpxExporter::CreatePackage() {
   m_symbolFont = RegisterFont(u"Symbol", 18, 2);
 }
 
-std::uint32_t CWpxExporter::RegisterFont(const std::u16string& face, std::uint8_t, std::uint8_t) {
-  CWpxExporter* root = m_root;
-  for (std::size_t i = 0; i < root->m_fonts.size(); ++i)
-    if (root->m_fonts[i] == face) return static_cast<std::uint32_t>(i + 1);
-  root->m_fonts.push_back(face);
-  return static_cast<std::uint32_t>(root->m_fonts.size());
-}
-
 void CWpxExporter::Run() {
   Setup();
   CreatePackage();
@@ -168,6 +160,7 @@ void CWpxExporter::Run() {
   WriteHeadersAndFooters();
   WriteDocumentBody(nullptr, 0);
   WriteFootnotes();
+  WriteFontTablePart();
   WriteSettings();
   Deliver();
 }
