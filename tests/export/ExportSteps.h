@@ -36,6 +36,7 @@ inline ExportResult ExportAdjusted(const Bytes& stream, const void* params, cons
     ex.WriteHeadersAndFooters();
     ex.WriteDocumentBody(nullptr, 0);
     ex.WriteFootnotes();
+    ex.WriteCommentParts();
     ex.WriteFontTablePart();
     ex.WriteSettings();
     ex.Deliver();

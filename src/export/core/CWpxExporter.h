@@ -252,6 +252,20 @@ public:
     std::span<const std::uint8_t> data;  // the note's own text block, in the host's stream
   };
   std::vector<NoteRef> m_notes;
+  // Comments (root only), in the order the story writer met them; authors and texts are
+  // addressed 1-based (author 0: none).
+  struct ExportComment {
+    std::uint32_t parent = 0;        // 1-based in m_comments, for a reply; 0 none
+    std::uint64_t date = 0;          // FILETIME in UTC; 0 none
+    std::uint32_t author = 0, text = 0;
+    std::uint32_t id = 0;
+    std::uint32_t lastParagraph = 0;  // the paraId of its last paragraph, filled when written
+  };
+  std::vector<ExportComment> m_comments;
+  std::vector<std::u16string> m_commentAuthors, m_commentTexts;
+  std::uint32_t m_commentParagraphId = 0;
+  // The four comment parts; nothing without comments. The lists are emptied after.
+  void WriteCommentParts();
   // The note being written still lacks its reference mark.
   bool m_noteMarkPending = false;
 

@@ -160,6 +160,7 @@ void CWpxExporter::Run() {
   WriteHeadersAndFooters();
   WriteDocumentBody(nullptr, 0);
   WriteFootnotes();
+  WriteCommentParts();
   WriteFontTablePart();
   WriteSettings();
   Deliver();
