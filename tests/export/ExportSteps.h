@@ -37,6 +37,7 @@ inline ExportResult ExportAdjusted(const Bytes& stream, const void* params, cons
     ex.WriteDocumentBody(nullptr, 0);
     ex.WriteFootnotes();
     ex.WriteCommentParts();
+    ex.WriteNumberingPart();
     ex.WriteFontTablePart();
     ex.WriteSettings();
     ex.Deliver();

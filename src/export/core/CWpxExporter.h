@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "export/core/FontTable.h"
+#include "export/core/Numbering.h"
 #include "frame/CGlobalMem.h"
 #include "frame/W3cdtf.h"
 #include "frame/Uri.h"
@@ -266,6 +267,20 @@ public:
   std::uint32_t m_commentParagraphId = 0;
   // The four comment parts; nothing without comments. The lists are emptied after.
   void WriteCommentParts();
+  // Lists (root only) and instances, in creation order; numIds are 1-based positions.
+  std::vector<ExportList> m_lists;
+  std::vector<ExportNum> m_nums;
+  // This exporter's hand-over area, the lists before m_firstReusableList (style-linked ones)
+  // that paragraphs do not share, and the ordinary and cumulative counters.
+  ListSource m_listSource;
+  std::uint32_t m_firstReusableList = 0;
+  std::array<ListCounterSet, 2> m_listCounters{};
+  // The list level of m_listSource: sets m_numId and m_ilvl (0 and 0 for none).
+  void BuildNumbering();
+  // A list paragraph's source from the current paragraph format and its block, numbered.
+  void NumberParagraph(const TextBlockView& view, std::uint32_t index);
+  // "/word/numbering.xml" from the lists and instances; nothing without them.
+  void WriteNumberingPart();
   // The note being written still lacks its reference mark.
   bool m_noteMarkPending = false;
 

@@ -161,6 +161,7 @@ void CWpxExporter::Run() {
   WriteDocumentBody(nullptr, 0);
   WriteFootnotes();
   WriteCommentParts();
+  WriteNumberingPart();
   WriteFontTablePart();
   WriteSettings();
   Deliver();

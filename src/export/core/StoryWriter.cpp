@@ -112,6 +112,7 @@ void CWpxExporter::BeginParagraph(const TextBlockView& view, std::uint32_t index
   if (style == 0) style = MapStyleIndex(1);
   m_paragraphStyle = StyleRecord(style);
   m_characterStyle = nullptr;
+  NumberParagraph(view, index);
 }
 
 const ExportStyleRecord* CWpxExporter::StyleRecord(std::uint32_t index) const {
