@@ -22,7 +22,7 @@ struct ListPara {
 };
 
 // One block whose paragraphs ("p1", "p2", ...) carry the list settings, in 12-point text.
-Bytes ListBlock(const std::vector<ListPara>& paras, std::int16_t height = -240) {
+Bytes ListBlock(const std::vector<ListPara>& paras, std::int16_t height = -240, std::uint32_t color = 0x40000000) {
   std::u16string text;
   Bytes runs, formats, exts;
   for (std::size_t i = 0; i < paras.size(); ++i) {
@@ -46,8 +46,10 @@ Bytes ListBlock(const std::vector<ListPara>& paras, std::int16_t height = -240) 
                                   .U32(28, 0x50000000)});
   }
   const auto n = static_cast<std::uint32_t>(paras.size());
+  Bytes run = ::test::CharRun(1, 1, static_cast<std::uint16_t>(text.size()));
+  ::test::Put32(run, 8, color);
   return BlockBuilder(text)
-      .Fixed(S::kCharRuns, 1, ::test::CharRun(1, 1, static_cast<std::uint16_t>(text.size())))
+      .Fixed(S::kCharRuns, 1, run)
       .Fixed(S::kCharFormats, 1, Rec(50).U16(0, static_cast<std::uint16_t>(height)).U16(8, 400))
       .Fixed(S::kParaRuns, n, runs)
       .Fixed(S::kParaFormats, n, formats)
@@ -61,9 +63,9 @@ struct Numbered {
   std::vector<std::string> numIds, ilvls;
 };
 
-Numbered Export(const std::vector<ListPara>& paras, std::int16_t height = -240) {
+Numbered Export(const std::vector<ListPara>& paras, std::int16_t height = -240, std::uint32_t color = 0x40000000) {
   StreamSpec s;
-  s.blocks.push_back(ListBlock(paras, height));
+  s.blocks.push_back(ListBlock(paras, height, color));
   s.sections.emplace_back();
   const ExportResult e = ExportToMemory(s.Build());
   EXPECT_EQ(e.code, 0);
@@ -190,6 +192,14 @@ TEST(NumberingPart, TemplateLevelsOfAMultiLevelList) {
   EXPECT_NE(level2.find("<w:tab w:pos=\"1080\" w:val=\"num\"/></w:tabs><w:ind w:hanging=\"360\" w:left=\"1080\"/>"),
             std::string::npos);
   EXPECT_EQ(level2.find("<w:rPr>"), std::string::npos);
+}
+
+
+TEST(NumberingPart, TheMarksRunColoursTheListText) {
+  const Numbered red = Export({{}, {}}, -240, 0x0000FF);
+  EXPECT_NE(red.numbering.find("<w:color w:val=\"FF0000\"/>"), std::string::npos) << red.numbering;
+  const Numbered inherited = Export({{}});
+  EXPECT_NE(inherited.numbering.find("<w:color w:val=\"auto\"/>"), std::string::npos);
 }
 
 }  // namespace

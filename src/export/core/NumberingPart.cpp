@@ -323,6 +323,10 @@ void CWpxExporter::NumberParagraph(const TextBlockView& view, std::uint32_t inde
                      view.Records(BlockSection::kCharFormatExt), format - 1);
     m_listSource.hasCharacter = true;
     m_listSource.fontId = AddFontFromHostRecord(m_listSource.character, false);
+    // Inherited, automatic and no colour are all none to a list level.
+    auto colour = [](std::uint32_t c) { return c & 0xFF000000u ? 0xFF000000u : c; };
+    m_listSource.textColor = colour(le::U32(runs, r + 8));
+    m_listSource.backgroundColor = colour(le::U32(runs, r + 16));
     break;
   }
   BuildNumbering();
