@@ -4,7 +4,7 @@
 //   qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory] [--fonts] [--outputs]
 //   qmhost [--lib PATH] dump STREAM
 //   qmhost [--lib PATH] export STREAM -o OUT.docx [--via file|memory]
-//   qmhost [--lib PATH] roundtrip IN.docx -o OUT.docx
+//   qmhost [--lib PATH] roundtrip [--fonts] IN.docx -o OUT.docx
 //   qmhost [--lib PATH] protect encrypt PASSWORD | protect verify PASSWORD TEXT
 // --fonts hands the import a device context, so that it asks the system about its fonts.
 #include <cstdint>
@@ -526,8 +526,12 @@ int Export(Library& lib, int argc, char** argv, int i) {
 }
 
 // Imports a package and exports the stream again, one parameter block serving both calls
-// as it would in a host: what the import writes back into it, the export reads.
+// as it would in a host: what the import writes back into it (title, property strings,
+// custom properties, protection text and flags), the export reads. --fonts hands both calls
+// a device context.
 int RoundTrip(Library& lib, int argc, char** argv, int i) {
+  bool fonts = false;
+  if (i < argc && std::strcmp(argv[i], "--fonts") == 0) fonts = true, ++i;
   if (i + 3 != argc || std::strcmp(argv[i + 1], "-o") != 0) return kUsage;
   const std::string input = argv[i], output = argv[i + 2];
   auto import = reinterpret_cast<ImportFn>(lib.Symbol("QM_Import"));
@@ -543,13 +547,24 @@ int RoundTrip(Library& lib, int argc, char** argv, int i) {
   std::vector<unsigned char> params(512, 0);
   PutU64(&params[260], reinterpret_cast<uintptr_t>(window.Handle()));
   PutU32(&params[234], static_cast<uint32_t>(bytes.size()));
+  PutU64(&params[238], fonts ? 1 : 0);
+  PutU32(&params[kOptionsAt], kOptTitle | kOptPropertyStrings | kOptCustomProperties | kOptProtection);
   uint64_t slot = QM_HOST_VERSION;
   const uint16_t code = import(nullptr, QM_INVALID_HANDLE_VALUE, bytes.data(), &slot, params.data(), 0);
   std::printf("import result %u\n", code);
   QM_HGLOBAL stream = reinterpret_cast<QM_HGLOBAL>(static_cast<uintptr_t>(slot));
   if (code != 0 || !stream) return 1;
+  // The protection text goes to the export as a pointer to its characters.
+  QM_HGLOBAL protection = reinterpret_cast<QM_HGLOBAL>(static_cast<uintptr_t>(U64(&params[kProtectionOutAt])));
+  if (protection) PutU64(&params[272], reinterpret_cast<uintptr_t>(memory.Lock(protection)));
   const int rc = ExportStream(lib, memory, stream, params, output, "file");
   memory.Free(stream);
+  if (protection) {
+    memory.Unlock(protection);
+    memory.Free(protection);
+  }
+  for (size_t at : {kTitleAt, kPropertyStringsAt, kCustomPropertiesAt})
+    if (QM_HGLOBAL h = reinterpret_cast<QM_HGLOBAL>(static_cast<uintptr_t>(U64(&params[at])))) memory.Free(h);
   return rc;
 }
 
@@ -571,7 +586,7 @@ int Usage() {
                "       qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory] [--fonts] [--outputs]\n"
                "       qmhost [--lib PATH] dump STREAM\n"
                "       qmhost [--lib PATH] export STREAM -o OUT.docx [--via file|memory]\n"
-               "       qmhost [--lib PATH] roundtrip IN.docx -o OUT.docx\n"
+               "       qmhost [--lib PATH] roundtrip [--fonts] IN.docx -o OUT.docx\n"
                "       qmhost [--lib PATH] protect encrypt PASSWORD\n"
                "       qmhost [--lib PATH] protect verify PASSWORD TEXT\n");
   return 2;

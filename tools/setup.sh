@@ -10,6 +10,8 @@ packages=(
   python3 libpugixml-dev libxml2-utils unzip
   # Test-only: a real word processor that opens the exported packages (tests/export/roundtrip_check.py).
   libreoffice-writer-nogui
+  # Test-only: two known fonts for the font service test of the export's font table.
+  fonts-dejavu-core
 )
 windows_packages=(
   g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev wine64 binutils-mingw-w64-x86-64

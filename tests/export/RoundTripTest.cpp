@@ -241,27 +241,6 @@ std::string ChildOrderFault(const std::string& xml) {
   return stack.empty() ? std::string() : "unclosed " + stack.back().name;
 }
 
-// Every paragraph of part is in whole, in the same order.
-bool IsSubsequence(const std::vector<std::u16string>& part, const std::vector<std::u16string>& whole) {
-  std::size_t at = 0;
-  for (const std::u16string& p : whole)
-    if (at < part.size() && part[at] == p) ++at;
-  return at == part.size();
-}
-
-// Corpus files whose settings turn on even and odd headers: the export writes no settings
-// part yet, so the second import reads no w:evenAndOddHeaders and leaves the even-page
-// headers and footers out. Until it does, only their loss is allowed.
-const std::set<std::string> kEvenHeadersNotExported = {
-    "open-xml-sdk/test/DocumentFormat.OpenXml.Tests.Assets/assets/TestDataStorage/v2FxTestFiles/wordprocessing/"
-    "O12 templates/UrbanFax_TP10192755.dotx",
-    "open-xml-sdk/test/DocumentFormat.OpenXml.Tests.Assets/assets/TestDataStorage/v2FxTestFiles/wordprocessing/"
-    "bookmark/bookmark.docx",
-    "open-xml-sdk/test/DocumentFormat.OpenXml.Tests.Assets/assets/TestDataStorage/v2FxTestFiles/wordprocessing/"
-    "footer & header/footer header even.docx",
-    "poi/test-data/document/PageSpecificHeadFoot.docx",
-};
-
 // Imports, exports and imports again; the text and the child order are checked.
 void RoundTrip(const Bytes& package, const std::string& what) {
   Bytes params = Params(package.size());
@@ -279,12 +258,6 @@ void RoundTrip(const Bytes& package, const std::string& what) {
   Bytes again = Params(exported.package.size());
   const Imported second = Import(exported.package, again);
   ASSERT_EQ(second.code, 0) << what;
-  if (kEvenHeadersNotExported.count(what)) {
-    const auto before = Paragraphs(first.stream), after = Paragraphs(second.stream);
-    EXPECT_NE(after, before) << what << ": even headers are exported now; drop the file from the list";
-    EXPECT_TRUE(IsSubsequence(after, before)) << what;
-    return;
-  }
   EXPECT_EQ(Paragraphs(second.stream), Paragraphs(first.stream)) << what;
   EXPECT_EQ(TableTexts(second.stream), TableTexts(first.stream)) << what << ": table cell text";
 }

@@ -39,8 +39,8 @@ std::vector<NoteRecordRange> ReadNoteRecords(const TextBlockView& view) {
   const std::uint32_t end = view.N() + 1;
   for (std::uint32_t i = 0; i < info.count; ++i) {
     const auto head = r.Take(blk::kNoteDataHeaderSize);
-    r.Take(le::U32(head, blk::kNoteDataSize));
-    const NoteRecordRange note{le::U32(head, 0), le::U32(head, 4)};
+    const auto data = r.Take(le::U32(head, blk::kNoteDataSize));
+    const NoteRecordRange note{le::U32(head, 0), le::U32(head, 4), data};
     if (note.end <= note.start || note.start == 0 || note.end > end) ThrowBadData();
     out.push_back(note);
   }

@@ -4,15 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "hostdoc/TextBlockView.h"
 
 namespace ql {
 
-// One note record: where its reference stands in the block text (1-based, end exclusive).
+// One note record: where its reference stands in the block text (1-based, end exclusive),
+// and the note's own text block (empty when the note has no data).
 struct NoteRecordRange {
   std::uint32_t start = 0, end = 0;
+  std::span<const std::uint8_t> data;
 };
 
 // Character runs, paragraph runs and section ranges of the view; any index or position

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -13,11 +14,15 @@
 #include <vector>
 
 #include "export/core/BlockStrings.h"
+#include "export/core/FontTable.h"
+#include "export/core/Numbering.h"
 #include "export/core/TableModel.h"
 #include "frame/CGlobalMem.h"
+#include "frame/W3cdtf.h"
 #include "frame/Uri.h"
 #include "hostdoc/Atoms.h"
 #include "hostdoc/CDocData.h"
+#include "hostdoc/CustomPropertyBlock.h"
 #include "hostdoc/HostStream.h"
 #include "platform/Types.h"
 #include "protection/DocumentProtection.h"
@@ -109,6 +114,7 @@ public:
   // Exporter flags.
   static constexpr std::uint32_t kFileOutput = 0x8;
   static constexpr std::uint32_t kEvenHeaders = 0x400;
+  static constexpr std::uint32_t kPermissionWritten = 0x1000;  // root
   static constexpr std::uint32_t kHasRevisions = 0x2000;
   static constexpr std::uint32_t kNoHostSections = 0x8000;
   static constexpr std::uint32_t kInCell = 0x40000;
@@ -144,7 +150,15 @@ public:
   void WriteHeadersAndFooters();
   // The main document with a null parent.
   void WriteDocumentBody(CWpxDomNode* parent, std::uint32_t slot);
+  // "/word/footnotes.xml": the two separators, then one note per host note in note order,
+  // each written by the story writer as a note story.
   void WriteFootnotes();
+  // A copy of a note's block ready for the story writer, parsed into view; a note without
+  // data gets a one-character block holding only its reference mark.
+  std::vector<std::uint8_t> PrepareNoteBlock(std::span<const std::uint8_t> block);
+  std::vector<std::uint8_t> MakeNoteReferenceBlock();
+  // "/word/settings.xml", the last part written.
+  void WriteSettings();
   void Deliver();
 
   // The story of the given blocks under container: paragraphs, runs and text, and in the
@@ -170,8 +184,19 @@ public:
   // tree, or null for a content type the table does not pair with a relationship.
   CWpxDomTree* AddPartWithRelationship(const std::u16string& name, std::uint32_t contentType,
                                        CWpxPackageRelation** relationship);
-  // The font id of a face, registered on first use.
+  // The font id of a face, registered on first use (a host record holding only these).
   std::uint32_t RegisterFont(const std::u16string& face, std::uint8_t pitchAndFamily, std::uint8_t charset);
+  // The font of an expanded 130-byte host character format; 0 when it names none. Unless
+  // keepPitchFamily, the record's pitch and family bits fill the font's missing ones.
+  std::uint32_t AddFontFromHostRecord(std::span<const std::uint8_t, 130> record, bool keepPitchFamily);
+  // Exact alias first, then one equal ignoring ASCII case (flagged); 0 none.
+  std::uint32_t FindFontIndex(const std::u16string& name, bool* foundIgnoringCase) const;
+  void RegisterFontAlias(const std::u16string& name, std::uint32_t index);
+  // A new font record, with the system's metrics when the host gave a device context; the
+  // index of an existing font when the system's family name is one already known.
+  std::uint32_t AddFontWithMetrics(const std::u16string& name, std::span<const std::uint8_t, 130> record);
+  // "/word/fontTable.xml", one w:font per font.
+  void WriteFontTablePart();
 
   // Host arguments.
   CWpxExporter* m_root = this;
@@ -229,16 +254,54 @@ public:
   std::uint32_t m_propertyFlags = 0;
   static constexpr std::uint32_t kTitleSet = 0x40;
   static constexpr std::uint32_t kHyperlinkBaseSet = 0x80;
+  static constexpr std::uint32_t kCustomPropertiesSet = 0x400;
+  // The host's property strings by index; bit 1 << index of m_propertyFlags marks each.
+  enum : std::uint32_t { kCreated, kModified, kCreator, kSubject, kApplication, kKeywords };
+  std::array<std::u16string, 6> m_propertyStrings;
+  W3cdtfDate m_created, m_modified;
+  std::vector<CustomProperty> m_customProperties;
 
   // Notes, in block and record order: that order numbers them.
   struct NoteRef {
     std::uint32_t block = 0;  // 1-based
     std::uint32_t start = 0;  // position of its U+FDD1 in the block
+    std::span<const std::uint8_t> data;  // the note's own text block, in the host's stream
   };
   std::vector<NoteRef> m_notes;
+  // Comments (root only), in the order the story writer met them; authors and texts are
+  // addressed 1-based (author 0: none).
+  struct ExportComment {
+    std::uint32_t parent = 0;        // 1-based in m_comments, for a reply; 0 none
+    std::uint64_t date = 0;          // FILETIME in UTC; 0 none
+    std::uint32_t author = 0, text = 0;
+    std::uint32_t id = 0;
+    std::uint32_t lastParagraph = 0;  // the paraId of its last paragraph, filled when written
+  };
+  std::vector<ExportComment> m_comments;
+  std::vector<std::u16string> m_commentAuthors, m_commentTexts;
+  std::uint32_t m_commentParagraphId = 0;
+  // The four comment parts; nothing without comments. The lists are emptied after.
+  void WriteCommentParts();
+  // Lists (root only) and instances, in creation order; numIds are 1-based positions.
+  std::vector<ExportList> m_lists;
+  std::vector<ExportNum> m_nums;
+  // This exporter's hand-over area, the lists before m_firstReusableList (style-linked ones)
+  // that paragraphs do not share, and the ordinary and cumulative counters.
+  ListSource m_listSource;
+  std::uint32_t m_firstReusableList = 0;
+  std::array<ListCounterSet, 2> m_listCounters{};
+  // The list level of m_listSource: sets m_numId and m_ilvl (0 and 0 for none).
+  void BuildNumbering();
+  // A list paragraph's source from the current paragraph format and its block, numbered.
+  void NumberParagraph(const TextBlockView& view, std::uint32_t index);
+  // "/word/numbering.xml" from the lists and instances; nothing without them.
+  void WriteNumberingPart();
+  // The note being written still lacks its reference mark.
+  bool m_noteMarkPending = false;
 
-  // Fonts by face name.
-  std::vector<std::u16string> m_fonts;
+  // Fonts (root only): records by 1-based index, and every name a font was asked for.
+  std::vector<ExportFontRecord> m_fonts;
+  std::map<std::u16string, std::uint32_t> m_fontAliases;
   std::uint32_t m_symbolFont = 0;
 
   std::uint32_t m_userLcid = 0;

@@ -2,6 +2,7 @@
 // the options of the parameter block, the package with its main part, the part writers in
 // their order, and the delivery of the saved package to the host's file or pointer.
 #include "export/core/CWpxExporter.h"
+#include "export/core/DocumentParts.h"
 
 #include "frame/Errors.h"
 #include "frame/HostMemory.h"
@@ -109,11 +110,7 @@ void CWpxExporter::Setup() {
       ReadProtectionOption(reinterpret_cast<const char16_t*>(static_cast<std::uintptr_t>(u64)), &u32, &m_protection);
       m_protectionFlags = u32;
     }
-    std::u16string title = ReadParamString(m_params, params::kTitleAt);
-    if (!title.empty()) {
-      m_title = std::move(title);
-      m_propertyFlags |= kTitleSet;
-    }
+    ReadHostDocumentProperties(*this);
     std::u16string basePath = ReadParamString(m_params, params::kBasePathAt);
     if (!basePath.empty()) m_basePath = std::move(basePath);
   }
@@ -151,23 +148,22 @@ void CWpxExporter::CreatePackage() {
   m_symbolFont = RegisterFont(u"Symbol", 18, 2);
 }
 
-std::uint32_t CWpxExporter::RegisterFont(const std::u16string& face, std::uint8_t, std::uint8_t) {
-  CWpxExporter* root = m_root;
-  for (std::size_t i = 0; i < root->m_fonts.size(); ++i)
-    if (root->m_fonts[i] == face) return static_cast<std::uint32_t>(i + 1);
-  root->m_fonts.push_back(face);
-  return static_cast<std::uint32_t>(root->m_fonts.size());
-}
-
 void CWpxExporter::Run() {
   Setup();
   CreatePackage();
   ReadHostDocument();
   BuildSections();
+  WriteCoreProperties(*this);
+  WriteExtendedProperties(*this);
+  WriteCustomProperties(*this);
   WriteStylesPart();
   WriteHeadersAndFooters();
   WriteDocumentBody(nullptr, 0);
   WriteFootnotes();
+  WriteCommentParts();
+  WriteNumberingPart();
+  WriteFontTablePart();
+  WriteSettings();
   Deliver();
 }
 

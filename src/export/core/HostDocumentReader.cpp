@@ -56,7 +56,7 @@ void CWpxExporter::ReadHostDocument() {
     for (const NoteRecordRange& note : notes[b]) {
       views[b]->SetCharacter(note.start - 1, blk::kNoteReference);
       for (std::uint32_t p = note.start + 1; p < note.end; ++p) views[b]->SetCharacter(p - 1, blk::kAnchorFirst);
-      m_notes.push_back({static_cast<std::uint32_t>(b + 1), note.start});
+      m_notes.push_back({static_cast<std::uint32_t>(b + 1), note.start, note.data});
     }
 
   m_docRecord = m_view.docRecord;

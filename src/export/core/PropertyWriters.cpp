@@ -378,7 +378,7 @@ bool WriteRunProperties(CWpxExporter& ex, CWpxDomNode* rPr, std::span<const std:
   if (!Face(r.format).empty() && r.fontId != 0 && ((mask & 0x1) || rtlRun) &&
       (!compare || rtlRun != IsRtlCharset(b.format[kCharset]) || r.fontId != b.fontId)) {
     CWpxDomNode* fonts = Add(rPr, kEl_rFonts);
-    const std::u16string& name = ex.m_root->m_fonts[r.fontId - 1];
+    const std::u16string& name = ex.m_root->m_fonts[r.fontId - 1].name;
     for (std::int32_t a : {kAttr_ascii, kAttr_hAnsi, kAttr_eastAsia, kAttr_cs}) Set(fonts, a, name);
   }
   if (mask & 0x4) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "export/core/Numbering.h"
 #include "export/core/PropertyWriters.h"
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/SectionRecord.h"
@@ -33,19 +34,6 @@ void SetInt(CWpxDomNode* node, std::int32_t attribute, std::int32_t value) {
 
 void SetUInt(CWpxDomNode* node, std::int32_t attribute, std::uint32_t value) {
   if (node && node->Element()) SetAttributeUInt(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
-}
-
-// The host's note number formats by name (2 bullet to 7 lower roman); others have none.
-const char16_t* NoteNumberFormatName(std::uint32_t format) {
-  switch (format) {
-    case 2: return u"bullet";
-    case 3: return u"decimal";
-    case 4: return u"lowerLetter";
-    case 5: return u"upperLetter";
-    case 6: return u"upperRoman";
-    case 7: return u"lowerRoman";
-    default: return u"none";
-  }
 }
 
 // Page-border record: widths and distances left, top, right, bottom; colours; flags.
@@ -153,7 +141,7 @@ bool CWpxExporter::WriteSectPr(CWpxDomNode* parent, std::uint32_t sectionNumber)
     const std::uint32_t start = le::U16(doc.m_docView.tail, 6), format = le::U8(doc.m_docView.tail, 8);
     if (format != 3 || start != 1) {
       CWpxDomNode* pr = Add(sectPr, kEl_footnotePr);
-      if (format > 3) Set(Add(pr, kEl_numFmt), kAttr_val, NoteNumberFormatName(format));
+      if (format > 3) Set(Add(pr, kEl_numFmt), kAttr_val, NumberFormatName(static_cast<std::int32_t>(format)));
       if (start >= 2) SetUInt(Add(pr, kEl_numStart), kAttr_val, start);
     }
   }

@@ -18,8 +18,6 @@
 namespace ql {
 namespace {
 
-// The exporter flag the settings part reads: a permission range was written (root).
-constexpr std::uint32_t kPermissionWritten = 0x1000;
 constexpr std::size_t kRangeNameAt = 19;
 constexpr std::size_t kNamedPositionNameAt = 14;
 
@@ -157,7 +155,7 @@ bool StoryMarkerSet::WriteMarker(std::uint32_t /*tableDepth*/, CWpxDomNode* pare
       return WriteBookmarkEnd(parent, m.id);
     case StoryMarker::kPermissionStart:
       if (!WritePermStart(m_exporter, m, parent)) return false;
-      m_exporter.m_root->m_flags |= kPermissionWritten;
+      m_exporter.m_root->m_flags |= CWpxExporter::kPermissionWritten;
       return true;
     case StoryMarker::kBookmarkStart:
       return WriteBookmarkStart(m_exporter, parent, m.id, m.nameId);

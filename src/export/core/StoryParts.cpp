@@ -1,7 +1,8 @@
 // StoryParts.cpp - the roots of the story parts: "/word/document.xml" with its background
-// and body, one part per resolved header or footer of every section, and the notes part;
+// and body, one part per resolved header or footer of every section;
 // and the one way every part writer creates a part with its relationship.
 #include "export/core/CWpxExporter.h"
+#include "export/core/StoryRoot.h"
 
 #include <cstdio>
 
@@ -35,13 +36,6 @@ constexpr PartRelationship kPartRelationships[] = {
     {34, kRel_styles, false},          {37, kRel_coreProperties, true},
 };
 
-// Makes the story root of a part's tree: w, the further namespaces and mc:Ignorable.
-void CreateStoryRoot(CWpxDomTree& tree, std::int32_t element) {
-  const NamespaceRow& w = kNamespaces[kNs_w];
-  tree.SetElement(CreateRootElement(static_cast<std::uint32_t>(element), u"w", 1, w.uri, w.length, kRootNamespaces,
-                                    kIgnorable, static_cast<std::uint32_t>(std::size(kIgnorable) - 1)));
-}
-
 CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element) {
   return parent ? parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(kNs_w), false)
                 : nullptr;
@@ -60,6 +54,12 @@ void Finish(CWpxDomTree& tree) {
 }
 
 }  // namespace
+
+void CreateStoryRoot(CWpxDomTree& tree, std::int32_t element) {
+  const NamespaceRow& w = kNamespaces[kNs_w];
+  tree.SetElement(CreateRootElement(static_cast<std::uint32_t>(element), u"w", 1, w.uri, w.length, kRootNamespaces,
+                                    kIgnorable, static_cast<std::uint32_t>(std::size(kIgnorable) - 1)));
+}
 
 CWpxDomTree* CWpxExporter::AddPartWithRelationship(const std::u16string& name, std::uint32_t contentType,
                                                    CWpxPackageRelation** relationship) {
@@ -136,27 +136,6 @@ void CWpxExporter::WriteHeadersAndFooters() {
     }
   }
   m_storyKind = kMainStory;
-}
-
-void CWpxExporter::WriteFootnotes() {
-  if (m_notes.empty()) return;
-  CWpxPackageRelation* rel = nullptr;
-  CWpxDomTree* tree = AddPartWithRelationship(u"/word/footnotes.xml", kCt_footnotesXml, &rel);
-  if (tree == nullptr) ThrowInternalError();
-  CreateStoryRoot(*tree, kEl_footnotes);
-  auto note = [&](std::int32_t id, const char16_t* type, std::int32_t mark) {
-    CWpxDomNode* footnote = Add(tree, kEl_footnote);
-    if (type) SetW(footnote, kAttr_type, type);
-    if (footnote && footnote->Element())
-      SetAttributeInt(*footnote->Element(), static_cast<std::uint32_t>(kAttr_id), id, u"w", 1);
-    CWpxDomNode* p = Add(footnote, kEl_p);
-    if (mark != 0) Add(Add(p, kEl_r), mark);
-  };
-  note(-1, u"separator", kEl_separator);
-  note(0, u"continuationSeparator", kEl_continuationSeparator);
-  // Every reference in the body resolves; the notes' own text is not carried yet.
-  for (std::size_t i = 0; i < m_notes.size(); ++i) note(static_cast<std::int32_t>(i + 1), nullptr, 0);
-  Finish(*tree);
 }
 
 }  // namespace ql

@@ -86,9 +86,12 @@ void CWpxExporter::BeginParagraph(const TextBlockView& view, std::uint32_t index
   if ((index + 1) * std::size_t{blk::kParaRunExtSize} <= records.size())
     hostStyle = le::U16(records, index * blk::kParaRunExtSize);
   std::uint32_t style = MapStyleIndex(hostStyle);
+  // A note's paragraph without a style of its own is note text.
+  if (hostStyle == 0 && m_storyKind == kNoteStory && m_root->m_fnTextStyle != 0) style = m_root->m_fnTextStyle;
   if (style == 0) style = MapStyleIndex(1);
   m_paragraphStyle = StyleRecord(style);
   m_characterStyle = nullptr;
+  NumberParagraph(view, index);
 }
 
 const ExportStyleRecord* CWpxExporter::StyleRecord(std::uint32_t index) const {
@@ -246,6 +249,11 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
           flush();
           writeDue(para, false);
         }
+        if (m_noteMarkPending) {
+          // A note opens with its reference mark, in the format of its first run.
+          Add(NewRun(para), kEl_footnoteRef);
+          m_noteMarkPending = false;
+        }
         if (pos > n) continue;  // the terminator closes the last paragraph
         const char16_t c = chars[pos - 1];
         switch (c) {
@@ -259,10 +267,7 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
           case blk::kNoteReference: {
             if (!notesAllowed) break;
             flush();
-            if (m_storyKind == kNoteStory) {
-              Add(NewRun(para), kEl_footnoteRef);
-              break;
-            }
+            if (m_storyKind == kNoteStory) break;  // the mark opened the note
             for (std::size_t k = 0; k < m_notes.size(); ++k)
               if (m_notes[k].block == view->m_number && m_notes[k].start == pos) {
                 CWpxDomNode* ref = Add(NewRun(para), kEl_footnoteReference);

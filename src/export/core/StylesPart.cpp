@@ -203,6 +203,17 @@ void CWpxExporter::WriteStylesPart() {
       Add(style, kEl_qFormat);
       m_paragraphFormat = rec.paragraph;
       m_numId = m_ilvl = 0;
+      if (const std::uint16_t listKind = le::U16(rec.paragraph, 20); listKind >= 2 && listKind <= 7) {
+        m_listSource = ListSource{};
+        m_listSource.style = &rec;
+        m_listSource.paragraph = rec.paragraph;
+        m_listSource.character = font;
+        m_listSource.hasCharacter = true;
+        m_listSource.styleIndex = i;
+        m_listSource.strings = m_docStrings;
+        m_listSource.fontId = AddFontFromHostRecord(font, false);
+        BuildNumbering();
+      }
       m_borderColor = m_shadingColor = kAutomatic;
       if (le::U16(rec.paragraph, 14) & 0x200) {
         auto colour = [](std::uint32_t c) { return c & 0xFF000000 ? kAutomatic : c; };
