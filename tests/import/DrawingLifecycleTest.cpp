@@ -193,6 +193,32 @@ TEST(DrawingLifecycle, OleObjectsOfOneShapeArePairedInReadingOrder) {
   EXPECT_EQ(d.oleObject, nullptr);
 }
 
+TEST(DrawingLifecycle, AFrameJoinsTheStoryUnlessDroppedAndTheDrawingEndsClean) {
+  CWpxImporter importer;
+  importer.m_story = std::make_unique<CStory>(&importer);
+  const std::uint32_t flags = kBeginDrawingML;
+  BeginDrawingObject(importer, flags);
+  importer.m_drawingFrame->flags |= CFIShape::kDropped;
+  AppendFrameToStory(importer);
+  EXPECT_TRUE(importer.m_story->m_frames.empty());
+  importer.m_drawingFrame->flags &= ~CFIShape::kDropped;
+  AppendFrameToStory(importer);
+  ASSERT_EQ(importer.m_story->m_frames.size(), 1u);
+  const std::weak_ptr<CFIShape> kept = importer.m_story->m_frames[0];
+  EndDrawing(importer);
+  EXPECT_EQ(importer.m_drawingTopFrame, nullptr);
+  EXPECT_EQ(importer.m_drawingFrame, nullptr);
+  EXPECT_EQ(importer.m_drawingPayload, nullptr);
+  EXPECT_FALSE(kept.expired());  // the story holds it now
+
+  // A drawing no reader finished (a chart) leaves nothing behind.
+  BeginDrawingObject(importer, flags);
+  const std::weak_ptr<CFIShape> chart = importer.m_drawingTopFrame;
+  EndDrawing(importer);
+  EXPECT_TRUE(chart.expired());
+  EXPECT_EQ(importer.m_story->m_frames.size(), 1u);
+}
+
 struct PrefixCase {
   const char16_t* name;
   const char16_t* result;  // null: the id stays

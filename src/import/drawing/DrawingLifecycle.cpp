@@ -129,6 +129,19 @@ void DiscardDrawingObject(CWpxImporter& importer, CFIShape* frame) {
   if (importer.m_drawingTopFrame.get() == frame) importer.m_drawingTopFrame.reset();
 }
 
+void EndDrawing(CWpxImporter& importer) {
+  importer.m_drawingTopFrame.reset();
+  importer.m_drawingFrame = nullptr;
+  importer.m_drawingParent = nullptr;
+  importer.m_drawingPayload = nullptr;
+}
+
+void AppendFrameToStory(CWpxImporter& importer) {
+  const CFIShape* current = importer.m_drawingFrame;
+  if ((current && (current->flags & CFIShape::kDropped)) || !importer.m_drawingTopFrame || !importer.m_story) return;
+  importer.m_story->m_frames.push_back(importer.m_drawingTopFrame);
+}
+
 void AttachPendingOleObject(CWpxImporter& importer, CObject& payload, std::uint32_t shapeId, std::uint8_t fromDrawingML) {
   auto& pending = importer.m_pendingOleObjects;
   if (pending.empty() || (shapeId == 0 && fromDrawingML == 0)) return;

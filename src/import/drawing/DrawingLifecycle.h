@@ -25,6 +25,11 @@ void CheckIgnoredFrameName(CWpxImporter& importer);
 std::int32_t FinishFrame(CWpxImporter& importer);
 // Unlinks the frame from its parent or from the top-level slot.
 void DiscardDrawingObject(CWpxImporter& importer, CFIShape* frame);
+// End of w:drawing: the next drawing begins clean (the top-level frame released, no current
+// frame, parent or payload).
+void EndDrawing(CWpxImporter& importer);
+// Unless the current frame is dropped, the top-level frame joins the current story's frames.
+void AppendFrameToStory(CWpxImporter& importer);
 // Gives the payload the first waiting OLE object of that shape id and origin.
 void AttachPendingOleObject(CWpxImporter& importer, CObject& payload, std::uint32_t shapeId, std::uint8_t fromDrawingML);
 // A name "_qm_id_", digits, "_" and the rest gets the rest (interned again; an empty rest
