@@ -169,8 +169,14 @@ TEST(DrawingLifecycle, DiscardingUnlinksAndRenumbers) {
   ASSERT_EQ(group->children.size(), 2u);
   EXPECT_EQ(kids[2]->indexInParent, 2u);
   EXPECT_EQ(importer.m_drawingFrame, kids[2]);
+  // A stale index is found by searching; the child after it is renumbered.
+  kids[0]->indexInParent = 7;
+  DiscardDrawingObject(importer, kids[0]);
+  ASSERT_EQ(group->children.size(), 1u);
+  EXPECT_EQ(kids[2]->indexInParent, 1u);
   DiscardDrawingObject(importer, kids[2]);
   EXPECT_EQ(importer.m_drawingFrame, nullptr);
+  EXPECT_TRUE(group->children.empty());
   DiscardDrawingObject(importer, group);
   EXPECT_EQ(importer.m_drawingTopFrame, nullptr);
 }

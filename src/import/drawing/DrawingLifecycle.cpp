@@ -85,7 +85,7 @@ std::int32_t FinishFrame(CWpxImporter& importer) {
   CheckIgnoredFrameName(importer);
   CFIShape* frame = importer.m_drawingFrame;
   if (!frame) return 0;
-  const std::uint32_t kind = frame->payload ? frame->payload->kind : frame->kind;
+  const std::uint32_t kind = frame->kind;
   if (frame->vmlShapeType != 75 && kind != 32768 && kind != 32769 && (frame->flags & CFIShape::kHasFill) &&
       frame->anchoredPayload && (frame->fillType == 1 || frame->fillType == 2)) {
     // A picture fill of a shape that is no picture is not carried.
@@ -112,17 +112,16 @@ void DiscardDrawingObject(CWpxImporter& importer, CFIShape* frame) {
   if (CFIShape* parent = frame->parent) {
     auto& children = parent->children;
     if (children.empty()) return;
-    const std::uint32_t index = frame->indexInParent;
-    const bool last = index == children.size();
-    if (index >= 1 && index <= children.size() && children[index - 1].get() == frame) {
-      children.erase(children.begin() + (index - 1));
-    } else {
+    std::size_t at = frame->indexInParent;  // 1-based
+    if (at < 1 || at > children.size() || children[at - 1].get() != frame) {
       CFIShape::RenumberChildren(parent);
       const auto it = std::find_if(children.begin(), children.end(),
                                    [frame](const std::shared_ptr<CFIShape>& c) { return c.get() == frame; });
       if (it == children.end()) return;
-      children.erase(it);
+      at = static_cast<std::size_t>(it - children.begin()) + 1;
     }
+    const bool last = at == children.size();
+    children.erase(children.begin() + static_cast<std::ptrdiff_t>(at - 1));
     if (!last) CFIShape::RenumberChildren(parent);
     return;
   }
