@@ -14,6 +14,7 @@ rows=(
   "gen_charset_signatures.py tools/tables/charset_signatures.txt src/import/core/generated"
   "gen_import_tables.py tools/tables src/import/core/generated"
   "gen_hostdoc_tables.py tools/tables src/hostdoc/generated"
+  "gen_placeholder_png.py tools/tables src/hostdoc/generated/PlaceholderPng.cpp"
   "gen_protection_tables.py tools/tables/protection_names.txt src/protection/generated"
 )
 work=$(mktemp -d)

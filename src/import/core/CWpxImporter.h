@@ -43,6 +43,7 @@
 namespace ql {
 
 class CFIShape;
+class CObject;
 class COleObject;
 
 class CWpxImporter {
@@ -245,9 +246,16 @@ public:
   FieldStack m_fields;
   // The footnotes part, kept from its pre-scan until its notes are imported.
   KeptPart m_footnotesPart;
-  // Drawing state: the frame being read and the text frame whose story is being imported.
+  // Drawing state (import/drawing/DrawingLifecycle.h): the frame being read, the text frame
+  // whose story is being imported, the top-level frame being read (owned), the current
+  // frame's parent and payload, and the w:object size waiting for the next payload.
   CFIShape* m_drawingFrame = nullptr;
   CFIShape* m_textFrame = nullptr;
+  std::shared_ptr<CFIShape> m_drawingTopFrame;
+  CFIShape* m_drawingParent = nullptr;
+  CObject* m_drawingPayload = nullptr;
+  std::uint32_t m_pendingObjectSize[2] = {0, 0};
+  std::uint32_t m_oleItemCounter = 0;  // advanced before each OLE record is written
   // Document properties (the property readers fill them) and the protection record (the
   // settings reader fills it), which the optional outputs hand to the host.
   std::uint32_t m_propertyFlags = 0;

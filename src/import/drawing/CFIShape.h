@@ -65,6 +65,7 @@ public:
 
   // The object kind of a frame that holds a text-box story.
   static constexpr std::uint32_t kKindTextFrame = 32775;
+  static constexpr std::int32_t kUnsetPercent = static_cast<std::int32_t>(0x80000000u);
 
   // The inner text area: the extent less the insets and less the larger of two device
   // pixels and, for a frame with a line, twice its width. Negative when nothing fits.
@@ -73,6 +74,21 @@ public:
   // Sets the anchor character position of frame and of all its children (the drawing
   // import defines it; frames behind a cut or a deletion move down with it).
   static void SetAnchorPosition(CFIShape* frame, std::uint32_t position);
+  // Sets or clears kFloating on the frame and every descendant.
+  static void SetFloating(CFIShape* frame, bool floating);
+  // Story kind, slot, section and anchor on the whole subtree; a top-level frame then floats
+  // exactly when its vertical base is margin, page or one of the margins.
+  static void SetStoryPlacement(CFIShape* frame, std::uint32_t storyKind, std::uint32_t slot,
+                                std::uint32_t sectionIndex, std::uint32_t anchor);
+  // Unset bases become column and paragraph (a top-level frame then stops floating); per
+  // axis an alignment clears the percentage, and neither gives alignment 0 (an offset).
+  static void NormalizePositionFields(CFIShape* frame);
+  // Drops empty child entries and numbers the rest from 1, each pointing at the frame.
+  static void RenumberChildren(CFIShape* frame);
+  // childRect and the children's rects scaled by mulX/divX across and mulY/divY down,
+  // child groups likewise.
+  static void ScaleChildren(CFIShape* frame, std::int32_t mulX, std::int32_t divX, std::int32_t mulY,
+                            std::int32_t divY);
 
   std::uint32_t kind = 0;
   std::uint32_t vmlShapeType = 0;

@@ -23,6 +23,17 @@ struct ByteView {
 
 class CObject {
 public:
+  CObject() = default;
+  CObject(const CObject&) = delete;
+  CObject& operator=(const CObject&) = delete;
+  ~CObject() { Clear(); }
+
+  // Back to the defaults, releasing what the payload owns.
+  void Clear() noexcept;
+  // True, with kUnknownFormat set, when linkedPath is exactly "Unknown Format"; otherwise the
+  // flag is cleared.
+  bool CheckUnknownFormat() noexcept;
+
   // Bits of flags.
   static constexpr std::uint32_t kPositionLocked = 0x8;
   static constexpr std::uint32_t kSizeLocked = 0x10;
@@ -38,6 +49,7 @@ public:
   static constexpr std::uint32_t kStringsInterned = 0x80;
 
   static constexpr std::uint32_t kSignatureLine = 32792;
+  static constexpr std::uint32_t kNoFillColor = 0xFF000000;
 
   std::uint32_t id = 0;
   std::uint32_t kind = 0;
@@ -66,5 +78,10 @@ public:
   std::uint32_t internFlags = 0;
   std::uint32_t extensionValues[2] = {0, 0};
 };
+
+// The payload's picture becomes the placeholder metafile of width x height (each held to
+// 1..32767) with a placeable header at 1440 units per inch that the record writer puts in
+// front of it; the image kind becomes 80 (WMF) and a linked path is dropped.
+void InitPlaceableMetafileHeader(CObject& payload, std::int64_t width, std::int64_t height);
 
 }  // namespace ql

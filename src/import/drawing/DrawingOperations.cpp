@@ -20,16 +20,6 @@ void LayoutBlockObjects(CWpxImporter*, TBlock*, std::uint32_t) {}
 
 void AssignZOrder(CWpxImporter*, std::span<const std::shared_ptr<TBlock>>, std::uint32_t) {}
 
-std::uint32_t TotalHostObjectRecordSize(CWpxImporter*, std::span<const std::shared_ptr<CObject>> payloads) {
-  for (const auto& p : payloads)
-    if (p) ThrowInternalError();
-  return 0;
-}
-
-std::span<std::uint8_t> WriteHostObjectRecord(CWpxImporter*, std::span<std::uint8_t>, CObject*, std::uint32_t) {
-  ThrowInternalError();
-}
-
 // Children move with their frame; an explicit stack, since nesting comes from the document.
 void CFIShape::SetAnchorPosition(CFIShape* frame, std::uint32_t position) {
   std::vector<CFIShape*> stack{frame};
