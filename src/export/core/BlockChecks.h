@@ -10,7 +10,8 @@
 
 namespace ql {
 
-// One note record: where its reference stands in the block text (1-based, end exclusive).
+// One note record: where its reference stands in the block text. As every range of a block,
+// start is the number of characters before it and end its last character.
 struct NoteRecordRange {
   std::uint32_t start = 0, end = 0;
 };

@@ -117,10 +117,13 @@ public:
   bool m_normalizeSeparators = false;
   Atoms m_authors;                 // of revisions and comments
   Atoms m_commentTexts;
+  CommentImportState m_comments;   // while the comment parts are read (import/parts/CommentsPart.h)
   std::uint32_t m_blockFlags = 0x0008801D;  // flags1 and flags2 every written block starts from
   std::uint32_t m_codePageWord = 0;         // of a block's code-page record
   std::vector<NoteRecord> m_notes;
-  std::uint32_t m_referencedNotes = 0;
+  std::uint32_t m_referencedNotes = 0;  // notes still to import
+  static constexpr std::size_t kNoNote = static_cast<std::size_t>(-1);
+  std::size_t m_currentNote = kNoNote;  // index into m_notes
 
   // Host document stream: the body's blocks and anchored object records, the sections with
   // their headers and footers, and the host window that measures them (hostdoc/HostStream.h,
@@ -274,7 +277,7 @@ public:
   // The note with that id that has not been removed, or null.
   NoteRecord* FindNote(std::uint32_t id) {
     for (NoteRecord& n : m_notes)
-      if (n.m_id == id && !(n.m_flags & NoteRecord::kRemoved)) return &n;
+      if (static_cast<std::uint32_t>(n.m_id) == id && !(n.m_flags & NoteRecord::kRemoved)) return &n;
     return nullptr;
   }
 };
