@@ -15,6 +15,7 @@ For every ok file of CORPUS_DIR/manifest.tsv:
 Prints the counts and match rates and every difference; exits 1 when there is one.
 """
 import calendar
+import io
 import os
 import re
 import subprocess
@@ -36,11 +37,11 @@ EPOCH = 116444736000000000  # 1970-01-01 as a FILETIME
 
 
 def readable(text):
-    """The sample host's spelling of a block text."""
+    """The sample host's spelling of a block text, unit by unit."""
+    data = text.encode("utf-16-le", "surrogatepass")
     out = []
-    for unit in text.encode("utf-16-le", "surrogatepass").decode("latin-1")[::2] and \
-            [int.from_bytes(text.encode("utf-16-le", "surrogatepass")[i:i + 2], "little")
-             for i in range(0, len(text.encode("utf-16-le", "surrogatepass")), 2)]:
+    for at in range(0, len(data), 2):
+        unit = int.from_bytes(data[at:at + 2], "little")
         if unit == 0x0A:
             out.append("<p>")
         elif unit == 0x09:
@@ -69,37 +70,21 @@ class BodyReader(ct.Reader):
 
 
 class NoteReader(ct.Reader):
-    """A note's story: its own mark noted, references to other notes inserting nothing."""
+    """A note's story: where its own mark stands (in any run, as the content pass dispatches
+    the mark whatever the run's state), references to notes inserting nothing."""
 
     def run(self, r, para):
-        if not self.styles.hidden(ct.child_of(r, "rPr"), self.paragraph_vanish) and not (self.field and self.field[-1]):
-            # The mark is met in any run the content pass dispatches; text after it keeps order.
-            pass
-        for c in self.children(r):
-            if ct.local(c.tag) == "footnoteRef":
-                para.append(MARK)
-        if any(ct.local(c.tag) == "footnoteRef" for c in r):
-            # Split the run at its marks so the text order stays as the filter writes it.
-            pieces = []
-            for c in self.children(r):
-                if ct.local(c.tag) == "footnoteRef":
-                    pieces.append(None)
-            del para[-len(pieces):]
-            holder = ET.Element(r.tag)
-            holder.extend([x for x in r if ct.local(x.tag) == "rPr"])
-            for c in self.children(r):
-                if ct.local(c.tag) == "footnoteRef":
-                    super().run(holder, para)
-                    holder = ET.Element(r.tag)
-                    holder.extend([x for x in r if ct.local(x.tag) == "rPr"])
-                    para.append(MARK)
-                elif ct.local(c.tag) != "rPr":
-                    holder.append(c)
-            super().run(holder, para)
-            return
+        self.para = para
         super().run(r, para)
 
+    def children(self, node):
+        for c in super().children(node):
+            if ct.local(c.tag) == "footnoteRef":
+                self.para.append(MARK)
+            yield c
+
     def end(self):
+        """The note's last paragraph ends the story: no LF."""
         last = self.last
         if last and last["index"] == len(self.out) - 1 and not last["table"] and self.out[-1].endswith("\n"):
             self.out[-1] = self.out[-1][:-1]
@@ -114,7 +99,7 @@ def note_text(note, prefixes, styles):
     text = text.replace(MARK, "")
     if at >= 1:
         text = text[min(len(text), at + 1):]
-    return text + "\x00"
+    return text
 
 
 def parse_date(text, zoneless_local):
@@ -131,8 +116,8 @@ def parse_date(text, zoneless_local):
     hh, mi, ss = int(hh or 0), int(mi or 0), int(ss or 0)
     if hh > 23 or mi > 59 or ss > 59:
         return 0
-    ms = int((frac or "0")[:6].ljust(1, "0")) * 1000 // 10 ** len((frac or "0")[:6]) if frac else 0
-    days = (calendar.timegm((y, mo, d, hh, mi, ss, 0, 0, 0)))
+    ms = int(frac[:6]) * 1000 // 10 ** len(frac[:6]) if frac else 0
+    days = calendar.timegm((y, mo, d, hh, mi, ss, 0, 0, 0))
     if m.group(4) is not None and zone is None:
         if not zoneless_local:
             return 0
@@ -212,11 +197,9 @@ def filtered(text):
 
 
 def hexval(node, ns, name):
+    """Eight hexadecimal digits (what follows them unread), else 0."""
     v = node.attrib.get(ns + name) or ""
-    try:
-        return int(v[:8], 16) if len(v) >= 8 and re.fullmatch(r"[0-9A-Fa-f]{8}", v[:8]) else (0 if v == "0" else 0)
-    except ValueError:
-        return 0
+    return int(v[:8], 16) if re.fullmatch(r"[0-9A-Fa-f]{8}", v[:8]) else 0
 
 
 def body_marks(body, reader):
@@ -257,7 +240,6 @@ def expected(path):
         parts = {k: ct.part_of_type(z, k) for k in ("comments", "commentsExtended", "commentsIds", "commentsExtensible")}
         trees = {k: (ET.fromstring(z.read(v)) if v else None) for k, v in parts.items()}
     prefixes = {}
-    import io
     for _, (prefix, uri) in ET.iterparse(io.BytesIO(data), events=("start-ns",)):
         prefixes.setdefault(prefix, uri)
     root = ET.fromstring(data)
@@ -282,11 +264,10 @@ def expected(path):
             rec["date"] = parse_date(ct.attr(c, "date") or "", True)
             if rec["id"] is not None:
                 rec["text"] = comment_text(c, reader)
+                # The last paragraph with a readable id gives the comment its paragraph id.
                 for p in c.iter():
-                    if ct.local(p.tag) == "p" and (W14 + "paraId") in p.attrib:
-                        pid = hexval(p, W14, "paraId")
-                        if pid or p.attrib[W14 + "paraId"][:8]:
-                            rec["paraId"] = pid if re.fullmatch(r"[0-9A-Fa-f]{8}", p.attrib[W14 + "paraId"][:8]) else rec["paraId"]
+                    if ct.local(p.tag) == "p" and re.fullmatch(r"[0-9A-Fa-f]{8}.*", p.attrib.get(W14 + "paraId", "")):
+                        rec["paraId"] = hexval(p, W14, "paraId")
             comments.append(rec)
     if comments:
         by_para = {}
@@ -407,14 +388,15 @@ def main():
             except Exception:  # a file this reader cannot read is no comparison
                 continue
             if not want_notes and not want_comments:
-                got_notes, got_comments = [], []
-                if not (want_notes or want_comments):
-                    continue
+                continue
             got_notes, got_comments = printed(qmhost, library, os.path.join(corpus, rel), work)
             if got_notes is None:
                 differences.append("%s: the import failed" % rel)
                 continue
-            want_comments = [(readable(a), readable(t), r, d) for a, t, r, d in want_comments]
+            # Dates to the millisecond: comments at one place with one date are told apart by
+            # a tick or a few, which the host's order adds.
+            want_comments = sorted((readable(a), readable(t), r, d // 10000) for a, t, r, d in want_comments)
+            got_comments = sorted((a, t, r, d // 10000) for a, t, r, d in got_comments)
             for key, want, got in (("notes", [readable(t) for t in want_notes], got_notes),
                                    ("comments", want_comments, got_comments)):
                 if not want and not got:
