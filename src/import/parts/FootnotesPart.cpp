@@ -64,6 +64,7 @@ void PrescanNote(CWpxImporter& importer) {
     note.m_flags |= NoteRecord::kRemoved | NoteRecord::kDone;
   } else {
     note.m_id = id;
+    importer.m_noteIndex.emplace(static_cast<std::uint32_t>(id), importer.m_notes.size() - 1);
   }
   if (!(note.m_flags & NoteRecord::kDone)) ++importer.m_referencedNotes;
 }
@@ -193,6 +194,7 @@ void ImportPendingFootnotes(CWpxImporter& importer) {
         note.m_tables.clear();
         if (importer.m_referencedNotes != 0 && --importer.m_referencedNotes == 0) {
           importer.m_notes.clear();
+          importer.m_noteIndex.clear();
           break;
         }
         continue;
