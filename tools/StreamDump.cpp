@@ -1,10 +1,12 @@
 // StreamDump.cpp - the sample host's dump of a host document stream: header, blocks with
-// their text, paragraph and character runs and character formats, object records, the host
-// style records of the document record and section records.
+// their text, paragraph and character runs, character formats, comment ranges and the note
+// blocks behind their references, object records, the host style records and footnote
+// numbering of the document record, and section records.
 #include "StreamDump.h"
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "frame/CallGuard.h"
 #include "hostdoc/CDocData.h"
@@ -12,6 +14,7 @@
 #include "hostdoc/HostStream.h"
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/TextBlockFormat.h"
+#include "hostdoc/TextBlockView.h"
 
 namespace qmhost {
 namespace {
@@ -59,6 +62,38 @@ void DumpListPart(std::span<const std::uint8_t> p, const ql::TextBlockView& stri
                BlockString(strings, ql::le::U16(p, 16)).c_str(), BlockString(strings, ql::le::U16(p, 18)).c_str(),
                ql::le::U16(p, 20), p[13], int(std::int16_t(ql::le::U16(p, 14))),
                BlockString(strings, ql::le::U16(p, 22)).c_str());
+}
+
+void DumpBlock(const ql::TextBlockView& v, const char* label, std::FILE* out);
+
+// Comment ranges: characters, ordinal, comment or reply, author, date (FILETIME) and text.
+void DumpComments(const ql::TextBlockView& v, const ql::TextBlockView& strings, std::FILE* out) {
+  const auto r = v.Records(BlockSection::kCommentRanges);
+  for (std::size_t at = 0; at + ql::blk::kCommentRangeSize <= r.size(); at += ql::blk::kCommentRangeSize)
+    std::fprintf(out, "  comment: characters %u-%u, ordinal %u, %s, author \"%s\", date %llu, text \"%s\"\n",
+                 ql::le::U32(r, at), ql::le::U32(r, at + 4), ql::le::U16(r, at + 8),
+                 ql::le::U16(r, at + 10) == 1544 ? "reply" : "comment", BlockString(strings, ql::le::U16(r, at + 17)).c_str(),
+                 (static_cast<unsigned long long>(ql::le::U32(r, at + 23)) << 32 | ql::le::U32(r, at + 19)), BlockString(strings, ql::le::U16(r, at + 27)).c_str());
+}
+
+// Note references, each with the note's own block behind it when the import put it there.
+void DumpNotes(const ql::TextBlockView& v, std::FILE* out) {
+  const ql::BlockSectionInfo& info = v.Section(BlockSection::kNoteData);
+  if (!info.present) return;
+  const auto bytes = v.Block();
+  std::size_t at = info.offset + 2;
+  for (std::uint32_t i = 0; i < info.count && at + ql::blk::kNoteDataHeaderSize <= bytes.size(); ++i) {
+    const std::uint32_t size = ql::le::U32(bytes, at + ql::blk::kNoteDataSize);
+    std::fprintf(out, "  note reference: characters %u-%u, id %u, %u bytes\n", ql::le::U32(bytes, at),
+                 ql::le::U32(bytes, at + 4), ql::le::U32(bytes, at + ql::blk::kNoteDataNoteId), size);
+    const std::size_t data = at + ql::blk::kNoteDataHeaderSize;
+    if (size != 0 && data + size <= bytes.size()) {
+      std::vector<std::uint8_t> note(bytes.begin() + static_cast<std::ptrdiff_t>(data),
+                                     bytes.begin() + static_cast<std::ptrdiff_t>(data + size));
+      DumpBlock(*ql::MakeTextBlockView(note), "  note", out);
+    }
+    at = data + size;
+  }
 }
 
 void DumpBlock(const ql::TextBlockView& v, const char* label, std::FILE* out) {
@@ -130,6 +165,8 @@ void DumpBlock(const ql::TextBlockView& v, const char* label, std::FILE* out) {
                    ql::le::U32(ext, i * 52 + 8), ql::le::U32(ext, i * 52 + 12), ql::le::U32(ext, i * 52 + 16));
     std::fprintf(out, "\n");
   }
+  DumpComments(v, strings, out);
+  DumpNotes(v, out);
 }
 
 std::string Utf16ToPrintable(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t units) {
@@ -192,6 +229,9 @@ std::uint32_t DumpStream(std::vector<std::uint8_t>& stream, std::FILE* out) {
       std::fprintf(out, "object record %zu: %zu bytes\n", i + 1, view.objects[i].size());
     std::fprintf(out, "document record: %zu bytes\n", view.docRecord.size());
     DumpStyles(view.docRecord, out);
+    ql::DocRecordView doc;
+    if (ql::ValidateDocumentRecord(view.docRecord, &doc) && doc.tail.size() >= 9)
+      std::fprintf(out, "  footnotes: start %u, format %u\n", ql::le::U16(doc.tail, 6), doc.tail[8]);
     for (std::size_t i = 0; i < view.sections.size(); ++i) {
       const ql::SectionView& s = view.sections[i];
       const auto& hd = s.header;

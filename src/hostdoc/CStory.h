@@ -162,6 +162,7 @@ public:
   std::size_t m_commentWindowFirst = 0;  // the part of m_comments the comment passes search
   std::size_t m_commentWindowEnd = 0;
   std::vector<NoteReference> m_noteRefs;
+  std::uint32_t m_noteMark = 0;  // of a note story: its first w:footnoteRef's position, 0 none
   bool m_hasRevisions = false;
   bool m_importerFlag = false;
   bool m_noteDataInline = false;

@@ -113,8 +113,8 @@ StreamSpec WithNote(std::uint16_t start, std::uint8_t format) {
   StreamSpec s;
   const std::u16string text = u"ab*c";
   Bytes record(43, 0);
-  ::test::Put32(record, 0, 3);
-  ::test::Put32(record, 4, 4);
+  ::test::Put32(record, 0, 2);  // the reference is the third character, '*'
+  ::test::Put32(record, 4, 3);
   s.blocks.push_back(BlockBuilder(text)
                          .Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, 5}}))
                          .Counted(S::kNoteData, 1, record)

@@ -16,7 +16,7 @@
 namespace ql::test {
 namespace {
 
-// A note-data record whose reference runs from start to end (end exclusive).
+// A note-data record whose reference holds characters start + 1 to end.
 Bytes NoteRecord(std::uint32_t start, std::uint32_t end) {
   Bytes r(43, 0);
   ::test::Put32(r, 0, start);
@@ -45,7 +45,7 @@ std::u16string StreamText(const Bytes& stream, std::size_t n) {
 }
 
 TEST(HostDocument, ThreeCharacterNoteReferenceIsOneReferenceAndRewritesTheHostText) {
-  HostBlock block(WithNotes(u"ab123cd", {{3, 6}}).Build());
+  HostBlock block(WithNotes(u"ab123cd", {{2, 5}}).Build());
   const ExportResult r = ExportToMemory(block.Handle());
   ASSERT_EQ(r.code, 0);
   const std::string& body = r.Part("word/document.xml");
@@ -59,7 +59,7 @@ TEST(HostDocument, ThreeCharacterNoteReferenceIsOneReferenceAndRewritesTheHostTe
 
 TEST(HostDocument, NotesAreNumberedInRecordOrder) {
   // References A, B, C in text order, stored C, A, B.
-  const ExportResult r = ExportToMemory(WithNotes(u"xAyBzC", {{6, 7}, {2, 3}, {4, 5}}).Build());
+  const ExportResult r = ExportToMemory(WithNotes(u"xAyBzC", {{5, 6}, {1, 2}, {3, 4}}).Build());
   ASSERT_EQ(r.code, 0);
   const std::string& body = r.Part("word/document.xml");
   const std::size_t a = body.find("w:id=\"2\""), b = body.find("w:id=\"3\""), c = body.find("w:id=\"1\"");
@@ -70,10 +70,20 @@ TEST(HostDocument, NotesAreNumberedInRecordOrder) {
 
 TEST(HostDocument, HostTextNoteMarkWithoutARecordWritesNoReference) {
   // The host's own U+FDD1 is an invalid unit: it becomes U+FDD0 and is passed over.
-  const ExportResult r = ExportToMemory(WithNotes(u"a\xFDD1" u"bc", {{3, 4}}).Build());
+  const ExportResult r = ExportToMemory(WithNotes(u"a\xFDD1" u"bc", {{2, 3}}).Build());
   ASSERT_EQ(r.code, 0);
   EXPECT_EQ(Count(r.Part("word/document.xml"), "<w:footnoteReference w:id=\"1\">"), 1u);
   EXPECT_EQ(Count(r.Part("word/document.xml"), "<w:footnoteReference"), 1u);
+}
+
+TEST(HostDocument, AReferenceAtTheFirstCharacterIsOne) {
+  // Start 0: no character before the reference, which is the text's first.
+  HostBlock block(WithNotes(u"1ab", {{0, 1}}).Build());
+  const ExportResult r = ExportToMemory(block.Handle());
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(Count(r.Part("word/document.xml"), "<w:footnoteReference w:id=\"1\">"), 1u);
+  EXPECT_EQ(TextOf(r.Part("word/document.xml")), "ab");
+  EXPECT_EQ(StreamText(block.Contents(), 3), std::u16string(u"\xFDD1" u"ab"));
 }
 
 struct NoteCase {
@@ -81,7 +91,7 @@ struct NoteCase {
   std::uint32_t start, end;
 };
 const NoteCase kBadNotes[] = {
-    {"EndNotAfterStart", 3, 3}, {"EndBeforeStart", 4, 2}, {"StartZero", 0, 2},
+    {"EndNotAfterStart", 3, 3}, {"EndBeforeStart", 4, 2}, {"EndOneBeyondTheText", 5, 7},
     {"EndPastTheText", 3, 9},   {"StartPastTheText", 8, 9},
 };
 class BadNoteTest : public ::testing::TestWithParam<NoteCase> {};

@@ -9,7 +9,9 @@
 namespace ql::test {
 namespace {
 
-// A block of text whose notes are (start, end, the note's own text; empty: no data).
+// A block of text whose notes are (start, end, the note's own text; empty: no data). As
+// every range of a block, start counts the characters before the reference and end is its
+// last character.
 struct NoteSpec {
   std::uint32_t start, end;
   std::u16string text;
@@ -46,7 +48,7 @@ std::string Footnote(const std::string& part, const std::string& id) {
 }
 
 TEST(NotesPart, OneNoteGivesSeparatorsAndTheNote) {
-  const ExportResult e = ExportToMemory(WithNotes(u"ab*c", {{3, 4, u"\xFDD1 the note"}}).Build());
+  const ExportResult e = ExportToMemory(WithNotes(u"ab*c", {{2, 3, u"\xFDD1 the note"}}).Build());
   ASSERT_EQ(e.code, 0);
   const std::string& notes = e.Part("word/footnotes.xml");
   EXPECT_EQ(Count(notes, "<w:footnote "), 3u);
@@ -68,7 +70,7 @@ TEST(NotesPart, OneNoteGivesSeparatorsAndTheNote) {
 TEST(NotesPart, ThreeNotesKeepTheirOrderAndTheirTexts) {
   // References at 2, 4 and 6, each pointing to its own note.
   const ExportResult e = ExportToMemory(
-      WithNotes(u"a1b2c3d", {{2, 3, u"\xFDD1one"}, {4, 5, u"\xFDD1two"}, {6, 7, u"\xFDD1three"}}).Build());
+      WithNotes(u"a1b2c3d", {{1, 2, u"\xFDD1one"}, {3, 4, u"\xFDD1two"}, {5, 6, u"\xFDD1three"}}).Build());
   ASSERT_EQ(e.code, 0);
   const std::string& notes = e.Part("word/footnotes.xml");
   EXPECT_EQ(TextOf(Footnote(notes, "1")), "one");
@@ -86,7 +88,7 @@ TEST(NotesPart, ThreeNotesKeepTheirOrderAndTheirTexts) {
 }
 
 TEST(NotesPart, ANoteWithoutDataHoldsOnlyItsMark) {
-  const ExportResult e = ExportToMemory(WithNotes(u"ab*c", {{3, 4, u""}}).Build());
+  const ExportResult e = ExportToMemory(WithNotes(u"ab*c", {{2, 3, u""}}).Build());
   ASSERT_EQ(e.code, 0);
   const std::string note = Footnote(e.Part("word/footnotes.xml"), "1");
   EXPECT_EQ(Count(note, "<w:p>"), 1u) << note;

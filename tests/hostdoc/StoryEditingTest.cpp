@@ -135,7 +135,10 @@ TEST_F(DeleteRangeTest, EveryRangeListFollows) {
     ql::le::PutU32(n.bytes, ql::NoteReference::kNoteId, id);
     story.m_noteRefs.push_back(n);
   }
-  importer.m_notes.push_back({9, ql::NoteRecord::kReferenced, {}});
+  ql::NoteRecord note;
+  note.m_id = 9;
+  note.m_flags = ql::NoteRecord::kReferenced;
+  importer.m_notes.push_back(note);
   importer.m_referencedNotes = 1;
   for (std::uint32_t at : {5u, 9u}) {
     story.m_objects.push_back(std::make_shared<ql::CObject>());

@@ -21,7 +21,7 @@ using test::TakeStream;
 
 const char* kFootnotes =
     "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
-    "<w:footnote w:id=\"1\"><w:p><w:r><w:t>note</w:t></w:r></w:p></w:footnote>";
+    "<w:footnote w:type=\"continuationSeparator\" w:id=\"1\"><w:p><w:r><w:t>note</w:t></w:r></w:p></w:footnote>";
 
 std::uint16_t CodeOf(const PackageBuilder& p) {
   HostBlock block(p.Build());

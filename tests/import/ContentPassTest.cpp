@@ -413,12 +413,29 @@ TEST(ContentPass, BookmarkEndsCloseOpenBookmarks) {
   EXPECT_EQ(r[2].end, 0u);
 }
 
+TEST(ContentPass, CommentRangesEndInTheMainStoryOnlyAndOnce) {
+  for (const std::int32_t kind : {0, 1}) {
+    CWpxImporter importer;
+    NewStory(importer);
+    CommentRange c;
+    c.commentId = CommentKey(0);
+    c.flags = CommentRange::kStartMet;
+    importer.m_story->m_comments = {c};
+    test::HandlerWalk walk(test::Fragment("<w:p><w:r><w:t>ab</w:t></w:r><w:commentRangeEnd w:id=\"0\"/>"
+                                          "<w:r><w:t>c</w:t></w:r><w:commentRangeEnd w:id=\"0\"/></w:p>"));
+    walk.Walk(importer, StoryBlockChildHandler, kind);
+    const CommentRange& r = importer.m_story->m_comments[0];
+    EXPECT_EQ(r.end, kind == 0 ? 2u : 0u) << kind;
+    EXPECT_EQ(r.flags, CommentRange::kStartMet | (kind == 0 ? CommentRange::kEndMet : 0u)) << kind;
+  }
+}
+
 TEST(ContentPass, CommentRangesStartInTheMainStoryOnly) {
   for (const std::int32_t kind : {0, 2}) {
     CWpxImporter importer;
     NewStory(importer);
     CommentRange c;
-    c.commentId = 4;
+    c.commentId = CommentKey(4);
     importer.m_story->m_comments = {c};
     test::HandlerWalk walk(test::Fragment("<w:p><w:r><w:t>ab</w:t></w:r><w:commentRangeStart w:id=\"4\"/>"
                                           "<w:r><w:t>c</w:t></w:r><w:commentRangeStart w:id=\"4\"/></w:p>"));

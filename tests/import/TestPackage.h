@@ -55,7 +55,9 @@ struct PackageBuilder {
     std::string rels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     for (const Extra& e : parts) {
       types += "<Override PartName=\"/word/" + e.name + "\" ContentType=\"" + e.contentType + "\"/>";
-      rels += "<Relationship Id=\"" + e.relId + "\" Type=\"" + kRelBase + e.relType + "\" Target=\"" + e.name + "\"/>";
+      // A relationship type is named after the common base, or given whole.
+      const std::string type = e.relType.rfind("http", 0) == 0 ? e.relType : kRelBase + e.relType;
+      rels += "<Relationship Id=\"" + e.relId + "\" Type=\"" + type + "\" Target=\"" + e.name + "\"/>";
     }
     zip.Add("[Content_Types].xml", types + "</Types>");
     zip.Add("_rels/.rels",

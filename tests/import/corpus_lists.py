@@ -9,7 +9,8 @@ tables the label each shows at its own level, counted with starts, start overrid
 (kind class and number, or "bullet"); against what the host derives from the dumped list parts
 (restart: the part's number; continue: one more than the last shown at that level
 with that label kind). Prints the
-match rate and the files whose paragraph counts differ.
+match rate and the files whose paragraph counts differ; exits 1 when a label of a file whose
+paragraphs line up differs, unless the file is in KNOWN with the reason.
 """
 import os
 import subprocess
@@ -21,6 +22,13 @@ import xml.etree.ElementTree as ET
 W = ("{http://schemas.openxmlformats.org/wordprocessingml/2006/main}",
      "{http://purl.oclc.org/ooxml/wordprocessingml/main}")
 KINDS = {"lowerLetter": 4, "upperLetter": 5, "upperRoman": 6, "lowerRoman": 7}
+# Files whose labels may differ, by path below the corpus, with the reason.
+KNOWN = {
+    "open-xml-sdk/test/DocumentFormat.OpenXml.Tests.Assets/assets/TestDataStorage/v2FxTestFiles/wordprocessing/"
+    "bookmark/bookmark.docx":
+        "same paragraph count, but the host's sequence runs two paragraphs ahead from paragraph 42 and catches up "
+        "later: a paragraph placed elsewhere, not a label difference",
+}
 
 
 def local(tag):
@@ -229,6 +237,7 @@ def main():
     qmhost, corpus = sys.argv[1], sys.argv[2]
     total = match = files = aligned = 0
     diffs = []
+    unexplained = 0
     with tempfile.TemporaryDirectory() as d:
         tmp = os.path.join(d, "s.stream")
         for row in open(os.path.join(corpus, "manifest.tsv"), encoding="utf-8").read().splitlines()[1:]:
@@ -254,13 +263,17 @@ def main():
                 total += 1
                 if w == g:
                     match += 1
-                elif len(diffs) < 400:
+                    continue
+                if os.path.relpath(path, corpus).replace(os.sep, "/") not in KNOWN:
+                    unexplained += 1
+                if len(diffs) < 400:
                     diffs.append("%s: want %s got %s" % (path, w, g))
     print("files with labels %d, aligned %d; labels %d, matching %d (%.1f%%)" %
           (files, aligned, total, match, 100.0 * match / max(total, 1)))
     for d in diffs:
         print(d)
+    return 1 if unexplained else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -5,6 +5,7 @@ check of the import tests (standard library only).
 Usage: python3 corpus_text.py LIST OUTDIR
 LIST holds one DOCX path a line; OUTDIR receives <line number>.txt (UTF-16LE) with the text of
 the main document's paragraphs, each ended by LF: run text, tabs, breaks, hyphens and symbols,
+"1" for each reference to a footnote the filter imports (hidden or not, as the filter does),
 without deleted text, text boxes, field instructions and hidden runs (directly or through
 their styles). Of a
 markup-compatibility AlternateContent it reads the branch the filter should choose: the Choice
@@ -13,6 +14,7 @@ own namespace list so that a wrong weight there shows up as a difference), else 
 """
 import io
 import os
+import re
 import sys
 import zipfile
 import xml.etree.ElementTree as ET
@@ -22,7 +24,7 @@ W = ("{http://schemas.openxmlformats.org/wordprocessingml/2006/main}",
 MC_NS = "{http://schemas.openxmlformats.org/markup-compatibility/2006}"
 MC = MC_NS + "AlternateContent"
 SKIP = {"del", "moveFrom", "txbxContent", "pict", "drawing", "object", "rPr", "pPr", "instrText", "delInstrText",
-        "sectPr", "footnoteReference", "endnoteReference", "fldData", "ffData"}
+        "sectPr", "endnoteReference", "fldData", "ffData"}
 # How well the import supports a namespace a Choice requires: the drawing shapes, groups and
 # canvases fully, VML drawings partly (a VML-only Choice gives way to a Fallback beside it);
 # the package's own namespaces are read too. Every other namespace, the 2008 previews of the
@@ -378,8 +380,9 @@ def last_paragraph(node, reader):
 
 
 class Reader:
-    def __init__(self, prefixes, styles=None):
+    def __init__(self, prefixes, styles=None, notes=()):
         self.styles = styles or Styles(None)
+        self.notes = notes  # the ids of the footnotes a reference inserts "1" for
         self.paragraph_vanish = self.styles.base  # what the current paragraph's style gives
         self.out = []
         self.field = []  # per open complex field: in its instruction part
@@ -461,17 +464,26 @@ class Reader:
             else:
                 yield c
 
+    def note_reference(self, c, para):
+        text = attr(c, "id") or ""
+        if re.fullmatch(r"[+-]?[0-9]+", text) and int(text) in self.notes:
+            para.append("1")
+
     def run(self, r, para):
         if self.styles.hidden(child_of(r, "rPr"), self.paragraph_vanish):
-            # A hidden run still opens and closes fields.
+            # A hidden run still opens and closes fields, and still refers to its notes.
             for c in self.children(r):
                 if local(c.tag) == "fldChar":
                     self.fld_char(c)
+                elif local(c.tag) == "footnoteReference":
+                    self.note_reference(c, para)
             return
         for c in self.children(r):
             name = local(c.tag)
             if name == "fldChar":
                 self.fld_char(c)
+            elif name == "footnoteReference":
+                self.note_reference(c, para)
             elif self.field and self.field[-1]:
                 continue
             elif name in ("t", "delText"):
@@ -537,6 +549,46 @@ def clean(text):
     return "".join(out)
 
 
+def part_of_type(z, kind):
+    """The part the main document's relationship of that kind (transitional or strict) names."""
+    rels = next((n for n in z.namelist() if n.lower() == "word/_rels/document.xml.rels"), None)
+    if rels is None:
+        return None
+    for rel in ET.fromstring(z.read(rels)):
+        if (rel.attrib.get("Type") or "").rsplit("/", 1)[-1] == kind and rel.attrib.get("TargetMode") != "External":
+            target = rel.attrib.get("Target") or ""
+            name = target.lstrip("/") if target.startswith("/") else "word/" + target
+            return next((n for n in z.namelist() if n.lower() == name.lower()), None)
+    return None
+
+
+def footnotes(z):
+    """The w:footnote elements of the footnotes part by id, of those the filter imports when
+    referenced: the first note of each readable id, of type normal; a later note with an id
+    already taken, even by a separator, is no note."""
+    name = part_of_type(z, "footnotes")
+    if name is None:
+        return {}
+    root = ET.fromstring(z.read(name))
+    if local(root.tag) != "footnotes":
+        return {}
+    taken, notes = set(), {}
+    for fn in root:
+        if local(fn.tag) != "footnote":
+            continue
+        text = attr(fn, "id") or ""
+        if not re.fullmatch(r"[+-]?[0-9]+", text):
+            continue
+        nid = int(text)
+        if not -2**31 <= nid < 2**31 or nid in taken:
+            continue
+        taken.add(nid)
+        kind = next((v for k, v in fn.attrib.items() if k.endswith("}type")), None)
+        if kind is None or kind == "normal":
+            notes[nid] = fn
+    return notes
+
+
 def body_text(path):
     with zipfile.ZipFile(path) as z:
         name = "word/document.xml"
@@ -544,6 +596,7 @@ def body_text(path):
             if n.lower() == name:
                 name = n
         data = z.read(name)
+        notes = footnotes(z)
         styles_name = next((n for n in z.namelist() if n.lower() == "word/styles.xml"), None)
         try:
             styles = Styles(ET.fromstring(z.read(styles_name)) if styles_name else None)
@@ -554,7 +607,7 @@ def body_text(path):
         prefixes.setdefault(prefix, uri)
     root = ET.fromstring(data)
     body = next((c for c in root if local(c.tag) == "body"), None)
-    reader = Reader(prefixes, styles)
+    reader = Reader(prefixes, styles, set(notes))
     if body is not None:
         reader.runs(body, [])
         reader.end()

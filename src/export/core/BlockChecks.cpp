@@ -36,12 +36,12 @@ std::vector<NoteRecordRange> ReadNoteRecords(const TextBlockView& view) {
   const BlockSectionInfo& info = view.Section(BlockSection::kNoteData);
   if (!info.present) return out;
   ByteReader r(view.Records(BlockSection::kNoteData), kBadInput);
-  const std::uint32_t end = view.N() + 1;
+  const std::uint32_t end = view.N();  // the last character a reference can hold
   for (std::uint32_t i = 0; i < info.count; ++i) {
     const auto head = r.Take(blk::kNoteDataHeaderSize);
     const auto data = r.Take(le::U32(head, blk::kNoteDataSize));
     const NoteRecordRange note{le::U32(head, 0), le::U32(head, 4), data};
-    if (note.end <= note.start || note.start == 0 || note.end > end) ThrowBadData();
+    if (note.end <= note.start || note.end > end) ThrowBadData();
     out.push_back(note);
   }
   return out;

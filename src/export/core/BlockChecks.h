@@ -11,8 +11,9 @@
 
 namespace ql {
 
-// One note record: where its reference stands in the block text (1-based, end exclusive),
-// and the note's own text block (empty when the note has no data).
+// One note record: where its reference stands in the block text (as every range of a block,
+// start is the number of characters before it and end its last character), and the note's
+// own text block (empty when the note has no data).
 struct NoteRecordRange {
   std::uint32_t start = 0, end = 0;
   std::span<const std::uint8_t> data;

@@ -54,9 +54,10 @@ void CWpxExporter::ReadHostDocument() {
   m_notes.clear();
   for (std::size_t b = 0; b < views.size(); ++b)
     for (const NoteRecordRange& note : notes[b]) {
-      views[b]->SetCharacter(note.start - 1, blk::kNoteReference);
-      for (std::uint32_t p = note.start + 1; p < note.end; ++p) views[b]->SetCharacter(p - 1, blk::kAnchorFirst);
-      m_notes.push_back({static_cast<std::uint32_t>(b + 1), note.start, note.data});
+      // Characters start + 1 to end: the first becomes the reference mark.
+      views[b]->SetCharacter(note.start, blk::kNoteReference);
+      for (std::uint32_t p = note.start + 1; p < note.end; ++p) views[b]->SetCharacter(p, blk::kAnchorFirst);
+      m_notes.push_back({static_cast<std::uint32_t>(b + 1), note.start + 1, note.data});
     }
 
   m_docRecord = m_view.docRecord;

@@ -52,6 +52,7 @@ void PrescanFootnotes(CWpxImporter& importer) {
   importer.m_partWalk.childHandler = nullptr;
   if (importer.m_referencedNotes != 0) return;
   importer.m_notes.clear();
+  importer.m_noteIndex.clear();
   importer.m_footnotesPart.Release();
   importer.m_partWalk.scopes.CutBack(scopes);
 }

@@ -119,10 +119,14 @@ public:
   std::uint32_t m_cellConditions = 0;  // the table-style condition bits of the current cell
   Atoms m_authors;                 // of revisions and comments
   Atoms m_commentTexts;
+  CommentImportState m_comments;   // while the comment parts are read (import/parts/CommentsPart.h)
   std::uint32_t m_blockFlags = 0x0008801D;  // flags1 and flags2 every written block starts from
   std::uint32_t m_codePageWord = 0;         // of a block's code-page record
   std::vector<NoteRecord> m_notes;
-  std::uint32_t m_referencedNotes = 0;
+  std::uint32_t m_referencedNotes = 0;  // notes still to import
+  static constexpr std::size_t kNoNote = static_cast<std::size_t>(-1);
+  std::size_t m_currentNote = kNoNote;  // index into m_notes
+  std::unordered_map<std::uint32_t, std::size_t> m_noteIndex;  // by id, of the notes not removed
 
   // Host document stream: the body's blocks and anchored object records, the sections with
   // their headers and footers, and the host window that measures them (hostdoc/HostStream.h,
@@ -280,10 +284,19 @@ public:
   // each parsed part (see ooxml/PartWalkState.h; handlers reach it through
   // ooxml/ImporterWalk.h). Scopes record the story kind above.
   PartWalkState m_partWalk{this, &m_storyKind};
-  // The note with that id that has not been removed, or null.
+  // The note with that id that has not been removed, or null. The pre-scan indexes the notes
+  // by id (a part may hold very many); a list made without the index is searched.
   NoteRecord* FindNote(std::uint32_t id) {
+    const auto usable = [id](const NoteRecord& n) {
+      return static_cast<std::uint32_t>(n.m_id) == id && !(n.m_flags & NoteRecord::kRemoved);
+    };
+    if (!m_noteIndex.empty()) {
+      const auto it = m_noteIndex.find(id);
+      return it != m_noteIndex.end() && it->second < m_notes.size() && usable(m_notes[it->second]) ? &m_notes[it->second]
+                                                                                                 : nullptr;
+    }
     for (NoteRecord& n : m_notes)
-      if (n.m_id == id && !(n.m_flags & NoteRecord::kRemoved)) return &n;
+      if (usable(n)) return &n;
     return nullptr;
   }
 };

@@ -19,6 +19,15 @@ namespace {
 constexpr std::uint32_t kSectionJustOpened = 0x800;
 constexpr std::uint32_t kInRun = 0x80;  // paragraph state: a run was met
 
+// A comment's content is being read: nothing goes into the story.
+bool InComment(const CWpxImporter& importer) { return (importer.m_stateFlags & kCommentMode) != 0; }
+
+// A directional mark goes into the story, or into the comment being read.
+void InsertDirectionalMark(CWpxImporter& importer, char16_t mark) {
+  if (InComment(importer)) AppendCommentChar(importer, mark);
+  else InsertCharacter(importer, mark);
+}
+
 void BlockContent(CWpxImporter& importer);
 void UnbuiltCellContent(CWpxImporter& importer) { BlockContent(importer); }
 void ParagraphContent(CWpxImporter& importer);
@@ -47,7 +56,7 @@ void ReadBreak(CWpxImporter& importer) {
 }
 
 void EndDirectionalRun(CWpxImporter& importer) {
-  InsertCharacter(importer, 0x202C);
+  InsertDirectionalMark(importer, 0x202C);
   RestoreHandler(importer);
 }
 
@@ -66,7 +75,7 @@ void BeginDirectionalRun(CWpxImporter& importer, bool overrideRun) {
     PushHandler(importer, ParagraphContent, RestoreHandler);
     return;
   }
-  InsertCharacter(importer, overrideRun ? (rtl ? 0x202E : 0x202D) : (rtl ? 0x202B : 0x202A));
+  InsertDirectionalMark(importer, overrideRun ? (rtl ? 0x202E : 0x202D) : (rtl ? 0x202B : 0x202A));
   PushHandler(importer, ParagraphContent, EndDirectionalRun);
 }
 
@@ -115,7 +124,7 @@ void ReadCommentRangeStart(CWpxImporter& importer) {
   FlushRunFormat(importer, 0);
   CStory& story = *importer.m_story;
   for (CommentRange& c : story.m_comments) {
-    if (c.commentId != static_cast<std::uint32_t>(id)) continue;
+    if (c.commentId != CommentKey(id)) continue;
     if (!(c.flags & (CommentRange::kStartMet | CommentRange::kEndMet))) {
       c.start = story.TextLength();
       c.flags |= CommentRange::kStartMet;
@@ -124,20 +133,45 @@ void ReadCommentRangeStart(CWpxImporter& importer) {
   }
 }
 
+// w:commentRangeEnd closes the main story's first comment of that id that is still open. An
+// end that is not after the start leaves a point range, which the comment keeps.
+void CommentRangeEndHandler(CWpxImporter& importer) {
+  std::int32_t id = 0;
+  if (importer.m_storyKind != 0 || !FindAttribute(importer, kAttr_id) || !ParseInt32(Cursor(importer).Value(), &id))
+    return;
+  FlushRunFormat(importer, 0);
+  CStory& story = *importer.m_story;
+  for (CommentRange& c : story.m_comments) {
+    if (c.commentId != CommentKey(id)) continue;
+    if (!(c.flags & CommentRange::kEndMet)) {
+      c.end = story.TextLength();
+      c.flags |= CommentRange::kEndMet;
+    }
+    return;
+  }
+}
+
 // Range marks; those of the later readers pass over.
 void RangeMark(CWpxImporter& importer) {
-  if (IsW(importer, kEl_bookmarkEnd)) {
+  if (InComment(importer)) {
+    MarkHandled(importer);
+  } else if (IsW(importer, kEl_bookmarkEnd)) {
     MarkHandled(importer);
     ReadBookmarkEnd(importer);
   } else if (IsW(importer, kEl_commentRangeStart)) {
     MarkHandled(importer);
     ReadCommentRangeStart(importer);
+  } else if (IsW(importer, kEl_commentRangeEnd)) {
+    MarkHandled(importer);
+    CommentRangeEndHandler(importer);
   }
 }
 
 // Markers between runs and blocks.
 void InlineMarker(CWpxImporter& importer) {
-  if (IsW(importer, kEl_permStart)) {
+  if (InComment(importer) && (IsW(importer, kEl_permStart) || IsW(importer, kEl_permEnd))) {
+    MarkHandled(importer);
+  } else if (IsW(importer, kEl_permStart)) {
     MarkHandled(importer);
     ReadPermissionStart(importer);
   } else if (IsW(importer, kEl_permEnd)) {
@@ -164,7 +198,9 @@ void RunContentControl(CWpxImporter& importer) {
 }
 
 void InlineContent(CWpxImporter& importer) {
-  if (IsW(importer, kEl_r)) {
+  if (IsW(importer, kEl_r) && InComment(importer)) {
+    PushHandler(importer, CommentRunContentHandler, RestoreHandler);
+  } else if (IsW(importer, kEl_r)) {
     ApplyParagraphPropertiesOnce(importer);
     importer.m_characterFormat = importer.m_paragraphBaseFormat;
     importer.m_paragraphState |= kInRun;
@@ -201,7 +237,7 @@ void EndParagraphProperties(CWpxImporter& importer) {
 
 void ParagraphChildHandler(CWpxImporter& importer) {
   if (IsW(importer, kEl_pPr)) {
-    PushHandler(importer, ParagraphPropertiesHandler, EndParagraphProperties);
+    if (!InComment(importer)) PushHandler(importer, ParagraphPropertiesHandler, EndParagraphProperties);
     return;
   }
   ApplyParagraphPropertiesOnce(importer);
@@ -271,6 +307,13 @@ void EndParagraph(CWpxImporter& importer) {
 
 void BeginParagraph(CWpxImporter& importer) {
   importer.m_paragraphState = 0;
+  if (InComment(importer)) {
+    // A comment's paragraph gives its text and its paragraph id; no formats are applied.
+    importer.m_paragraphState = pstate::kApplied;
+    ReadCommentParagraphId(importer);
+    PushHandler(importer, ParagraphChildHandler, AppendCommentParagraphBreak);
+    return;
+  }
   importer.m_paragraphElement = WalkState(importer).Top().element;
   ParagraphFormat& pf = importer.m_paragraphFormat;
   CharacterFormat& cf = importer.m_characterFormat;
@@ -357,6 +400,8 @@ void BlockCustomXmlContent(CWpxImporter& importer) {
 void BlockContent(CWpxImporter& importer) {
   if (IsW(importer, kEl_p)) {
     BeginParagraph(importer);
+  } else if (IsW(importer, kEl_tbl) && InComment(importer)) {
+    PushHandler(importer, UnbuiltRowLevel, RestoreHandler);
   } else if (IsW(importer, kEl_tbl)) {
     BeginTableContent(importer);
   } else if (IsW(importer, kEl_customXml)) {
@@ -429,6 +474,13 @@ void RunContentHandler(CWpxImporter& importer) {
     case kEl_symEx: MarkHandled(importer); ReadExtendedSymbol(importer); break;
     case kEl_rPr: PushHandler(importer, RunPropertiesHandler, EndRunProperties); break;
     case kEl_footnoteReference: ReadFootnoteReference(importer); break;
+    case kEl_footnoteRef: {
+      // Where a note's own mark stands: the text before it goes at the note's end.
+      MarkHandled(importer);
+      CStory& story = *importer.m_story;
+      if (importer.m_storyKind == 1 && story.m_noteMark == 0) story.m_noteMark = story.TextLength() + 1;
+      break;
+    }
     default: break;
   }
 }

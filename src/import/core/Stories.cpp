@@ -132,6 +132,11 @@ void StoreBlocks(CWpxImporter& importer, std::uint32_t storyLength, std::vector<
     }
     case kStoryBodyFrame:
     case kStoryHeaderFooterFrame: StoreFrameBlocks(importer, storyLength, blocks); break;
+    case kStoryFootnote:
+      // The note keeps its one block; the host stream puts it behind the note's references.
+      if (importer.m_currentNote < importer.m_notes.size() && !blocks.empty() && blocks.front())
+        importer.m_notes[importer.m_currentNote].m_block = blocks.front()->m_bytes;
+      break;
     default: break;  // other stories keep their own blocks
   }
 }
@@ -349,6 +354,7 @@ void ImportStoryPass(CWpxImporter& importer, std::uint32_t pass) {
   importer.m_story->m_sectionRanges.push_back({1, 1, 0});
   importer.m_fields.Drop();
   WalkAgain(importer, importer.m_mainPart.document, DocumentRootHandler, false);
+  importer.m_currentNote = CWpxImporter::kNoNote;
   EndStory(importer);
   ImportTextFrameStories(importer, kStoryBodyFrame, importer.m_bodyBlocks);
   importer.m_mainPart.Release();
@@ -366,6 +372,8 @@ void EndStoryContent(CWpxImporter& importer) {
     importer.m_importSections[importer.m_currentImportSection].endPosition = end;
     importer.m_story->m_sectionEnd = end;
     if (!importer.m_story->m_sectionRanges.empty()) importer.m_story->m_sectionRanges.back().last = end;
+  } else if (importer.m_storyKind == kStoryFootnote && importer.m_currentNote < importer.m_notes.size()) {
+    EndStory(importer);
   }
 }
 

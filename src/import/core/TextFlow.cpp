@@ -221,6 +221,7 @@ void FlushRunFormat(CWpxImporter& importer, std::uint32_t mode) {
   CharacterRun run;
   StoryCharFormat format;
   BuildHostRun(importer, format, run);
+  if (mode == 4) run.tail[CharacterRun::kExt + 17] |= 0x80;  // a note reference
   if (const std::uint16_t number = story.CharFormatNumber(format, !readingStyles)) run.SetFormat(number);
   if (!readingStyles) story.AppendCharRun(run);
 }
@@ -253,6 +254,12 @@ void AppendParagraphEnd(CWpxImporter& importer, bool storyEnd) {
   if (importer.m_stateFlags & kStoryEnded) return;
   CStory& story = Story(importer);
   if (storyEnd) {
+    if (importer.m_storyKind == 1) {
+      // A note's text begins after its own reference mark and the character behind it.
+      FlushRunFormat(importer, 0);
+      if (story.TextLength() != 0 && story.m_noteMark > 1)
+        story.DeleteRange(1, std::min(story.TextLength(), story.m_noteMark), 3, 0);
+    }
     FlushRunFormat(importer, 2);
     story.m_text.push_back(u'\0');
     RecordParagraph(importer);
