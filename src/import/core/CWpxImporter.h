@@ -107,7 +107,7 @@ public:
   // The tables blocks re-intern their strings from.
   Atoms m_objectNames;
   Atoms m_objectDescriptions;
-  Atoms m_objectTitles;            // also mark, paragraph-format and table-cell strings
+  Atoms m_objectTitles;            // also mark (tooltip, formula), paragraph-format and table-cell strings
   std::u16string m_collectedText;  // the text of the element being collected (CollectElementText)
   // The document's number separators (0 until given or settled, FormulaSeparators.h), and
   // whether formula cells have theirs rewritten to the host's fixed "." and ",".
@@ -242,6 +242,11 @@ public:
   // instruction and the fields open in the story.
   HostFieldFilter m_fieldFilter{};
   FieldStack m_fields;
+  // The host field record being built (import/core/FieldRecords.h), the instruction buffer
+  // the carried fields are parsed into (FieldInstructions.h) and the last formula field's id.
+  FieldRecordState m_fieldRecord;
+  std::u16string m_instructionBuffer;
+  std::uint32_t m_lastFormulaField = 0;
   // The footnotes part, kept from its pre-scan until its notes are imported.
   KeptPart m_footnotesPart;
   // Drawing state: the frame being read and the text frame whose story is being imported.
