@@ -12,6 +12,7 @@
 #include "import/core/CWpxImporter.h"
 #include "import/core/FieldInstructions.h"
 #include "import/core/FieldRecords.h"
+#include "import/core/SymbolFields.h"
 
 namespace ql {
 namespace {
@@ -407,6 +408,55 @@ TEST(Hyperlinks, ListedAsInstructionFieldsTheElementIsRebuiltAsOne) {
   EXPECT_EQ(b.marks[0].kind, 7);
   EXPECT_EQ(b.marks[0].data, u"HYPERLINK\0\"http://example.com/a/b\"\0\\l \"s\"\0\\o \"T\"\0\0"s);
   EXPECT_EQ(b.marks[1].data, u"HYPERLINK\0\"\"\0\\l \"m\"\0\\h\0\0"s);
+}
+
+}  // namespace
+}  // namespace ql
+
+namespace ql {
+namespace {
+
+// --- SYMBOL fields ---------------------------------------------------------------------------
+
+struct SymbolCase {
+  const char* name;
+  std::uint32_t number;
+  std::uint8_t charset;
+  std::uint32_t codePage;
+  char16_t ch;
+};
+const SymbolCase kSymbols[] = {
+    {"SymbolFontPrivateUseStays", 61623, 2, 0, 0xF0B7},
+    {"SymbolFontByteStays", 183, 2, 0, 0x00B7},
+    {"SymbolFontTakesTheLowByte", 300, 2, 0, 0x002C},
+    {"SymbolFontBelowBlankIsBlank", 0x110, 2, 0, 0x0020},
+    {"UnicodeSwitchGivesTheCodePoint", 0x263A, 0, 1200, 0x263A},
+    {"UnicodeBeyondThePlaneIsBlank", 0x1F600, 0, 1200, 0x0020},
+    {"TextFontWideNumberIsBlank", 0x263A, 0, 0, 0x0020},
+    {"TextFontByteThroughItsCodePage", 0x80, 0, 0, 0x20AC},
+    {"AnsiSwitch", 0xE9, 0, 1252, 0x00E9},
+};
+class SymbolFieldCharacterTest : public ::testing::TestWithParam<SymbolCase> {};
+TEST_P(SymbolFieldCharacterTest, Character) {
+  const SymbolCase& c = GetParam();
+  EXPECT_EQ(SymbolCharacter(c.number, c.charset, c.codePage), c.ch);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, SymbolFieldCharacterTest, ::testing::ValuesIn(kSymbols),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(SymbolFields, TheSymbolReplacesTheResult) {
+  Fields f(Para(ComplexField("SYMBOL 0x263A \\u", "\xE2\x98\xBA") + ComplexField("SYMBOL 65 \\s 0", "A") +
+                ComplexField("SYMBOL 0x263A", "x") + ComplexField("SYMBOL 0", "kept") + ComplexField("SYMBOL x", "also")));
+  // A SYMBOL that inserted its character drops its result; one that inserted nothing keeps it.
+  EXPECT_EQ(f.Body().text, u"\u263AA keptalso\n");
+}
+
+TEST(SymbolFields, ResultBeforeTheAnalysisIsKeptAndNothingIsInserted) {
+  // A simple field's content comes after its analysis; a complex field's result before
+  // its separator is not possible, so a field without separator is analysed at its end
+  // with no result text: the symbol goes in.
+  Fields f(Para(ComplexField("SYMBOL 66", "", false) + "<w:fldSimple w:instr=\"SYMBOL 67\"><w:r><w:t>C</w:t></w:r></w:fldSimple>"));
+  EXPECT_EQ(f.Body().text, u"BC\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "import/core/FieldInstructions.h"
 #include "import/core/FieldRecords.h"
 #include "import/core/Hyperlinks.h"
+#include "import/core/SymbolFields.h"
 #include "import/core/WalkHelpers.h"
 #include "import/core/generated/SectionNumberFormats.h"
 
@@ -248,6 +249,10 @@ void AnalyseFieldInstruction(CWpxImporter& importer) {
       entry.flags |= FieldEntry::kPageField | FieldEntry::kSuppressed;
       break;
     }
+    case kFieldSYMBOL:
+      // The symbol stands in for the result, which documents write as the same character.
+      if (ReadSymbolField(importer, arguments)) entry.flags |= FieldEntry::kSuppressed;
+      break;
     case kFieldHYPERLINK:
       if (BeginHyperlinkFromInstruction(importer, arguments)) entry.flags |= FieldEntry::kMadeRecord;
       break;
