@@ -13,6 +13,7 @@
 #include "import/core/FieldInstructions.h"
 #include "import/core/FieldRecords.h"
 #include "import/core/SymbolFields.h"
+#include "import/core/TocFields.h"
 
 namespace ql {
 namespace {
@@ -457,6 +458,76 @@ TEST(SymbolFields, ResultBeforeTheAnalysisIsKeptAndNothingIsInserted) {
   // with no result text: the symbol goes in.
   Fields f(Para(ComplexField("SYMBOL 66", "", false) + "<w:fldSimple w:instr=\"SYMBOL 67\"><w:r><w:t>C</w:t></w:r></w:fldSimple>"));
   EXPECT_EQ(f.Body().text, u"BC\n");
+}
+
+}  // namespace
+}  // namespace ql
+
+namespace ql {
+namespace {
+
+// --- Tables of contents ----------------------------------------------------------------------
+
+struct TocSwitchCase {
+  const char* name;
+  const char16_t* arguments;
+  bool accepted;
+  std::uint8_t first, last;
+  std::uint16_t options;
+};
+const TocSwitchCase kTocSwitches[] = {
+    {"Defaults", u"", true, 1, 9, 0x6},
+    {"LevelRange", u"\\o \"1-3\" \\h \\z \\u", true, 1, 3, 0x7},
+    {"ReversedRangeIsAllLevels", u"\\o \"3-1\"", true, 1, 9, 0x6},
+    {"OneLevelAloneIsAllLevels", u"\\o \"2\"", true, 1, 9, 0x6},
+    {"NoPageNumbers", u"\\n \\h", true, 1, 9, 0x1},
+    {"NoPageNumbersForSomeLevels", u"\\n \"1-2\"", true, 1, 9, 0x6},
+    {"SeparatorNotATab", u"\\p \" \"", true, 1, 9, 0x2},
+    {"TabSeparatorKeepsAlignment", u"\\p \"\t\"", true, 1, 9, 0x6},
+    {"TableOfFigures", u"\\h \\c \"Figure\"", false, 1, 9, 0},
+};
+class TocSwitchTest : public ::testing::TestWithParam<TocSwitchCase> {};
+TEST_P(TocSwitchTest, LevelsAndOptions) {
+  const TocSwitchCase& c = GetParam();
+  TocFieldRecord record;
+  ASSERT_EQ(ParseTocSwitches(record, c.arguments), c.accepted);
+  if (!c.accepted) return;
+  EXPECT_EQ(record.settings[15], c.first);
+  EXPECT_EQ(record.settings[16], c.last);
+  EXPECT_EQ(le::U16(record.settings, 17), c.options);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, TocSwitchTest, ::testing::ValuesIn(kTocSwitches),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+std::string TocBegin(const std::string& instruction) {
+  return "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\">" + instruction +
+         "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+}
+std::string FieldEnd() { return "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"; }
+
+TEST(TocFields, EntriesLinkToRenamedBookmarksAndTheRangeIsRecorded) {
+  const std::string entry = Link("w:anchor=\"_Toc1\"", "entry");
+  Fields f(Para(TocBegin("TOC \\o \"1-3\" \\h") + entry) + Para(entry) + Para(entry + FieldEnd()) +
+           Para(TocBegin("TOC \\h") + entry) + Para(entry) + Para(entry + FieldEnd()) + Para(Link("w:anchor=\"_Toc1\"", "out")));
+  HostStreamView view;
+  const Block b = f.Body();
+  std::vector<std::u16string> targets;
+  for (const Mark& m : b.marks) targets.push_back(m.data);
+  // Inside a table of contents every entry's anchor takes the host's name: the number of the
+  // table in the high half, the entry paragraph in the low half; outside, the reserved name
+  // makes no link.
+  ASSERT_EQ(targets.size(), 6u);
+  EXPECT_EQ(targets[0], u"TOC_65537\0"s);
+  EXPECT_EQ(targets[2], u"TOC_65539\0"s);
+  EXPECT_EQ(targets[5], u"TOC_131075\0"s);
+  for (const Mark& m : b.marks) EXPECT_EQ(m.kind, 2);
+}
+
+TEST(TocFields, ATableOfFiguresRecordsNothingAndLinksStayPlain) {
+  Fields f(Para(TocBegin("TOC \\h \\c \"Figure\"") + Link("w:anchor=\"_Toc9\"", "fig") + FieldEnd()));
+  const Block b = f.Body();
+  EXPECT_TRUE(b.marks.empty());
+  EXPECT_EQ(b.text, u"fig\n");
 }
 
 }  // namespace

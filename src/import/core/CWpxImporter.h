@@ -29,6 +29,7 @@
 #include "import/core/ImportSection.h"
 #include "import/core/NoteRecord.h"
 #include "import/core/Stories.h"
+#include "import/core/TocFields.h"
 #include "import/core/StructurePass.h"
 #include "import/parts/DocumentParts.h"
 #include "ooxml/PartWalkState.h"
@@ -247,6 +248,12 @@ public:
   FieldRecordState m_fieldRecord;
   std::u16string m_instructionBuffer;
   std::uint32_t m_lastFormulaField = 0;
+  // Tables of contents (TocFields.h): how many began, the entry paragraph within the open one
+  // and the main story's previous and current paragraph.
+  std::uint16_t m_tocCounter = 0;
+  std::uint32_t m_tocParagraph = 0;
+  TocParagraphRecord m_previousParagraph;
+  TocParagraphRecord m_currentParagraph;
   // The footnotes part, kept from its pre-scan until its notes are imported.
   KeptPart m_footnotesPart;
   // Drawing state: the frame being read and the text frame whose story is being imported.

@@ -11,6 +11,7 @@
 #include "import/core/FieldReaders.h"
 #include "import/core/Hyperlinks.h"
 #include "import/core/ParagraphProperties.h"
+#include "import/core/TocFields.h"
 #include "import/core/RunProperties.h"
 #include "import/core/TableBuild.h"
 #include "import/core/TableReaders.h"
@@ -276,6 +277,7 @@ void EndParagraph(CWpxImporter& importer) {
 }
 
 void BeginParagraph(CWpxImporter& importer) {
+  NoteParagraphStart(importer);
   importer.m_paragraphState = 0;
   importer.m_paragraphElement = WalkState(importer).Top().element;
   ParagraphFormat& pf = importer.m_paragraphFormat;

@@ -11,6 +11,7 @@
 #include "import/core/FieldRecords.h"
 #include "import/core/Hyperlinks.h"
 #include "import/core/SymbolFields.h"
+#include "import/core/TocFields.h"
 #include "import/core/WalkHelpers.h"
 #include "import/core/generated/SectionNumberFormats.h"
 
@@ -249,6 +250,12 @@ void AnalyseFieldInstruction(CWpxImporter& importer) {
       entry.flags |= FieldEntry::kPageField | FieldEntry::kSuppressed;
       break;
     }
+    case kFieldTOC:
+      BeginTocField(importer, arguments);
+      break;
+    case kFieldGOTOBUTTON:
+      ReadGotoButtonText(importer, arguments);
+      break;
     case kFieldSYMBOL:
       // The symbol stands in for the result, which documents write as the same character.
       if (ReadSymbolField(importer, arguments)) entry.flags |= FieldEntry::kSuppressed;

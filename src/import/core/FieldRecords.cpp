@@ -177,6 +177,7 @@ void EndField(CWpxImporter& importer) {
   FieldStack& fields = importer.m_fields;
   if (fields.depth == 0 || !fields.top) return;
   FieldEntry& entry = *fields.top;
+  if (entry.code == kFieldTOC && fields.depth == 1 && importer.m_storyKind == 0) EndTocField(importer);
   if (entry.flags & FieldEntry::kMadeRecord) {
     const FieldRecordState& record = importer.m_fieldRecord;
     switch (entry.code) {
@@ -209,6 +210,7 @@ void ResetFieldRecords(CWpxImporter& importer) {
   importer.m_fieldStart = importer.m_fieldSeparator = 0;
   importer.m_fieldPositions.clear();
   importer.m_lastFormulaField = 0;
+  importer.m_stateFlags &= ~(kTocTabClipping | kTocOpen);
 }
 
 }  // namespace ql

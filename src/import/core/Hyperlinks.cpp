@@ -8,6 +8,8 @@
 #include "import/core/CWpxImporter.h"
 #include "import/core/FieldInstructions.h"
 #include "import/core/FieldRecords.h"
+#include "import/core/TextFlow.h"
+#include "import/core/TocFields.h"
 #include "import/core/WalkHelpers.h"
 #include "package/Relationships.h"
 #include "package/generated/PackageTables.h"
@@ -143,9 +145,14 @@ void ReadHyperlink(CWpxImporter& importer) {
     record.descriptor = FieldDataDescriptor{};
     bool made = false;
     if (target.empty()) {
-      // Reserved names (table-of-contents and go-back bookmarks) are no link targets.
-      if (!anchor.empty() && ReservedPrefixKind(anchor) == kNotReserved)
+      // Reserved names (table-of-contents and go-back bookmarks) are no link targets, but a
+      // table of contents links its entries to bookmarks the host renames.
+      if (!anchor.empty() && (importer.m_stateFlags & kTocOpen)) {
+        TocBookmarkName(importer, anchor);
         made = BeginLinkRecord(importer, kHostFieldBookmark, anchor, tooltip);
+      } else if (!anchor.empty() && ReservedPrefixKind(anchor) == kNotReserved) {
+        made = BeginLinkRecord(importer, kHostFieldBookmark, anchor, tooltip);
+      }
     } else {
       if (!anchor.empty() && target.find(u'#') == std::u16string::npos) target += u"#" + anchor;
       if (ResolveAddress(importer, target)) made = BeginLinkRecord(importer, kHostFieldAddress, target, tooltip);
@@ -178,6 +185,7 @@ bool BeginHyperlinkFromInstruction(CWpxImporter& importer, std::u16string_view t
   }
   if (address.empty()) {
     if (anchor.empty()) return false;
+    TocBookmarkName(importer, anchor);
     return BeginLinkRecord(importer, kHostFieldBookmark, anchor, tooltip);
   }
   if (!anchor.empty()) address += u"#" + anchor;
