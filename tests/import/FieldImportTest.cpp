@@ -532,3 +532,56 @@ TEST(TocFields, ATableOfFiguresRecordsNothingAndLinksStayPlain) {
 
 }  // namespace
 }  // namespace ql
+
+namespace ql {
+namespace {
+
+// The body's table-of-contents records: start, end and the title's block string.
+struct TocRange {
+  std::uint32_t start, end;
+  std::u16string title;
+};
+std::vector<TocRange> TocRanges(std::vector<std::uint8_t>& stream) {
+  HostStreamView view;
+  ReadHostStream(stream, &view);
+  const TextBlockView& read = *view.blocks.Views().at(0);
+  std::vector<std::uint8_t> copy(read.Block().begin(), read.Block().end());
+  TextBlockView b;
+  b.Parse(copy, TextBlockView::kCollectStrings);
+  const auto r = b.Records(BlockSection::kTocRanges);
+  std::vector<TocRange> out;
+  for (std::size_t at = 0; at + 49 <= r.size(); at += 49) {
+    TocRange t{le::U32(r, at), le::U32(r, at + 4), {}};
+    b.GetString(le::U16(r, at + 27), &t.title);
+    out.push_back(t);
+  }
+  return out;
+}
+
+TEST(TocFields, ATocHeadingParagraphJustBeforeIsTheTitle) {
+  const std::string styles =
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"TOCHeading\"><w:name w:val=\"TOC Heading\"/></w:style>";
+  const auto run = [&](const std::string& heading) {
+    PackageBuilder p;
+    p.DocumentPart("styles", "styles.xml", "styles", styles, "styles");
+    p.body = Para("<w:r><w:t>before</w:t></w:r>") + "<w:p><w:pPr><w:pStyle w:val=\"TOCHeading\"/></w:pPr>" + heading + "</w:p>" +
+             Para(TocBegin("TOC \\h") + "<w:r><w:t>entry</w:t></w:r>") + Para("<w:r><w:t>more</w:t></w:r>" + FieldEnd()) +
+             Para("<w:r><w:t>after</w:t></w:r>");
+    ImportRun r(p);
+    return TocRanges(r.Stream());
+  };
+  const std::vector<TocRange> titled = run("<w:r><w:t>Contents</w:t></w:r>");
+  ASSERT_EQ(titled.size(), 1u);
+  // "before\n" is 7 characters: the range starts with the heading.
+  EXPECT_EQ(titled[0].start, 7u);
+  EXPECT_EQ(titled[0].title, u"Contents");
+  EXPECT_EQ(titled[0].end, 7u + 9 + 6 + 4);
+  const std::vector<TocRange> untitled = run("");
+  ASSERT_EQ(untitled.size(), 1u);
+  EXPECT_EQ(untitled[0].start, 8u);
+  EXPECT_TRUE(untitled[0].title.empty());
+}
+
+}  // namespace
+}  // namespace ql
