@@ -1,9 +1,10 @@
 // StreamDump.cpp - the sample host's dump of a host document stream: header, blocks with
-// their text, paragraph and character runs, character formats, comment ranges and the note
-// blocks behind their references, object records, the host style records and footnote
-// numbering of the document record, and section records.
+// their text, paragraph and character runs, field marks, character formats, comment ranges
+// and the note blocks behind their references, object records, the host style records and
+// footnote numbering of the document record, and section records.
 #include "StreamDump.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
@@ -124,6 +125,30 @@ void DumpBlock(const ql::TextBlockView& v, const char* label, std::FILE* out) {
     std::fprintf(out, "  character run: format %u, first %u, count %u, colour 0x%08X, field %u\n",
                  ql::le::U16(charRuns, at), ql::le::U16(charRuns, at + 2), ql::le::U16(charRuns, at + 4),
                  ql::le::U32(charRuns, at + 8), ql::le::U16(charRuns, at + 12));
+  }
+  // Field marks: a 14-byte head (id, kind, string, value, data length) and the data, which
+  // for the kinds that carry text (instruction items, address, list entries) is UTF-16 with
+  // U+0000 between its items.
+  const auto marks = v.Records(BlockSection::kMarks);
+  for (std::size_t at = 0; at + 14 <= marks.size();) {
+    const std::uint8_t kind = marks[at + 2];
+    const std::uint32_t length = ql::le::U32(marks, at + 10);
+    std::fprintf(out, "  mark: id %u, kind %u, value 0x%08X, string \"%s\"", ql::le::U16(marks, at), kind,
+                 ql::le::U32(marks, at + 6), BlockString(strings, ql::le::U16(marks, at + 3)).c_str());
+    const std::size_t end = at + 14 + std::min<std::size_t>(length, marks.size() - at - 14);
+    if (kind == 17 && end - at >= 22) {
+      std::fprintf(out, ", date 0x%08X%08X", ql::le::U32(marks, at + 18), ql::le::U32(marks, at + 14));
+    } else if (length != 0) {
+      std::string items;
+      for (std::size_t i = at + 14; i + 2 <= end; i += 2) {
+        const char16_t c = ql::le::U16(marks, i);
+        items += c == 0 ? std::string("|") : Readable(std::u16string_view(&c, 1));
+      }
+      std::fprintf(out, ", data \"%s\"", items.c_str());
+    }
+    std::fprintf(out, "\n");
+    if (length > marks.size() - at - 14) break;
+    at += 14 + length;
   }
   const auto charFormats = v.Records(BlockSection::kCharFormats);
   for (std::size_t at = 0; at + ql::blk::kCharFormatSize <= charFormats.size(); at += ql::blk::kCharFormatSize) {

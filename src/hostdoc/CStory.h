@@ -167,6 +167,7 @@ public:
   bool m_importerFlag = false;
   bool m_noteDataInline = false;
   bool m_cutting = false;
+  bool m_hasFieldMark = false;  // a field-mark run was written: its widths are clamped at commit
 
 private:
   // The front of the story that WriteBlocks has cut off into chunks but not yet erased: the

@@ -31,6 +31,16 @@ struct PackageBuilder {
   };
   std::vector<Extra> parts;
   std::vector<std::string> omitted;  // parts named by the relationships whose entries are left out ("document.xml" too)
+  struct Link {
+    std::string id, type, target;
+    bool external;
+  };
+  std::vector<Link> links;  // further relationships of the main document, to no part of the package
+
+  PackageBuilder& Hyperlink(const std::string& id, const std::string& target, bool external = true) {
+    links.push_back({id, "hyperlink", target, external});
+    return *this;
+  }
 
   PackageBuilder& Header(const std::string& id, const std::string& name, const std::string& content) {
     parts.push_back({name, "header", id, std::string("<w:hdr xmlns:w=\"") + kW + "\">" + content + "</w:hdr>",
@@ -67,7 +77,10 @@ struct PackageBuilder {
     if (std::find(omitted.begin(), omitted.end(), "document.xml") == omitted.end())
       zip.Add("word/document.xml", !document.empty() ? document : std::string("<?xml version=\"1.0\"?><w:document xmlns:w=\"") + kW + "\" xmlns:r=\"" +
                                      kR + "\"><w:body>" + body + "</w:body></w:document>");
-    if (!parts.empty()) zip.Add("word/_rels/document.xml.rels", rels + "</Relationships>");
+    for (const Link& l : links)
+      rels += "<Relationship Id=\"" + l.id + "\" Type=\"" + kRelBase + l.type + "\" Target=\"" + l.target + "\"" +
+              (l.external ? " TargetMode=\"External\"" : "") + "/>";
+    if (!parts.empty() || !links.empty()) zip.Add("word/_rels/document.xml.rels", rels + "</Relationships>");
     for (const Extra& e : parts)
       if (std::find(omitted.begin(), omitted.end(), e.name) == omitted.end()) zip.Add("word/" + e.name, e.content);
     return zip.Build();

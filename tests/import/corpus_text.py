@@ -7,7 +7,8 @@ LIST holds one DOCX path a line; OUTDIR receives <line number>.txt (UTF-16LE) wi
 the main document's paragraphs, each ended by LF: run text, tabs, breaks, hyphens and symbols,
 "1" for each reference to a footnote the filter imports (hidden or not, as the filter does),
 without deleted text, text boxes, field instructions and hidden runs (directly or through
-their styles). Of a
+their styles), and without the results the import drops: those of PAGE, NUMPAGES, SET and ASK
+fields and of fields nested in another field's instruction. Of a
 markup-compatibility AlternateContent it reads the branch the filter should choose: the Choice
 whose required namespaces are supported best (CHOICE_WEIGHTS below, kept apart from the filter's
 own namespace list so that a wrong weight there shows up as a difference), else the Fallback.
@@ -23,7 +24,7 @@ W = ("{http://schemas.openxmlformats.org/wordprocessingml/2006/main}",
      "{http://purl.oclc.org/ooxml/wordprocessingml/main}")
 MC_NS = "{http://schemas.openxmlformats.org/markup-compatibility/2006}"
 MC = MC_NS + "AlternateContent"
-SKIP = {"del", "moveFrom", "txbxContent", "pict", "drawing", "object", "rPr", "pPr", "instrText", "delInstrText",
+SKIP = {"del", "moveFrom", "txbxContent", "pict", "drawing", "object", "rPr", "pPr",
         "sectPr", "endnoteReference", "fldData", "ffData"}
 # How well the import supports a namespace a Choice requires: the drawing shapes, groups and
 # canvases fully, VML drawings partly (a VML-only Choice gives way to a Fallback beside it);
@@ -56,6 +57,26 @@ def vanish_of(rpr):
             val = next((v for k, v in p.attrib.items() if k.endswith("}val")), None)
             return val not in ("0", "false", "off")
     return None
+
+
+# Fields whose result the body does not show: page numbers and counts (records of header and
+# footer stories only) and the fields that set or ask for a bookmark's text.
+DROPPED_RESULTS = {"PAGE", "NUMPAGES", "SET", "ASK"}
+
+
+def ascii_upper(text):
+    return "".join(chr(ord(c) - 32) if "a" <= c <= "z" else c for c in text)
+
+
+def drops_result(instruction):
+    """Whether the field named first in the instruction loses its result in the body."""
+    text = instruction.strip("".join(chr(c) for c in range(1, 33)))
+    if text.startswith("\\"):
+        text = text[1:].strip("".join(chr(c) for c in range(1, 33)))
+    end = 0
+    while end < len(text) and ord(text[end]) > 0x20 and text[end] not in "\"'\\":
+        end += 1
+    return ascii_upper(text[:end]) in DROPPED_RESULTS
 
 
 def child_of(node, name):
@@ -385,7 +406,7 @@ class Reader:
         self.notes = notes  # the ids of the footnotes a reference inserts "1" for
         self.paragraph_vanish = self.styles.base  # what the current paragraph's style gives
         self.out = []
-        self.field = []  # per open complex field: in its instruction part
+        self.field = []  # per open field: {"instr": in its instruction part, "sup": result dropped, ...}
         self.prefixes = prefixes
         self.tables = 0  # tables open around the current paragraph
         self.last = None  # the last paragraph begun
@@ -451,6 +472,15 @@ class Reader:
                     del self.out[before:]
             elif name == "r":
                 self.run(child, para)
+            elif name in ("fldSimple", "hyperlink"):
+                # Both open a field in its result part; a simple field is analysed at once.
+                sup = self.open_suppressed()
+                if name == "fldSimple" and not sup:
+                    sup = drops_result(next((v for k, v in child.attrib.items() if k.endswith("}instr")), ""))
+                self.field.append({"instr": False, "sup": sup, "text": "", "simple": True})
+                if not sup:
+                    self.runs(child, para)
+                self.field.pop()
             else:
                 self.runs(child, para)
 
@@ -469,14 +499,21 @@ class Reader:
         if re.fullmatch(r"[+-]?[0-9]+", text) and int(text) in self.notes:
             para.append("1")
 
+    def open_suppressed(self):
+        """A field opened now loses its result: its parent is in its instruction or drops its result."""
+        return bool(self.field) and (self.field[-1]["instr"] or self.field[-1]["sup"])
+
     def run(self, r, para):
         if self.styles.hidden(child_of(r, "rPr"), self.paragraph_vanish):
-            # A hidden run still opens and closes fields, and still refers to its notes.
+            # A hidden run still opens and closes fields, adds to their instructions and
+            # still refers to its notes.
             for c in self.children(r):
                 if local(c.tag) == "fldChar":
                     self.fld_char(c)
                 elif local(c.tag) == "footnoteReference":
                     self.note_reference(c, para)
+                elif local(c.tag) in ("instrText", "delInstrText") and self.field and self.field[-1]["instr"]:
+                    self.field[-1]["text"] += c.text or ""
             return
         for c in self.children(r):
             name = local(c.tag)
@@ -484,7 +521,13 @@ class Reader:
                 self.fld_char(c)
             elif name == "footnoteReference":
                 self.note_reference(c, para)
-            elif self.field and self.field[-1]:
+            elif name in ("instrText", "delInstrText"):
+                # Instruction text in a result part is result text.
+                if self.field and self.field[-1]["instr"]:
+                    self.field[-1]["text"] += c.text or ""
+                elif not self.field or not self.field[-1]["sup"]:
+                    para.append(c.text or "")
+            elif self.field and (self.field[-1]["instr"] or self.field[-1]["sup"]):
                 continue
             elif name in ("t", "delText"):
                 para.append(c.text or "")
@@ -507,10 +550,12 @@ class Reader:
     def fld_char(self, c):
         kind = next((v for k, v in c.attrib.items() if k.endswith("}fldCharType")), "")
         if kind == "begin":
-            self.field.append(True)
-        elif kind == "separate" and self.field:
-            self.field[-1] = False
-        elif kind == "end" and self.field:
+            self.field.append({"instr": True, "sup": self.open_suppressed(), "text": "", "simple": False})
+        elif kind == "separate" and self.field and self.field[-1]["instr"]:
+            top = self.field[-1]
+            top["instr"] = False
+            top["sup"] = top["sup"] or drops_result(top["text"])
+        elif kind == "end" and self.field and not self.field[-1]["simple"]:
             self.field.pop()
 
     def paragraph(self, p):
@@ -527,7 +572,9 @@ class Reader:
             self.section_start = len(self.out) + (0 if not text and has_text else 1)
             if not text and has_text:
                 return
-        elif not text and mark_hidden and p is not self.cell_end:
+        elif not text and (mark_hidden or self.open_suppressed()) and p is not self.cell_end:
+            # An empty paragraph whose mark the flow refuses (hidden, or inside a field's
+            # instruction or dropped result) is no paragraph.
             return
         mine["index"], mine["empty"] = len(self.out), not text
         self.out.append(text + "\n")

@@ -29,6 +29,7 @@
 #include "import/core/ImportSection.h"
 #include "import/core/NoteRecord.h"
 #include "import/core/Stories.h"
+#include "import/core/TocFields.h"
 #include "import/core/StructurePass.h"
 #include "import/parts/DocumentParts.h"
 #include "ooxml/PartWalkState.h"
@@ -108,7 +109,7 @@ public:
   // The tables blocks re-intern their strings from.
   Atoms m_objectNames;
   Atoms m_objectDescriptions;
-  Atoms m_objectTitles;            // also mark, paragraph-format and table-cell strings
+  Atoms m_objectTitles;            // also mark (tooltip, formula), paragraph-format and table-cell strings
   std::u16string m_collectedText;  // the text of the element being collected (CollectElementText)
   // The document's number separators (0 until given or settled, FormulaSeparators.h), and
   // whether formula cells have theirs rewritten to the host's fixed "." and ",".
@@ -248,6 +249,17 @@ public:
   // instruction and the fields open in the story.
   HostFieldFilter m_fieldFilter{};
   FieldStack m_fields;
+  // The host field record being built (import/core/FieldRecords.h), the instruction buffer
+  // the carried fields are parsed into (FieldInstructions.h) and the last formula field's id.
+  FieldRecordState m_fieldRecord;
+  std::u16string m_instructionBuffer;
+  std::uint32_t m_lastFormulaField = 0;
+  // Tables of contents (TocFields.h): how many began, the entry paragraph within the open one
+  // and the main story's previous and current paragraph.
+  std::uint16_t m_tocCounter = 0;
+  std::uint32_t m_tocParagraph = 0;
+  TocParagraphRecord m_previousParagraph;
+  TocParagraphRecord m_currentParagraph;
   // The footnotes part, kept from its pre-scan until its notes are imported.
   KeptPart m_footnotesPart;
   // Drawing state (import/drawing/DrawingLifecycle.h): the frame being read, the text frame

@@ -1,12 +1,17 @@
 // ContentPass.cpp - paragraphs, runs and their formats into the story.
 #include "import/core/ContentPass.h"
 
+#include <utility>
+
 #include "frame/NumberParsing.h"
 #include "hostdoc/CRangePermission.h"
 #include "hostdoc/CStory.h"
 #include "import/core/CTable.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/FieldReaders.h"
+#include "import/core/Hyperlinks.h"
 #include "import/core/ParagraphProperties.h"
+#include "import/core/TocFields.h"
 #include "import/core/RunProperties.h"
 #include "import/core/TableBuild.h"
 #include "import/core/TableReaders.h"
@@ -221,8 +226,10 @@ void InlineContent(CWpxImporter& importer) {
 }
 
 void ParagraphContent(CWpxImporter& importer) {
-  if (IsW(importer, kEl_fldSimple) || IsW(importer, kEl_hyperlink)) {
-    PushHandler(importer, ParagraphContent, RestoreHandler);
+  if (IsW(importer, kEl_fldSimple)) {
+    ReadSimpleField(importer);
+  } else if (IsW(importer, kEl_hyperlink)) {
+    ReadHyperlink(importer);
   } else if (IsW(importer, kEl_subDoc)) {
     MarkHandled(importer);
   } else {
@@ -306,6 +313,7 @@ void EndParagraph(CWpxImporter& importer) {
 }
 
 void BeginParagraph(CWpxImporter& importer) {
+  NoteParagraphStart(importer);
   importer.m_paragraphState = 0;
   if (InComment(importer)) {
     // A comment's paragraph gives its text and its paragraph id; no formats are applied.
@@ -349,6 +357,17 @@ void EndTableContent(CWpxImporter& importer) {
   TableContext& context = importer.m_story->m_tables;
   context.afterTable = importer.m_story->TextLength();
   EndTable(context, context.afterTable);
+  // A form field that ended a cell's last line kept its placeholder for the cell; with the
+  // outermost table done it goes when the field has more than it.
+  if (!context.current) {
+    if (const std::uint32_t pending = std::exchange(importer.m_fieldRecord.pendingPlaceholder, 0)) {
+      CStory& story = *importer.m_story;
+      std::uint32_t lastRun = 0, start = 0, end = 0;
+      if (story.FindFieldRunRange(pending, &lastRun, &start, &end) && end > start && start >= 1 &&
+          start <= story.TextLength() && story.m_text[start - 1] == 0x0002)
+        story.DeleteRange(start, start, 0, 0);
+    }
+  }
   RestoreHandler(importer);
 }
 
@@ -418,6 +437,8 @@ void BlockContent(CWpxImporter& importer) {
 
 }  // namespace
 
+void ParagraphContentHandler(CWpxImporter& importer) { ParagraphContent(importer); }
+
 void BodyContentChildHandler(CWpxImporter& importer) {
   if (!IsW(importer, kEl_sectPr)) BlockContent(importer);
 }
@@ -481,6 +502,10 @@ void RunContentHandler(CWpxImporter& importer) {
       if (importer.m_storyKind == 1 && story.m_noteMark == 0) story.m_noteMark = story.TextLength() + 1;
       break;
     }
+    case kEl_fldChar: ReadFieldChar(importer); break;
+    case kEl_instrText:
+    case kEl_delInstrText: ReadInstrText(importer); break;
+    case kEl_pgNum: ReadPageNumberElement(importer); break;
     default: break;
   }
 }

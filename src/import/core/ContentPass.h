@@ -15,6 +15,8 @@ class CWpxImporter;
 
 // The children of w:body, and of a header, footer or text-box root.
 void BodyContentChildHandler(CWpxImporter& importer);
+// The children of a paragraph other than its properties, of a hyperlink and of a simple field.
+void ParagraphContentHandler(CWpxImporter& importer);
 void StoryBlockChildHandler(CWpxImporter& importer);
 // The children of w:tbl other than its properties, and of w:tr other than its properties.
 void RowLevelContentHandler(CWpxImporter& importer);

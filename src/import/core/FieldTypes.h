@@ -12,6 +12,9 @@ namespace ql {
 
 class CWpxImporter;
 
+// The formula field "=", which has no name to make a constant of.
+inline constexpr std::uint32_t kFieldEquals = 34;
+
 // One byte per field code below the text-input types; non-zero: carried by instruction.
 using HostFieldFilter = std::array<std::uint8_t, kFirstTextInputType>;
 

@@ -7,6 +7,7 @@
 #include "hostdoc/CStory.h"
 #include "hostdoc/SectionRecords.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/FieldRecords.h"
 #include "import/core/ContentPass.h"
 #include "import/core/WalkHelpers.h"
 #include "import/drawing/CFIShape.h"
@@ -381,7 +382,7 @@ bool EndStory(CWpxImporter& importer) {
   const bool hadText = importer.m_story && importer.m_story->TextLength() != 0;
   if (hadText) CommitStory(importer);
   importer.m_stateFlags &= ~(kStoryEnded | 0x7000u);
-  importer.m_fieldState = 0;
+  ResetFieldRecords(importer);
   // The story's content controls name elements of a tree that may go with it.
   StructureState& st = importer.m_structure;
   st.sdts.clear();

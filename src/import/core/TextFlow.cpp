@@ -6,6 +6,7 @@
 #include "hostdoc/CStory.h"
 #include "hostdoc/LittleEndian.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/FieldRecords.h"
 #include "import/core/FontSelection.h"
 #include "import/drawing/CFIShape.h"
 #include "import/parts/DocumentParts.h"
@@ -93,20 +94,60 @@ std::uint32_t Luminance(std::uint32_t c) {
   return static_cast<std::uint32_t>((5036060 * r + 9886846 * g + 1920103 * b) >> 24);
 }
 
+// A page field's record was complete at once; text after it that is still the field's
+// continues the last run's record, so that its runs stay one.
+void ResumeLastRunField(CWpxImporter& importer) {
+  CStory& story = Story(importer);
+  FieldRecordState& record = importer.m_fieldRecord;
+  if (record.id != 0 || story.m_charRuns.empty()) return;
+  const CharacterRun& last = story.m_charRuns.back();
+  if (last.FieldId() == 0 || last.start + last.length != story.TextLength() + 1) return;
+  record.id = last.FieldId();
+  record.subkind = last.tail[CharacterRun::kFieldByte];
+  record.kind = last.tail[CharacterRun::kFieldKind];
+  record.runFlags = last.tail[CharacterRun::kExt + 2];
+  record.runData = le::U32(last.tail, CharacterRun::kExt + 6);
+  record.runField = last.tail[CharacterRun::kExt + 10];
+  const std::size_t before = story.m_charRuns.size();
+  FlushRunFormat(importer, 2);
+  record.ClearCurrent();
+  importer.m_fieldState = 0;
+  auto& runs = story.m_charRuns;
+  if (runs.size() != before && runs.size() >= 2 && runs.back().FieldId() != 0 &&
+      runs[runs.size() - 2].FieldId() == runs.back().FieldId()) {
+    CharacterRun& first = runs[runs.size() - 2];
+    const CharacterRun second = runs.back();
+    const std::uint16_t released = first.Format();
+    first.length += second.length;
+    first.tail = second.tail;
+    runs.pop_back();
+    if (released != second.Format()) {
+      bool used = false;
+      for (const CharacterRun& r : runs) used = used || r.Format() == released;
+      if (!used) story.RemoveCharFormat(released);
+    }
+  }
+}
+
 }  // namespace
 
 bool IsTextAccepted(CWpxImporter& importer) {
   if (importer.m_characterFormat.flags & chr::kVanish) return false;
-  const FieldEntry* field = importer.m_fields.depth != 0 ? importer.m_fields.top : nullptr;
+  FieldEntry* field = importer.m_fields.depth != 0 ? importer.m_fields.top : nullptr;
   if (!field) return true;
   // Field instructions never reach the story, nor the result of a field whose result is
   // suppressed.
   if (field->state < FieldEntry::kResult) return false;
+  if (field->flags & FieldEntry::kPageField) {
+    field->flags &= ~FieldEntry::kPageField;
+    ResumeLastRunField(importer);
+  }
   return !(field->flags & kFieldResultSuppressed);
 }
 
 void AppendText(CWpxImporter& importer, const char16_t* text, std::uint32_t length) {
   if (length == 0 || (importer.m_stateFlags & kStoryEnded) || !IsTextAccepted(importer)) return;
+  EmitPendingFieldMark(importer);
   std::u16string& out = Story(importer).m_text;
   bool asciiSettled = false;
   for (std::uint32_t i = 0; i < length; ++i) {
@@ -146,6 +187,7 @@ void AppendText(CWpxImporter& importer, const char16_t* text, std::uint32_t leng
 
 void InsertCharacter(CWpxImporter& importer, char16_t ch) {
   if ((importer.m_stateFlags & kStoryEnded) || !IsTextAccepted(importer)) return;
+  EmitPendingFieldMark(importer);
   Story(importer).m_text.push_back(ch);
   FlushRunFormat(importer, 0);
 }
@@ -213,7 +255,9 @@ void BuildHostRun(CWpxImporter& importer, StoryCharFormat& font, CharacterRun& r
 
 void FlushRunFormat(CWpxImporter& importer, std::uint32_t mode) {
   CStory& story = Story(importer);
-  if (story.TextLength() == story.m_runEnd && !(mode == 2 && story.TextLength() == 0 && story.m_charRuns.empty()))
+  const FieldRecordState& record = importer.m_fieldRecord;
+  if (story.TextLength() == story.m_runEnd &&
+      !(mode == 2 && (record.id != 0 || (story.TextLength() == 0 && story.m_charRuns.empty()))))
     return;
   if (importer.m_stateFlags & kStoryEnded) return;
   story.m_runEnd = story.TextLength();
@@ -222,6 +266,22 @@ void FlushRunFormat(CWpxImporter& importer, std::uint32_t mode) {
   StoryCharFormat format;
   BuildHostRun(importer, format, run);
   if (mode == 4) run.tail[CharacterRun::kExt + 17] |= 0x80;  // a note reference
+  if (mode == 3) {
+    le::PutU16(run.tail, CharacterRun::kExt + 11, static_cast<std::uint16_t>(std::min<std::uint32_t>(record.displayWidth, 0xFFFF)));
+    story.m_hasFieldMark = true;
+  }
+  if (record.id != 0) {
+    run.SetFieldId(static_cast<std::uint16_t>(record.id));
+    run.tail[CharacterRun::kFieldByte] = record.subkind;
+    run.tail[CharacterRun::kFieldKind] = record.kind;
+    std::uint8_t flags = record.runFlags;
+    if (record.kind == kHostFieldBookmark && (importer.m_stateFlags & kTocOpen)) flags |= 0x8;
+    if ((importer.m_characterFormat.flags & chr::kNoProof) || (importer.m_fieldState & FieldRecordState::kRunFlag))
+      flags |= 0x1;
+    run.tail[CharacterRun::kExt + 2] = flags;
+    le::PutU32(run.tail, CharacterRun::kExt + 6, record.runData);
+    run.tail[CharacterRun::kExt + 10] = record.runField;
+  }
   if (const std::uint16_t number = story.CharFormatNumber(format, !readingStyles)) run.SetFormat(number);
   if (!readingStyles) story.AppendCharRun(run);
 }
@@ -265,6 +325,7 @@ void AppendParagraphEnd(CWpxImporter& importer, bool storyEnd) {
     RecordParagraph(importer);
     importer.m_stateFlags |= kStoryEnded;
   } else {
+    EmitPendingFieldMark(importer);
     story.m_text.push_back(u'\n');
     FlushRunFormat(importer, 0);
     RecordParagraph(importer);

@@ -16,6 +16,8 @@ class CWpxImporter;
 // Importer state bits the flow reads and writes.
 inline constexpr std::uint32_t kReadingStyles = 0x1;
 inline constexpr std::uint32_t kStoryEnded = 0x10;  // the story received its final paragraph end
+inline constexpr std::uint32_t kTocTabClipping = 0x800000;  // a table of contents is open
+inline constexpr std::uint32_t kTocOpen = 0x1000000;
 
 inline constexpr std::uint32_t kHostAutoColor = 0x40000000;
 inline constexpr std::uint32_t kHostNoBackground = 0x50000000;
@@ -33,8 +35,9 @@ bool IsTextAccepted(CWpxImporter& importer);
 void AppendText(CWpxImporter& importer, const char16_t* text, std::uint32_t length);
 // One character without cleaning, when text is accepted, then the run is closed.
 void InsertCharacter(CWpxImporter& importer, char16_t ch);
-// Closes the text written since the last run as a run: mode 0 normal, 2 also an empty run
-// in an empty story.
+// Closes the text written since the last run as a run: mode 0 normal; 2 also an empty run
+// while a field record is current or in an empty story; 3 a field-mark run with the
+// record's display width. Runs written while a record is current carry it.
 void FlushRunFormat(CWpxImporter& importer, std::uint32_t mode);
 // The host form of the current character format with the current font selection: its font
 // entry and the run record that carries the rest (position, colours, scale, spacing, effects,

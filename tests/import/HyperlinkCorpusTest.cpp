@@ -1,0 +1,147 @@
+// HyperlinkCorpusTest.cpp - the hyperlinks of every sound corpus file's body, as the import
+// writes them (kind 1 and 2 field records over their text), against an independent list of
+// the same links (corpus_links.py).
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestPackage.h"
+#include "hostdoc/HostStream.h"
+#include "hostdoc/LittleEndian.h"
+#include "hostdoc/TextBlockView.h"
+#include "import/core/ImportEntry.h"
+
+namespace ql {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Links the independent list holds that the import writes otherwise, by file below the corpus
+// and link line, with the reason.
+const std::map<std::string, std::string> kExpectedToDiffer = {};
+
+std::vector<fs::path> SoundFiles(const fs::path& corpus) {
+  std::vector<fs::path> files;
+  std::ifstream in(corpus / "manifest.tsv");
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::stringstream row(line);
+    for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
+    if (cells.size() > 3 && cells[0] == "ok") files.push_back(corpus / cells[1] / cells[3]);
+  }
+  return files;
+}
+
+std::string Utf8(const std::u16string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    std::uint32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// "kind TAB text TAB target" for each hyperlink record of the body blocks.
+std::vector<std::string> ImportedLinks(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const ::test::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  test::HostBlock block(bytes);
+  std::uint64_t slot = 1800;
+  std::vector<std::string> out;
+  if (ImportPackage(block.Get(), QM_INVALID_HANDLE_VALUE, nullptr, &slot, nullptr, 0) != 0) return out;
+  std::vector<std::uint8_t> stream = test::TakeStream(slot);
+  HostStreamView view;
+  ReadHostStream(stream, &view);
+  for (const auto& b : view.blocks.Views()) {
+    const std::u16string text(b->Text());
+    const auto runs = b->Records(BlockSection::kCharRuns);
+    const auto marks = b->Records(BlockSection::kMarks);
+    for (std::size_t at = 0; at + 14 <= marks.size();) {
+      const std::uint16_t key = le::U16(marks, at);
+      const std::uint8_t kind = marks[at + 2];
+      const std::uint32_t length = le::U32(marks, at + 10);
+      if (length > marks.size() - at - 14) break;
+      if (kind == 1 || kind == 2) {
+        std::u16string target, over;
+        for (std::size_t k = 0; k + 2 <= length && le::U16(marks, at + 14 + k); k += 2) target.push_back(le::U16(marks, at + 14 + k));
+        for (std::size_t r = 0; r + 20 <= runs.size(); r += 20) {
+          const std::size_t first = le::U16(runs, r + 2), count = le::U16(runs, r + 4);
+          if (le::U16(runs, r + 12) == key && first >= 1 && first - 1 + count <= text.size()) over += text.substr(first - 1, count);
+        }
+        out.push_back(std::to_string(kind) + "\t" + Utf8(over) + "\t" + Utf8(target));
+      }
+      at += 14 + length;
+    }
+  }
+  return out;
+}
+
+TEST(HyperlinkCorpus, LinksMatchAnIndependentList) {
+  const fs::path corpus = QM_CORPUS_DIR;
+  if (!fs::exists(corpus / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
+  if (std::system("python3 -c pass") != 0) GTEST_SKIP() << "no python3 for the independent list";
+  const std::vector<fs::path> files = SoundFiles(corpus);
+  const fs::path work = fs::temp_directory_path() / ("qm_corpus_links_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::create_directories(work);
+  {
+    std::ofstream list(work / "list.txt");
+    for (const fs::path& f : files) list << f.string() << "\n";
+  }
+  const std::string command = "python3 \"" + std::string(QM_SOURCE_DIR) + "/tests/import/corpus_links.py\" \"" +
+                              (work / "list.txt").string() + "\" \"" + work.string() + "\"";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::size_t expected = 0, found = 0;
+  std::vector<std::string> missing;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::ifstream in(work / (std::to_string(i) + ".txt"));
+    if (!in) continue;
+    std::vector<std::string> actual = ImportedLinks(files[i]);
+    const std::string name = files[i].lexically_relative(corpus).generic_string();
+    for (std::string line; std::getline(in, line);) {
+      ++expected;
+      const auto at = std::find(actual.begin(), actual.end(), line);
+      if (at != actual.end()) {
+        ++found;
+        actual.erase(at);
+      } else {
+        missing.push_back(name + ": " + line);
+      }
+    }
+  }
+  fs::remove_all(work);
+  std::cout << "  hyperlinks found as records over their text for " << found << " of " << expected << "\n";
+  ::testing::Test::RecordProperty("found", static_cast<int>(found));
+  ::testing::Test::RecordProperty("expected", static_cast<int>(expected));
+  for (const std::string& m : missing) EXPECT_TRUE(kExpectedToDiffer.contains(m)) << "link not found: " << m;
+  for (const auto& [m, reason] : kExpectedToDiffer)
+    EXPECT_NE(std::find(missing.begin(), missing.end(), m), missing.end()) << "listed (" << reason << ") but found: " << m;
+}
+
+}  // namespace
+}  // namespace ql
