@@ -266,6 +266,40 @@ std::vector<std::u16string> Comments(Bytes stream) {
   return out;
 }
 
+// The text of each footnote of the body, in order: its paragraphs' printable characters, joined
+// by a line break.
+std::vector<std::u16string> Footnotes(Bytes stream) {
+  std::vector<std::u16string> out;
+  HostStreamView view;
+  ReadHostStream(stream, &view);
+  for (const auto& v : view.blocks.Views()) {
+    const auto records = v->Records(BlockSection::kNoteData);
+    std::size_t at = 0;
+    for (std::uint32_t n = 0; n < v->Section(BlockSection::kNoteData).count && at + 43 <= records.size(); ++n) {
+      const std::size_t size = ::test::Get32(Bytes(records.begin() + at + 23, records.begin() + at + 27), 0);
+      at += 43;
+      if (size > records.size() - at) break;
+      std::u16string note;
+      if (size != 0) {
+        std::vector<std::uint8_t> copy(records.begin() + at, records.begin() + at + size);
+        TextBlockView b;
+        b.Parse(copy);
+        for (char16_t c : b.Text()) {
+          if (c == u'\n') {
+            if (!note.empty() && note.back() != u'\n') note.push_back(u'\n');
+          } else if (c >= 0x20 && (c < 0xFDD0 || c > 0xFDEF)) {
+            note.push_back(c);
+          }
+        }
+        if (!note.empty() && note.back() == u'\n') note.pop_back();
+      }
+      out.push_back(note);
+      at += size;
+    }
+  }
+  return out;
+}
+
 // The comment parts write no empty paragraph for a final line break, so a comment whose last
 // paragraph is empty comes back without it; an empty comment keeps its one paragraph.
 std::vector<std::u16string> WithoutFinalEmptyParagraph(std::vector<std::u16string> comments) {
@@ -276,6 +310,7 @@ std::vector<std::u16string> WithoutFinalEmptyParagraph(std::vector<std::u16strin
 
 struct CommentFigures {
   std::size_t files = 0, comments = 0, same = 0, sameButFinalEmptyParagraph = 0;
+  std::size_t noteFiles = 0, notes = 0, sameNotes = 0;
 };
 
 // Imports, exports and imports again; the text and the child order are checked.
@@ -299,6 +334,14 @@ void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* fi
   EXPECT_EQ(TableTexts(second.stream), TableTexts(first.stream)) << what << ": table cell text";
   const std::vector<std::u16string> before = Comments(first.stream), after = Comments(second.stream);
   EXPECT_EQ(WithoutFinalEmptyParagraph(after), WithoutFinalEmptyParagraph(before)) << what << ": comments";
+  const std::vector<std::u16string> notesBefore = Footnotes(first.stream), notesAfter = Footnotes(second.stream);
+  EXPECT_EQ(notesAfter, notesBefore) << what << ": footnote text";
+  if (figures != nullptr && !notesBefore.empty()) {
+    ++figures->noteFiles;
+    figures->notes += notesBefore.size();
+    for (std::size_t i = 0; i < notesBefore.size() && i < notesAfter.size(); ++i)
+      if (notesBefore[i] == notesAfter[i]) ++figures->sameNotes;
+  }
   if (figures != nullptr && !before.empty()) {
     ++figures->files;
     figures->comments += before.size();
@@ -594,6 +637,7 @@ TEST(RoundTripCorpus, EverySoundFileKeepsItsText) {
   EXPECT_GT(done, 0u);
   std::printf("comments: %zu in %zu files; %zu equal, %zu equal but for a final empty paragraph\n", figures.comments,
               figures.files, figures.same, figures.sameButFinalEmptyParagraph);
+  std::printf("footnotes: %zu in %zu files; %zu with equal text\n", figures.notes, figures.noteFiles, figures.sameNotes);
 }
 
 }  // namespace
