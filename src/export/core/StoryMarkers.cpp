@@ -114,14 +114,6 @@ void CollectRanges(CWpxExporter& exporter, const std::vector<TextBlockView*>& bl
   }
 }
 
-// The 1-based index of value in list, added at the end when absent.
-std::uint32_t AddOnce(std::vector<std::u16string>& list, std::u16string value) {
-  const auto it = std::find(list.begin(), list.end(), value);
-  if (it != list.end()) return static_cast<std::uint32_t>(it - list.begin()) + 1;
-  list.push_back(std::move(value));
-  return static_cast<std::uint32_t>(list.size());
-}
-
 // The comment ranges of the blocks become the root's comment records, in block and record
 // order, and their start and end markers. A reply takes as parent the nearest earlier
 // comment of its block that answers none: the host keeps answers behind their root.
@@ -137,8 +129,12 @@ void CollectComments(CWpxExporter& exporter, const std::vector<TextBlockView*>& 
       const std::uint32_t end = std::clamp(le::U32(records, at + 4), start, length);
       CWpxExporter::ExportComment comment;
       std::u16string author, text;
-      if (root.m_blockStrings.Get(*view, le::U16(records, at + kCommentAuthorAt), &author) && !author.empty())
-        comment.author = AddOnce(root.m_commentAuthors, std::move(author));
+      // One author entry per comment: a search for an equal name would make many comments
+      // quadratic, and the parts write the name per comment anyway.
+      if (root.m_blockStrings.Get(*view, le::U16(records, at + kCommentAuthorAt), &author) && !author.empty()) {
+        root.m_commentAuthors.push_back(std::move(author));
+        comment.author = static_cast<std::uint32_t>(root.m_commentAuthors.size());
+      }
       root.m_blockStrings.Get(*view, le::U16(records, at + kCommentTextAt), &text);
       root.m_commentTexts.push_back(std::move(text));
       comment.text = static_cast<std::uint32_t>(root.m_commentTexts.size());
