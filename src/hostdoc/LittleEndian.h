@@ -27,6 +27,10 @@ inline std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
   Check(b.size(), at, 4);
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
 }
+inline std::uint64_t U64(std::span<const std::uint8_t> b, std::size_t at) {
+  Check(b.size(), at, 8);
+  return U32(b, at) | std::uint64_t{U32(b, at + 4)} << 32;
+}
 inline std::int16_t I16(std::span<const std::uint8_t> b, std::size_t at) { return static_cast<std::int16_t>(U16(b, at)); }
 inline std::int32_t I32(std::span<const std::uint8_t> b, std::size_t at) { return static_cast<std::int32_t>(U32(b, at)); }
 

@@ -2,6 +2,7 @@
 // every exported story part keeps the child order WordprocessingML requires.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -241,8 +242,79 @@ std::string ChildOrderFault(const std::string& xml) {
   return stack.empty() ? std::string() : "unclosed " + stack.back().name;
 }
 
+// The comments of the body in block and record order: author, text (CR dropped) and
+// whether it answers another.
+std::vector<std::u16string> Comments(Bytes stream) {
+  std::vector<std::u16string> out;
+  HostStreamView view;
+  ReadHostStream(stream, &view);
+  for (const auto& v : view.blocks.Views()) {
+    const auto records = v->Records(BlockSection::kCommentRanges);
+    if (records.empty()) continue;
+    std::vector<std::uint8_t> copy(v->Block().begin(), v->Block().end());
+    TextBlockView b;
+    b.Parse(copy, TextBlockView::kCollectStrings);
+    for (std::size_t at = 0; at + 47 <= records.size(); at += 47) {
+      const Bytes r(records.begin() + at, records.begin() + at + 47);
+      std::u16string author, text;
+      b.GetString(::test::Get16(r, 17), &author);
+      b.GetString(::test::Get16(r, 27), &text);
+      std::erase(text, u'\r');
+      out.push_back((::test::Get16(r, 10) == 1544 ? u"reply " : u"") + author + u": " + text);
+    }
+  }
+  return out;
+}
+
+// The text of each footnote of the body, in order: its paragraphs' printable characters, joined
+// by a line break.
+std::vector<std::u16string> Footnotes(Bytes stream) {
+  std::vector<std::u16string> out;
+  HostStreamView view;
+  ReadHostStream(stream, &view);
+  for (const auto& v : view.blocks.Views()) {
+    const auto records = v->Records(BlockSection::kNoteData);
+    std::size_t at = 0;
+    for (std::uint32_t n = 0; n < v->Section(BlockSection::kNoteData).count && at + 43 <= records.size(); ++n) {
+      const std::size_t size = ::test::Get32(Bytes(records.begin() + at + 23, records.begin() + at + 27), 0);
+      at += 43;
+      if (size > records.size() - at) break;
+      std::u16string note;
+      if (size != 0) {
+        std::vector<std::uint8_t> copy(records.begin() + at, records.begin() + at + size);
+        TextBlockView b;
+        b.Parse(copy);
+        for (char16_t c : b.Text()) {
+          if (c == u'\n') {
+            if (!note.empty() && note.back() != u'\n') note.push_back(u'\n');
+          } else if (c >= 0x20 && (c < 0xFDD0 || c > 0xFDEF)) {
+            note.push_back(c);
+          }
+        }
+        if (!note.empty() && note.back() == u'\n') note.pop_back();
+      }
+      out.push_back(note);
+      at += size;
+    }
+  }
+  return out;
+}
+
+// The comment parts write no empty paragraph for a final line break, so a comment whose last
+// paragraph is empty comes back without it; an empty comment keeps its one paragraph.
+std::vector<std::u16string> WithoutFinalEmptyParagraph(std::vector<std::u16string> comments) {
+  for (std::u16string& c : comments)
+    if (c.ends_with(u'\n') && !c.ends_with(u": \n")) c.pop_back();
+  return comments;
+}
+
+struct CommentFigures {
+  std::size_t files = 0, comments = 0, same = 0, sameButFinalEmptyParagraph = 0;
+  std::size_t noteFiles = 0, notes = 0, sameNotes = 0;
+};
+
 // Imports, exports and imports again; the text and the child order are checked.
-void RoundTrip(const Bytes& package, const std::string& what) {
+void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* figures = nullptr) {
   Bytes params = Params(package.size());
   const Imported first = Import(package, params);
   ASSERT_EQ(first.code, 0) << what;
@@ -260,6 +332,76 @@ void RoundTrip(const Bytes& package, const std::string& what) {
   ASSERT_EQ(second.code, 0) << what;
   EXPECT_EQ(Paragraphs(second.stream), Paragraphs(first.stream)) << what;
   EXPECT_EQ(TableTexts(second.stream), TableTexts(first.stream)) << what << ": table cell text";
+  const std::vector<std::u16string> before = Comments(first.stream), after = Comments(second.stream);
+  EXPECT_EQ(WithoutFinalEmptyParagraph(after), WithoutFinalEmptyParagraph(before)) << what << ": comments";
+  const std::vector<std::u16string> notesBefore = Footnotes(first.stream), notesAfter = Footnotes(second.stream);
+  EXPECT_EQ(notesAfter, notesBefore) << what << ": footnote text";
+  if (figures != nullptr && !notesBefore.empty()) {
+    ++figures->noteFiles;
+    figures->notes += notesBefore.size();
+    for (std::size_t i = 0; i < notesBefore.size() && i < notesAfter.size(); ++i)
+      if (notesBefore[i] == notesAfter[i]) ++figures->sameNotes;
+  }
+  if (figures != nullptr && !before.empty()) {
+    ++figures->files;
+    figures->comments += before.size();
+    for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+      if (before[i] == after[i]) ++figures->same;
+      else if (WithoutFinalEmptyParagraph({before[i]}) == WithoutFinalEmptyParagraph({after[i]})) ++figures->sameButFinalEmptyParagraph;
+    }
+  }
+}
+
+// A body with a comment and its reply, and a comment of two paragraphs without a range end.
+Bytes DocxWithComments() {
+  ::test::ZipWriter zip;
+  const std::string ct = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+  zip.Add("[Content_Types].xml",
+          "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+          "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+          "<Override PartName=\"/word/document.xml\" ContentType=\"" + ct + "document.main+xml\"/>"
+          "<Override PartName=\"/word/comments.xml\" ContentType=\"" + ct + "comments+xml\"/>"
+          "<Override PartName=\"/word/commentsExtended.xml\" ContentType=\"" + ct + "commentsExtended+xml\"/></Types>");
+  zip.Add("_rels/.rels",
+          "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+  zip.Add("word/_rels/document.xml.rels",
+          "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rC\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments\" Target=\"comments.xml\"/>"
+          "<Relationship Id=\"rE\" Type=\"http://schemas.microsoft.com/office/2011/relationships/commentsExtended\" Target=\"commentsExtended.xml\"/>"
+          "</Relationships>");
+  const std::string w14 = "http://schemas.microsoft.com/office/word/2010/wordml";
+  zip.Add("word/comments.xml",
+          std::string("<w:comments xmlns:w=\"") + kW + "\" xmlns:w14=\"" + w14 + "\">"
+          "<w:comment w:id=\"0\" w:author=\"Ann\" w:date=\"2024-03-01T10:00:00Z\"><w:p w14:paraId=\"0A000001\"><w:r><w:t>first note</w:t></w:r></w:p></w:comment>"
+          "<w:comment w:id=\"1\" w:author=\"Bob\" w:date=\"2024-03-02T10:00:00Z\"><w:p w14:paraId=\"0A000002\"><w:r><w:t>I agree</w:t></w:r></w:p></w:comment>"
+          "<w:comment w:id=\"2\" w:author=\"Cy\"><w:p w14:paraId=\"0A000003\"><w:r><w:t>one</w:t></w:r></w:p>"
+          "<w:p w14:paraId=\"0A000004\"><w:r><w:t>two</w:t></w:r></w:p></w:comment></w:comments>");
+  zip.Add("word/commentsExtended.xml",
+          "<w15:commentsEx xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\">"
+          "<w15:commentEx w15:paraId=\"0A000001\" w15:done=\"0\"/>"
+          "<w15:commentEx w15:paraId=\"0A000002\" w15:paraIdParent=\"0A000001\" w15:done=\"0\"/>"
+          "<w15:commentEx w15:paraId=\"0A000004\" w15:done=\"0\"/></w15:commentsEx>");
+  zip.Add("word/document.xml",
+          std::string("<?xml version=\"1.0\"?><w:document xmlns:w=\"") + kW + "\"><w:body>"
+          "<w:p><w:r><w:t xml:space=\"preserve\">before </w:t></w:r><w:commentRangeStart w:id=\"0\"/>"
+          "<w:commentRangeStart w:id=\"1\"/><w:r><w:t>marked</w:t></w:r><w:commentRangeEnd w:id=\"1\"/>"
+          "<w:r><w:commentReference w:id=\"1\"/></w:r><w:commentRangeEnd w:id=\"0\"/>"
+          "<w:r><w:commentReference w:id=\"0\"/></w:r><w:r><w:t xml:space=\"preserve\"> after</w:t></w:r></w:p>"
+          "<w:p><w:commentRangeStart w:id=\"2\"/><w:r><w:t>second</w:t></w:r><w:commentRangeEnd w:id=\"2\"/>"
+          "<w:r><w:commentReference w:id=\"2\"/></w:r></w:p></w:body></w:document>");
+  return zip.Build();
+}
+
+TEST(RoundTrip, CommentsKeepAuthorTextAndReplies) {
+  const Bytes package = DocxWithComments();
+  Bytes params = Params(package.size());
+  const Imported first = Import(package, params);
+  ASSERT_EQ(first.code, 0);
+  const std::vector<std::u16string> expected = {u"Ann: first note", u"reply Bob: I agree", u"Cy: one\ntwo"};
+  ASSERT_EQ(Comments(first.stream), expected) << "the import's reading of the fixture";
+  RoundTrip(package, "comments");
 }
 
 TEST(RoundTrip, SmallDocumentsKeepTheirText) {
@@ -484,14 +626,18 @@ TEST(RoundTripCorpus, EverySoundFileKeepsItsText) {
   const fs::path corpus = fs::path(QM_CORPUS_DIR);
   if (!fs::exists(corpus / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
   std::size_t done = 0;
+  CommentFigures figures;
   for (const auto& row : ::test::ReadCorpusManifest(corpus)) {
     if (row.Status() != "ok") continue;
     std::ifstream in(corpus / row.Relative(), std::ios::binary);
     const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    RoundTrip(bytes, row.Relative());
+    RoundTrip(bytes, row.Relative(), &figures);
     ++done;
   }
   EXPECT_GT(done, 0u);
+  std::printf("comments: %zu in %zu files; %zu equal, %zu equal but for a final empty paragraph\n", figures.comments,
+              figures.files, figures.same, figures.sameButFinalEmptyParagraph);
+  std::printf("footnotes: %zu in %zu files; %zu with equal text\n", figures.notes, figures.noteFiles, figures.sameNotes);
 }
 
 }  // namespace

@@ -255,6 +255,118 @@ TEST(RangeElements, PermissionRanges) {
       << body;
 }
 
+// A 47-byte comment range: kind 1032 a comment, 1544 a reply; strings are the block's.
+Bytes Comment(std::uint32_t start, std::uint32_t end, bool reply, std::uint16_t author, std::uint16_t text,
+              std::uint64_t date = 0) {
+  Bytes r(47, 0);
+  ::test::Put32(r, 0, start);
+  ::test::Put32(r, 4, end);
+  ::test::Put16(r, 10, reply ? 1544 : 1032);
+  ::test::Put16(r, 17, author);
+  ::test::Put32(r, 19, static_cast<std::uint32_t>(date));
+  ::test::Put32(r, 23, static_cast<std::uint32_t>(date >> 32));
+  ::test::Put16(r, 27, text);
+  return r;
+}
+
+ExportResult ExportBlocks(std::vector<Bytes> blocks) {
+  StreamSpec s;
+  s.blocks = std::move(blocks);
+  s.sections.emplace_back();
+  ExportResult r = ExportToMemory(s.Build());
+  EXPECT_EQ(r.code, 0);
+  return r;
+}
+
+std::string Flat(std::string xml) {
+  xml.erase(std::remove_if(xml.begin(), xml.end(), [](char c) { return c == '\n' || c == '\t'; }), xml.end());
+  return xml;
+}
+
+TEST(CommentRanges, RangeReferenceAndRecordsWithTheReplyUnderItsComment) {
+  BlockBuilder b = Block(u"abcd", {u"ann", u"look here", u"agreed", u"bob"});
+  // 2024-01-01T00:00:00Z as a FILETIME.
+  b.Counted(S::kCommentRanges, 2, Cat({Comment(1, 3, false, 1, 2, 133485408000000000ull), Comment(1, 3, true, 4, 3)}));
+  const ExportResult r = ExportBlocks({b.Build()});
+  const std::string body = Flat(r.Part("word/document.xml"));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      body, m,
+      std::regex(">a</w:t></w:r><w:commentRangeStart w:id=\"(\\d+)\"></w:commentRangeStart><w:commentRangeStart "
+                 "w:id=\"(\\d+)\"></w:commentRangeStart><w:r>.*>bc</w:t></w:r><w:commentRangeEnd w:id=\"\\1\">"
+                 "</w:commentRangeEnd><w:r><w:commentReference w:id=\"\\1\"></w:commentReference></w:r>"
+                 "<w:commentRangeEnd w:id=\"\\2\"></w:commentRangeEnd><w:r><w:commentReference w:id=\"\\2\">")))
+      << body;
+  // Two ranges over the same text close in the order they opened: comment ranges need not nest.
+  const std::string first = m[1], second = m[2];
+  const std::string comments = Flat(r.Part("word/comments.xml"));
+  EXPECT_TRUE(std::regex_search(comments, std::regex("w:author=\"ann\" w:date=\"[^\"]+\" w:id=\"" + first + "\"")))
+      << comments;
+  EXPECT_NE(r.Part("word/commentsExtensible.xml").find("w16cex:dateUtc=\"2024-01-01T00:00:00Z\""), std::string::npos);
+  EXPECT_NE(comments.find("w:author=\"bob\" w:id=\"" + second + "\""), std::string::npos) << comments;
+  EXPECT_NE(comments.find(">look here<"), std::string::npos);
+  EXPECT_NE(comments.find(">agreed<"), std::string::npos);
+  const std::string ex = Flat(r.Part("word/commentsExtended.xml"));
+  EXPECT_NE(ex.find("w15:paraId=\"00000002\" w15:paraIdParent=\"00000001\""), std::string::npos) << ex;
+  EXPECT_NE(r.Part("word/_rels/document.xml.rels").find("comments.xml"), std::string::npos);
+}
+
+TEST(CommentRanges, ReplyTakesOnlyAnEarlierCommentOfItsOwnBlock) {
+  BlockBuilder one = Block(u"ab", {u"ann", u"first"});
+  one.Counted(S::kCommentRanges, 1, Comment(0, 1, false, 1, 2));
+  // The reply comes before the block's comment: it has no parent here.
+  BlockBuilder two = Block(u"cd", {u"ann", u"orphan", u"second", u"answer"});
+  two.Counted(S::kCommentRanges, 3, Cat({Comment(0, 1, true, 1, 2), Comment(0, 2, false, 1, 3), Comment(0, 2, true, 1, 4)}));
+  const ExportResult r = ExportBlocks({one.Build(), two.Build()});
+  const std::string ex = Flat(r.Part("word/commentsExtended.xml"));
+  // Paragraph ids follow the records: first 1, orphan 2, second 3, answer 4.
+  EXPECT_NE(ex.find("w15:done=\"0\" w15:paraId=\"00000002\"></"), std::string::npos) << ex;
+  EXPECT_NE(ex.find("w15:paraId=\"00000004\" w15:paraIdParent=\"00000003\""), std::string::npos) << ex;
+  EXPECT_EQ(ex.find("w15:paraIdParent=\"00000001\""), std::string::npos) << ex;
+}
+
+TEST(CommentRanges, PointCommentStartsBeforeItEnds) {
+  BlockBuilder b = Block(u"abcd", {u"", u"here"});
+  // No author; the positions beyond the text are held to it.
+  b.Counted(S::kCommentRanges, 2, Cat({Comment(2, 2, false, 1, 2), Comment(9, 12, false, 0, 2)}));
+  const ExportResult r = ExportBlocks({b.Build()});
+  const std::string body = Flat(r.Part("word/document.xml"));
+  EXPECT_TRUE(std::regex_search(body, std::regex(">ab</w:t></w:r><w:commentRangeStart w:id=\"(\\d+)\"></w:commentRangeStart>"
+                                                 "<w:commentRangeEnd w:id=\"\\1\"></w:commentRangeEnd><w:r>"
+                                                 "<w:commentReference w:id=\"\\1\">")))
+      << body;
+  const std::string comments = Flat(r.Part("word/comments.xml"));
+  EXPECT_NE(comments.find("w:author=\"Unknown\""), std::string::npos) << comments;
+  // Both comments have their range and reference.
+  std::size_t refs = 0;
+  for (std::size_t at = body.find("<w:commentReference"); at != std::string::npos; at = body.find("<w:commentReference", at + 1))
+    ++refs;
+  EXPECT_EQ(refs, 2u) << body;
+}
+
+TEST(CommentRanges, CommentInAHeaderIsWrittenThereAndListed) {
+  BlockBuilder header = Block(u"top", {u"ann", u"in the header"});
+  header.Counted(S::kCommentRanges, 1, Comment(0, 3, false, 1, 2));
+  StreamSpec s;
+  s.blocks = {Block(u"body", {}).Build()};
+  s.sections.emplace_back();
+  s.sections[0].blocks[1] = header.Build();  // the default header
+  const ExportResult r = ExportToMemory(s.Build());
+  ASSERT_EQ(r.code, 0);
+  std::string headerXml;
+  for (const auto& [name, content] : r.parts)
+    if (name.rfind("word/header", 0) == 0) headerXml += content;
+  EXPECT_NE(headerXml.find("<w:commentReference"), std::string::npos) << headerXml;
+  EXPECT_EQ(r.Part("word/document.xml").find("<w:commentRangeStart"), std::string::npos);
+  EXPECT_NE(r.Part("word/comments.xml").find(">in the header<"), std::string::npos);
+}
+
+TEST(CommentRanges, NoCommentsNoParts) {
+  const ExportResult r = ExportBlocks({Block(u"ab", {}).Build()});
+  EXPECT_EQ(r.parts.count("word/comments.xml"), 0u);
+  EXPECT_EQ(r.parts.count("word/commentsExtended.xml"), 0u);
+}
+
 // A heading's bookmark keeps its number only where the story has a table of contents.
 TEST(RangeElements, HeadingBookmarkOnlyWithATableOfContents) {
   for (const bool toc : {false, true}) {

@@ -20,6 +20,12 @@ namespace {
 
 constexpr std::size_t kRangeNameAt = 19;
 constexpr std::size_t kNamedPositionNameAt = 14;
+// A comment range record: start, end, ordinal, kind, author string, FILETIME date, text string.
+constexpr std::size_t kCommentKindAt = 10;
+constexpr std::size_t kCommentAuthorAt = 17;
+constexpr std::size_t kCommentDateAt = 19;
+constexpr std::size_t kCommentTextAt = 27;
+constexpr std::uint16_t kCommentReplyKind = 1544;
 
 CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element) {
   return parent ? parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(kNs_w), false)
@@ -108,6 +114,58 @@ void CollectRanges(CWpxExporter& exporter, const std::vector<TextBlockView*>& bl
   }
 }
 
+// The comment ranges of the blocks become the root's comment records, in block and record
+// order, and their start and end markers. A reply takes as parent the nearest earlier
+// comment of its block that answers none: the host keeps answers behind their root.
+void CollectComments(CWpxExporter& exporter, const std::vector<TextBlockView*>& blocks, std::vector<StoryMarker>& out) {
+  CWpxExporter& root = *exporter.m_root;
+  std::uint32_t offset = 0;
+  for (const TextBlockView* view : blocks) {
+    const std::uint32_t length = view->N() + 1;
+    const auto records = view->Records(BlockSection::kCommentRanges);
+    std::uint32_t lastRoot = 0;  // 1-based in the root's comments; 0 none in this block
+    for (std::size_t at = 0; at + blk::kCommentRangeSize <= records.size(); at += blk::kCommentRangeSize) {
+      const std::uint32_t start = std::min(le::U32(records, at), length);
+      const std::uint32_t end = std::clamp(le::U32(records, at + 4), start, length);
+      CWpxExporter::ExportComment comment;
+      std::u16string author, text;
+      // One author entry per comment: a search for an equal name would make many comments
+      // quadratic, and the parts write the name per comment anyway.
+      if (root.m_blockStrings.Get(*view, le::U16(records, at + kCommentAuthorAt), &author) && !author.empty()) {
+        root.m_commentAuthors.push_back(std::move(author));
+        comment.author = static_cast<std::uint32_t>(root.m_commentAuthors.size());
+      }
+      root.m_blockStrings.Get(*view, le::U16(records, at + kCommentTextAt), &text);
+      root.m_commentTexts.push_back(std::move(text));
+      comment.text = static_cast<std::uint32_t>(root.m_commentTexts.size());
+      comment.date = le::U64(records, at + kCommentDateAt);
+      comment.id = ++root.m_runningId;
+      const bool reply = le::U16(records, at + kCommentKindAt) == kCommentReplyKind;
+      comment.parent = reply ? lastRoot : 0;
+      root.m_comments.push_back(comment);
+      if (!reply) lastRoot = static_cast<std::uint32_t>(root.m_comments.size());
+      StoryMarker s, e;
+      s.kind = StoryMarker::kCommentStart;
+      e.kind = StoryMarker::kCommentEnd;
+      s.id = e.id = comment.id;
+      s.position = offset + start;
+      e.position = offset + end;
+      s.key = e.position;
+      e.key = s.position;
+      if (start == end) {
+        // A point comment: its start writes the end and the reference too, so the end never
+        // comes before the start among the markers of its position.
+        s.point = true;
+        out.push_back(s);
+        continue;
+      }
+      out.push_back(s);
+      out.push_back(e);
+    }
+    offset += length;
+  }
+}
+
 }  // namespace
 
 std::uint32_t MarkerClass(std::uint32_t kind) noexcept {
@@ -161,6 +219,9 @@ bool StoryMarkerSet::WriteMarker(std::uint32_t /*tableDepth*/, CWpxDomNode* pare
       return WriteBookmarkStart(m_exporter, parent, m.id, m.nameId);
     case StoryMarker::kBookmarkEnd: return WriteBookmarkEnd(parent, m.id);
     case StoryMarker::kPermissionEnd: SetInt(Add(parent, kEl_permEnd), kAttr_id, static_cast<std::int32_t>(m.id)); return true;
+    case StoryMarker::kCommentStart:
+      SetInt(Add(parent, kEl_commentRangeStart), kAttr_id, static_cast<std::int32_t>(m.id));
+      return m.point ? WriteCommentRangeEnd(m.id, parent) : true;
     case StoryMarker::kCommentEnd: return WriteCommentRangeEnd(m.id, parent);
     default: return false;
   }
@@ -213,6 +274,8 @@ void PrepareStoryMarkers(CWpxExporter& exporter, StoryMarkerSet& set, const std:
     sorted.push_back(start);
     sorted.push_back(end);
   }
+  // The root keeps the comments' records for the comment parts.
+  CollectComments(exporter, blocks, sorted);
   // Named positions: a bookmark without extent, each name written once.
   std::uint32_t offset = 0;
   std::vector<std::uint32_t> seen;

@@ -32,6 +32,7 @@ struct StoryMarker {
   std::uint32_t editor = 0;    // permission ranges: the root's editor table, 0 everyone
   std::int32_t firstColumn = -1, lastColumn = -1;
   std::uint32_t id = 0;        // the w:id written
+  bool point = false;          // a comment start that also ends the range
 };
 
 // The class that decides ties: 3 ends, 1 points, 2 starts, 0 other kinds.
@@ -65,7 +66,8 @@ private:
 };
 
 // The marker set of a story of the given blocks, with the document record's bookmarks when
-// withDocumentRanges is set: bookmarks, permission ranges and named positions of the blocks.
+// withDocumentRanges is set: bookmarks, permission ranges, comment ranges (which become the
+// root's comment records) and named positions of the blocks.
 // A range is used only within its block's text; one that starts a block and goes on from the
 // previous block's last range of the same name is that range.
 void PrepareStoryMarkers(CWpxExporter& exporter, StoryMarkerSet& set, const std::vector<TextBlockView*>& blocks,
