@@ -173,6 +173,8 @@ const TargetCase kTargets[] = {
     {"OtherServer", u"\\\\srv\\share\\r.docx", u"\\\\other\\share\\x.doc", u"\\\\other\\share\\x.doc"},
     {"WebAddressUnchanged", u"C:\\docs\\report.docx", u"http://example.org/a/b?c=d", u"http://example.org/a/b?c=d"},
     {"NoBase", u"", u"C:/docs/a.png", u"C:\\docs\\a.png"},
+    {"FileUriWithDrive", u"", u"file:///C:/docs/a%20b.png", u"C:\\docs\\a b.png"},
+    {"FileUriOnServer", u"", u"file://srv/share/x.doc", u"\\\\srv\\share\\x.doc"},
 };
 
 class Targets : public ::testing::TestWithParam<TargetCase> {};

@@ -108,12 +108,10 @@ std::uint32_t CWpxExporter::MakeRelativeTarget(std::u16string& target, const std
       }
     }
   }
-  if (p.kind == kUriKindScheme && (p.flags & kUriFlagFile) && p.fileForm == 1 && target.size() >= 8) {
-    target.erase(0, 8);  // "file:///" before the drive letter
-    PercentDecode(target);
-    ToBackslashes(target);
-  } else if (p.kind == kUriKindScheme && (p.flags & kUriFlagFile) && p.fileForm == 2 && target.size() >= 5) {
-    target.erase(0, 5);  // "file:" before the server's "//"
+  if (p.kind == kUriKindScheme && (p.flags & kUriFlagFile) && (p.fileForm == 1 || p.fileForm == 2) &&
+      target.size() >= 8) {
+    // "file:///" before the drive letter, or before the "//" of a server (split as "file://///").
+    target.erase(0, 8);
     PercentDecode(target);
     ToBackslashes(target);
   } else if (p.kind == kUriKindDrive || p.kind == kUriKindUnc) {
