@@ -2,9 +2,11 @@
 // every exported story part keeps the child order WordprocessingML requires.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -82,6 +84,8 @@ Imported Import(const Bytes& package, Bytes& params) {
 Bytes Params(std::size_t packageSize) {
   Bytes p(512, 0);
   ::test::Put32(p, 234, static_cast<std::uint32_t>(packageSize));
+  // The host option by which the import reads HYPERLINK fields (the export's form of links).
+  ::test::Put32(p, 194, 0x400);
   return p;
 }
 
@@ -137,6 +141,39 @@ std::vector<std::vector<std::u16string>> TableTexts(Bytes stream) {
         if (!s.empty()) table.push_back(s);
       }
       if (!table.empty()) out.push_back(table);
+    }
+  }
+  return out;
+}
+
+// The hyperlinks of the body: kind (1 address, 2 bookmark), target and the text of the
+// runs they cover, in mark order.
+std::vector<std::u16string> Links(Bytes stream) {
+  std::vector<std::u16string> out;
+  HostStreamView view;
+  ReadHostStream(stream, &view);
+  for (const auto& v : view.blocks.Views()) {
+    const std::u16string_view text = v->Text();
+    const auto runs = v->Records(BlockSection::kCharRuns);
+    const auto marks = v->Records(BlockSection::kMarks);
+    auto u16 = [](std::span<const std::uint8_t> b, std::size_t at) { return static_cast<char16_t>(b[at] | b[at + 1] << 8); };
+    for (std::size_t at = 0; at + 14 <= marks.size();) {
+      const std::uint32_t length = u16(marks, at + 10) | std::uint32_t{u16(marks, at + 12)} << 16;
+      if (length > marks.size() - at - 14) break;
+      const std::uint8_t kind = marks[at + 2];
+      if (kind == 1 || kind == 2) {
+        std::u16string line(1, static_cast<char16_t>(u'0' + kind));
+        line += u'\t';
+        for (std::size_t k = 0; k + 2 <= length && u16(marks, at + 14 + k) != 0; k += 2) line += u16(marks, at + 14 + k);
+        line += u'\t';
+        for (std::size_t r = 0; r + 20 <= runs.size(); r += 20) {
+          const std::size_t first = u16(runs, r + 2), count = u16(runs, r + 4);
+          if (u16(runs, r + 12) == u16(marks, at) && first >= 1 && first - 1 + count <= text.size())
+            line += text.substr(first - 1, count);
+        }
+        out.push_back(line);
+      }
+      at += 14 + length;
     }
   }
   return out;
@@ -313,6 +350,11 @@ struct CommentFigures {
   std::size_t noteFiles = 0, notes = 0, sameNotes = 0;
 };
 
+// Hyperlinks of the first imports and how many of them the second imports gave back.
+struct LinkTally {
+  std::size_t before = 0, after = 0;
+} g_links;
+
 // Imports, exports and imports again; the text and the child order are checked.
 void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* figures = nullptr) {
   Bytes params = Params(package.size());
@@ -348,6 +390,18 @@ void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* fi
     for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
       if (before[i] == after[i]) ++figures->same;
       else if (WithoutFinalEmptyParagraph({before[i]}) == WithoutFinalEmptyParagraph({after[i]})) ++figures->sameButFinalEmptyParagraph;
+    }
+  }
+  // Every hyperlink comes back with its kind, target and text.
+  const std::vector<std::u16string> linksBefore = Links(first.stream);
+  std::vector<std::u16string> back = Links(second.stream);
+  EXPECT_EQ(back, linksBefore) << what << ": hyperlinks";
+  for (const std::u16string& link : linksBefore) {
+    ++g_links.before;
+    const auto at = std::find(back.begin(), back.end(), link);
+    if (at != back.end()) {
+      ++g_links.after;
+      back.erase(at);
     }
   }
 }
@@ -607,6 +661,26 @@ TEST(RoundTrip, TablesKeepTheirCells) {
   EXPECT_EQ(e.second.Part("word/document.xml"), body) << "a second round gives the same body";
 }
 
+TEST(RoundTrip, HyperlinksAreWrittenAsFields) {
+  const Bytes docx = Docx("<w:p><w:r><w:t xml:space=\"preserve\">see </w:t></w:r><w:hyperlink w:anchor=\"target\">"
+                          "<w:r><w:t>below</w:t></w:r></w:hyperlink><w:r><w:t xml:space=\"preserve\"> now</w:t></w:r></w:p>"
+                          "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"target\"/><w:r><w:t>here</w:t></w:r>"
+                          "<w:bookmarkEnd w:id=\"1\"/></w:p>");
+  RoundTrip(docx, "hyperlinks");
+  const TwoExports e = ExportTwice(docx);
+  const std::string& body = e.first.Part("word/document.xml");
+  EXPECT_NE(body.find(" HYPERLINK \\l \"target\" </w:instrText>"), std::string::npos) << body;
+  // begin, instruction, separate, the result, end, within the paragraph and around its text.
+  EXPECT_EQ(Count(body, "fldCharType=\"begin\""), 1u) << body;
+  EXPECT_EQ(Count(body, "fldCharType=\"end\""), 1u);
+  EXPECT_LT(body.find(">see <"), body.find("fldCharType=\"begin\""));
+  EXPECT_LT(body.find("fldCharType=\"separate\""), body.find(">below<"));
+  EXPECT_LT(body.find(">below<"), body.find("fldCharType=\"end\""));
+  EXPECT_LT(body.find("fldCharType=\"end\""), body.find("> now<"));
+  EXPECT_EQ(body.find("<w:hyperlink"), std::string::npos) << "links are written as fields";
+  EXPECT_EQ(e.second.Part("word/document.xml"), body) << "a second round gives the same body";
+}
+
 TEST(RoundTrip, SampleDocumentKeepsItsText) {
   std::ifstream in(fs::path(QM_SOURCE_DIR) / "samples" / "sample.docx", std::ios::binary);
   ASSERT_TRUE(in);
@@ -638,6 +712,9 @@ TEST(RoundTripCorpus, EverySoundFileKeepsItsText) {
   std::printf("comments: %zu in %zu files; %zu equal, %zu equal but for a final empty paragraph\n", figures.comments,
               figures.files, figures.same, figures.sameButFinalEmptyParagraph);
   std::printf("footnotes: %zu in %zu files; %zu with equal text\n", figures.notes, figures.noteFiles, figures.sameNotes);
+  std::cout << "  hyperlinks given back by the second import: " << g_links.after << " of " << g_links.before << "\n";
+  ::testing::Test::RecordProperty("links_before", static_cast<int>(g_links.before));
+  ::testing::Test::RecordProperty("links_after", static_cast<int>(g_links.after));
 }
 
 }  // namespace

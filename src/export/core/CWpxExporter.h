@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "export/core/BlockStrings.h"
+#include "export/core/FieldCollection.h"
 #include "export/core/FontTable.h"
 #include "export/core/Numbering.h"
 #include "export/core/TableModel.h"
@@ -107,6 +108,8 @@ struct ExportRun {
   std::uint32_t insertAuthor = 0, deleteAuthor = 0;  // atoms of the root's author table
   std::uint64_t insertDate = 0, deleteDate = 0;      // FILETIME, 0 none
   std::uint32_t revision = 0;  // 0 none, 1 inserted, 2 deleted, 3 inserted and then deleted
+  std::uint16_t fieldId = 0;   // of its host record; 0 outside every field
+  std::uint8_t fieldKind = 0;
 };
 
 class CWpxExporter {
@@ -118,6 +121,8 @@ public:
   static constexpr std::uint32_t kHasRevisions = 0x2000;
   static constexpr std::uint32_t kNoHostSections = 0x8000;
   static constexpr std::uint32_t kInCell = 0x40000;
+  static constexpr std::uint32_t kResultSuppressed = 0x4000;
+  static constexpr std::uint32_t kFieldOpen = 0x10000;
 
   // Story kinds.
   static constexpr std::uint32_t kMainStory = 0;
@@ -389,6 +394,36 @@ public:
   // the local and UTC times; null when it cannot be made.
   CWpxDomNode* WriteRevisionMark(CWpxDomNode* parent, std::int32_t element, std::uint32_t author,
                                  std::uint64_t date);
+
+  // Fields of the current block, the index of the next record to look at, and the field
+  // being written (id 0: none).
+  std::vector<ExportFieldRecord> m_fields;
+  std::size_t m_nextField = 0;
+  std::uint16_t m_fieldId = 0;
+  std::uint8_t m_fieldKind = 0;
+  std::uint32_t m_fieldType = 0;
+  std::uint32_t m_fieldBookmark = 0;
+  // Tooltips of hyperlinks (root only).
+  Atoms m_tooltips;
+  // The field list of the block (before its paragraphs are written).
+  void CollectFields(const TextBlockView& view);
+  // The begin of the field the current run opens; startsAtFieldMark: its first character is
+  // U+0002.
+  void WriteField(CWpxDomNode* parent, bool startsAtFieldMark);
+  // The end of the current field, which is then cleared.
+  void EndField(CWpxDomNode* parent);
+  // A run with one w:fldChar of kind (0 begin, 1 end, 2 separate); null and nothing written
+  // for a null parent, another kind, or an end while no field is open.
+  CWpxDomNode* WriteFieldChar(CWpxDomNode* parent, std::int32_t kind);
+  void WriteFieldSeparate(CWpxDomNode* parent);
+  // A run holding the instruction between blanks; false for a null parent or an empty text.
+  bool WriteInstrTextRun(CWpxDomNode* parent, const std::u16string& instruction);
+  void WritePageField(CWpxDomNode* parent, const ExportFieldRecord& record, const char16_t* name);
+  void WriteInstructionField(CWpxDomNode* parent, const ExportFieldRecord& record);
+  void WriteHyperlinkField(CWpxDomNode* parent, const ExportFieldRecord& record);
+  // Rewrites an address for the instruction (Windows separators, file URIs as paths);
+  // returns its length, 0 (the target emptied) when it is neither a path nor a URI.
+  std::uint32_t MakeRelativeTarget(std::u16string& target, const std::uint32_t* splitterFlags);
 
   // Page-border options (root only), from the first section with a border record: where
   // the borders are measured from and whether they surround the header and the footer.

@@ -22,6 +22,7 @@ namespace {
 constexpr std::size_t kRevisionAuthorAt = 17, kRevisionDateAt = 19, kRevisionFlagsAt = 27;
 constexpr std::uint16_t kInsertion = 0x1000, kDeletion = 0x2000;
 constexpr std::size_t kMaxAuthorLength = 255;
+constexpr std::size_t kRunFieldIdAt = 12, kRunFieldKindAt = 15;
 
 CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element) {
   return parent ? parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(kNs_w), false)
@@ -80,6 +81,8 @@ void CWpxExporter::BuildCharRuns(const TextBlockView& view) {
     run.first = first;
     run.end = first + length;
     run.record = static_cast<std::uint32_t>(at / blk::kCharRunSize);
+    run.fieldId = le::U16(records, at + kRunFieldIdAt);
+    run.fieldKind = records[at + kRunFieldKindAt];
     m_runs.push_back(run);
   }
   if (m_runs.empty()) return;

@@ -185,6 +185,7 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
     }
     BuildBlockTables(*view);
     BuildCharRuns(*view);
+    CollectFields(*view);
     const std::vector<ExportRun>& runs = m_runs;
     std::vector<SectionRange> ranges;
     if (sections) {
@@ -249,6 +250,17 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
           flush();
           writeDue(para, false);
         }
+        // A change of field id ends the field that was open and begins the run's own.
+        const std::uint16_t fieldId = m_currentRun != nullptr ? m_currentRun->fieldId : 0;
+        if (fieldId != m_fieldId) {
+          flush();
+          if (m_fieldId != 0) EndField(para);
+          if (fieldId != 0) {
+            m_fieldId = fieldId;
+            m_fieldKind = m_currentRun->fieldKind;
+            WriteField(para, pos <= n && chars[pos - 1] == blk::kFieldMark);
+          }
+        }
         if (m_noteMarkPending) {
           // A note opens with its reference mark, in the format of its first run.
           Add(NewRun(para), kEl_footnoteRef);
@@ -294,6 +306,9 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
             break;
         }
       }
+      // Fields end with their paragraph.
+      flush();
+      if (m_fieldId != 0) EndField(para);
       // The paragraph mark carries the change it lies in.
       if (m_currentRun != nullptr && m_currentRun->revision != 0) {
         CWpxDomNode* markPr = Add(pPr, kEl_rPr);

@@ -1,0 +1,130 @@
+// FieldWriter.cpp - fields as complex fields: begin, instruction, separate, the story's own
+// result runs, end. Dispatches a field by the kind its runs carry and writes the fields that
+// need no more than an instruction (page number, page count, an instruction carried as is).
+#include "export/core/CWpxExporter.h"
+#include "export/core/FieldCollection.h"
+#include "frame/Errors.h"
+#include "ooxml/CWpxDomTree.h"
+#include "ooxml/NameTables.h"
+#include "ooxml/generated/OoxmlNames.h"
+#include "parsers/Document.h"
+#include "parsers/Element.h"
+
+namespace ql {
+namespace {
+
+CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element) {
+  return parent ? parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(kNs_w), false)
+                : nullptr;
+}
+
+// The number format of a page field's mark: its code in the value's high half.
+const char16_t* PageFormatName(const ExportFieldRecord& record) {
+  if (record.mark.empty()) return u"Arabic";
+  switch (record.value >> 16) {
+    case 4: return u"alphabetic";
+    case 5: return u"ALPHABETIC";
+    case 6: return u"ROMAN";
+    case 7: return u"roman";
+    default: return u"Arabic";
+  }
+}
+
+}  // namespace
+
+CWpxDomNode* CWpxExporter::WriteFieldChar(CWpxDomNode* parent, std::int32_t kind) {
+  static constexpr const char16_t* kTypes[] = {u"begin", u"end", u"separate"};
+  if (parent == nullptr || kind < 0 || kind > 2) return nullptr;
+  if (kind == 1 && !(m_flags & kFieldOpen)) return nullptr;
+  CWpxDomNode* run = NewRun(parent);
+  CWpxDomNode* fldChar = Add(run, kEl_fldChar);
+  if (fldChar == nullptr || fldChar->Element() == nullptr) return nullptr;
+  if (kind == 0) m_flags |= kFieldOpen;
+  if (kind == 1) m_flags &= ~kFieldOpen;
+  SetAttribute(*fldChar->Element(), static_cast<std::uint32_t>(kAttr_fldCharType), kTypes[kind], u"w", 1);
+  return fldChar;
+}
+
+void CWpxExporter::WriteFieldSeparate(CWpxDomNode* parent) {
+  if (parent != nullptr && (m_flags & kFieldOpen)) WriteFieldChar(parent, 2);
+}
+
+bool CWpxExporter::WriteInstrTextRun(CWpxDomNode* parent, const std::u16string& instruction) {
+  if (parent == nullptr || instruction.empty()) return false;
+  CWpxDomNode* run = NewRun(parent);
+  const bool deleted = m_currentRun != nullptr && (m_currentRun->revision & ExportRun::kDeleted);
+  CWpxDomNode* instr = Add(run, deleted ? kEl_delInstrText : kEl_instrText);
+  if (instr == nullptr || instr->Element() == nullptr) return false;
+  SetAttribute(*instr->Element(), static_cast<std::uint32_t>(kAttr_space), u"preserve", u"xml", 3);
+  std::u16string text;
+  text.reserve(instruction.size() + 2);
+  if (instruction.front() != u' ') text.push_back(u' ');
+  text += instruction;
+  if (instruction.back() != u' ') text.push_back(u' ');
+  instr->Element()->appendChild(Parsers::Document::createTextNode(text));
+  return true;
+}
+
+void CWpxExporter::WritePageField(CWpxDomNode* parent, const ExportFieldRecord& record, const char16_t* name) {
+  const std::u16string instruction = std::u16string(u" ") + name + u" \\* " + PageFormatName(record) + u" \\* MERGEFORMAT";
+  if (WriteFieldChar(parent, 0) == nullptr) return;
+  if (!WriteInstrTextRun(parent, instruction)) ThrowInternalError();
+  WriteFieldSeparate(parent);
+}
+
+void CWpxExporter::WriteInstructionField(CWpxDomNode* parent, const ExportFieldRecord& record) {
+  if (parent == nullptr || record.mark.empty()) return;
+  std::u16string instruction;
+  if (!record.data.empty()) {
+    MarkText(record.data, &instruction);
+    // Without a terminator within the data the mark holds no instruction.
+    bool terminated = false;
+    for (std::size_t at = 0; at + 1 < record.data.size(); at += 2)
+      if (record.data[at] == 0 && record.data[at + 1] == 0) {
+        terminated = true;
+        break;
+      }
+    if (!terminated) return;
+  }
+  if (WriteFieldChar(parent, 0) == nullptr) return;
+  if (!WriteInstrTextRun(parent, instruction)) ThrowInternalError();
+  WriteFieldSeparate(parent);
+}
+
+void CWpxExporter::WriteField(CWpxDomNode* parent, bool) {
+  if (m_fieldKind == 0) return;
+  if (parent == nullptr || m_fieldId == 0 || m_nextField >= m_fields.size()) {
+    m_fieldKind = 0;
+    return;
+  }
+  const ExportFieldRecord* record = nullptr;
+  while (m_nextField < m_fields.size()) {
+    const ExportFieldRecord& r = m_fields[m_nextField++];
+    if (r.id == m_fieldId) {
+      record = &r;
+      break;
+    }
+  }
+  if (record == nullptr) {
+    m_fieldKind = 0;
+    return;
+  }
+  switch (m_fieldKind) {
+    case fieldkind::kAddress:
+    case fieldkind::kBookmarkLink: WriteHyperlinkField(parent, *record); break;
+    case fieldkind::kPage: WritePageField(parent, *record, u"PAGE"); break;
+    case fieldkind::kPageCount: WritePageField(parent, *record, u"NUMPAGES"); break;
+    case fieldkind::kInstruction: WriteInstructionField(parent, *record); break;
+    default: m_fieldKind = 0; break;
+  }
+}
+
+void CWpxExporter::EndField(CWpxDomNode* parent) {
+  if (m_fieldKind != 0) WriteFieldChar(parent, 1);
+  m_fieldId = 0;
+  m_fieldKind = 0;
+  m_fieldType = 0;
+  m_flags &= ~(kFieldOpen | kResultSuppressed);
+}
+
+}  // namespace ql
