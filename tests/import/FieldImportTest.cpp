@@ -639,6 +639,18 @@ TEST(FormulaCells, TheQuotedPictureLosesItsQuotationMarks) {
   EXPECT_TRUE(f.Body().marks.empty());
 }
 
+TEST(FormulaCells, TheDocumentsSeparatorsAreRewritten) {
+  PackageBuilder p;
+  p.body = Column({ComplexField("= 1,5;2 \\# \"0,00\"", "x")});
+  p.DocumentPart("settings", "settings.xml", "settings", "<w:decimalSymbol w:val=\",\"/><w:listSeparator w:val=\";\"/>",
+                 "settings");
+  Fields f(p, params::kOptFieldNames);
+  const auto cells = f.Cells();
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0].formula, u"1.5,2");
+  EXPECT_EQ(cells[0].picture, u"0.00");
+}
+
 TEST(FormulaCells, AFormulaWithOtherTextOrASwitchFirstStaysAField) {
   const std::string cases[] = {Text("x") + ComplexField("= SUM(ABOVE)", "6"), ComplexField("= \\# 0 SUM(ABOVE)", "6"),
                                ComplexField("= SUM(ABOVE)", "6") + Text("y"), ComplexField("DATE", "6")};
