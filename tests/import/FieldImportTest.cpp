@@ -10,6 +10,7 @@
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/TextBlockView.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/CellFieldSteps.h"
 #include "import/core/FieldInstructions.h"
 #include "import/core/FieldRecords.h"
 #include "import/core/SymbolFields.h"
@@ -110,6 +111,26 @@ public:
     HostStreamView view;
     ReadHostStream(m_stream, &view);
     return Block(*view.blocks.Views().at(0));
+  }
+  // The body's cells: formula and picture strings and the value type of each.
+  struct Cell {
+    std::u16string formula, picture;
+    std::uint8_t type;
+  };
+  std::vector<Cell> Cells() {
+    HostStreamView view;
+    ReadHostStream(m_stream, &view);
+    TextBlockView b;
+    b.Parse(view.blocks.Views().at(0)->Block(), TextBlockView::kCollectStrings);
+    std::vector<Cell> cells;
+    const auto ext = b.Records(BlockSection::kCellExt);
+    for (std::size_t at = 0; at + 20 <= ext.size(); at += 20) {
+      Cell c{{}, {}, ext[at + 4]};
+      if (le::U16(ext, at)) b.GetString(le::U16(ext, at), &c.formula);
+      if (le::U16(ext, at + 2)) b.GetString(le::U16(ext, at + 2), &c.picture);
+      cells.push_back(c);
+    }
+    return cells;
   }
   // The default footer of the first section.
   Block Footer() { return Block(*m_importer->m_sections.at(0).slotBlocks[3].at(0)); }
@@ -581,6 +602,86 @@ TEST(TocFields, ATocHeadingParagraphJustBeforeIsTheTitle) {
   ASSERT_EQ(untitled.size(), 1u);
   EXPECT_EQ(untitled[0].start, 8u);
   EXPECT_TRUE(untitled[0].title.empty());
+}
+
+// --- Formula cells ---------------------------------------------------------------------------
+
+// A one-column table, one cell per row with the given paragraph content, then a paragraph.
+std::string Column(const std::vector<std::string>& cells) {
+  std::string s = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>";
+  for (const std::string& c : cells) s += "<w:tr><w:tc><w:p>" + c + "</w:p></w:tc></w:tr>";
+  return s + "</w:tbl><w:p/>";
+}
+std::string Text(const std::string& t) { return "<w:r><w:t xml:space=\"preserve\">" + t + "</w:t></w:r>"; }
+
+TEST(FormulaCells, AFormulaFieldAloneInACellBecomesTheCellFormula) {
+  Fields f(Column({Text("1"), Text("5"), ComplexField(" = SUM(ABOVE) ", "6")}), "", params::kOptFieldNames);
+  const Block b = f.Body();
+  EXPECT_EQ(b.text.find(u'6'), std::u16string::npos);
+  EXPECT_TRUE(b.marks.empty());
+  const auto cells = f.Cells();
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_EQ(cells[2].formula, u"SUM(ABOVE)");
+  EXPECT_EQ(cells[2].picture, u"");
+  EXPECT_EQ(cells[2].type, 1);
+  // The direction reaches the cells it sums: they start like numbers and are evaluated.
+  EXPECT_EQ(cells[0].type, 1);
+  EXPECT_EQ(cells[1].type, 1);
+}
+
+TEST(FormulaCells, TheQuotedPictureLosesItsQuotationMarks) {
+  Fields f(Column({ComplexField("= 2 * 3 \\# \"#,##0.00\" \\* MERGEFORMAT", "6.00")}), "", params::kOptFieldNames);
+  const auto cells = f.Cells();
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0].formula, u"2 * 3");
+  EXPECT_EQ(cells[0].picture, u"#,##0.00");
+  EXPECT_EQ(cells[0].type, 1);
+  EXPECT_TRUE(f.Body().marks.empty());
+}
+
+TEST(FormulaCells, TheDocumentsSeparatorsAreRewritten) {
+  PackageBuilder p;
+  p.body = Column({ComplexField("= 1,5;2 \\# \"0,00\"", "x")});
+  p.DocumentPart("settings", "settings.xml", "settings", "<w:decimalSymbol w:val=\",\"/><w:listSeparator w:val=\";\"/>",
+                 "settings");
+  Fields f(p, params::kOptFieldNames);
+  const auto cells = f.Cells();
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0].formula, u"1.5,2");
+  EXPECT_EQ(cells[0].picture, u"0.00");
+}
+
+TEST(FormulaCells, AFormulaWithOtherTextOrASwitchFirstStaysAField) {
+  const std::string cases[] = {Text("x") + ComplexField("= SUM(ABOVE)", "6"), ComplexField("= \\# 0 SUM(ABOVE)", "6"),
+                               ComplexField("= SUM(ABOVE)", "6") + Text("y"), ComplexField("DATE", "6")};
+  for (const std::string& c : cases) {
+    Fields f(Column({Text("1"), c}), "", params::kOptFieldNames);
+    const Block b = f.Body();
+    ASSERT_EQ(b.marks.size(), 1u) << c;
+    EXPECT_EQ(b.FieldText(b.marks[0].key), u"6") << c;
+    const auto cells = f.Cells();
+    for (const auto& cell : cells) {
+      EXPECT_EQ(cell.formula, u"") << c;
+      EXPECT_EQ(cell.type, 0) << c;
+    }
+  }
+}
+
+TEST(FormulaCells, DirectionsNeedAFunctionInCapitalsAroundThemAlone) {
+  const std::pair<const char16_t*, std::uint32_t> cases[] = {
+      {u"SUM(ABOVE)", 0x100000},
+      {u"sum(above)", 0},
+      {u"SUM(above)", 0x100000},
+      {u"SUM(ABOVE,LEFT)", 0},
+      {u"SUM ( LEFT ) ", 0x400000},
+      {u"ABOVE", 0},
+      {u"XSUM(ABOVE)", 0},
+      {u"(ABOVE)", 0},
+      {u"AVERAGE(BELOW)+COUNT(RIGHT)", 0x200000 | 0x800000},
+      {u"MAX(LEFT)-PRODUCT(ABOVE)*MIN(BELOW)", 0x400000 | 0x100000 | 0x200000},
+      {u"SUM(ABOVEX)+SUM(ABOVE)", 0x100000},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(FormulaDirections(cases[i].first), cases[i].second) << i;
 }
 
 }  // namespace

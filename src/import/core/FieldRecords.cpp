@@ -165,12 +165,12 @@ void EmitPendingFieldMark(CWpxImporter& importer) {
   importer.m_fieldState |= FieldRecordState::kPlaceholderWritten;
 }
 
-void DropFieldRecord(CWpxImporter& importer, std::uint32_t id) {
+void DropFieldRecord(CWpxImporter& importer, std::uint32_t id, bool dropEmptyRuns) {
   FieldRecordState& record = importer.m_fieldRecord;
   if (record.pendingPlaceholder == id) record.pendingPlaceholder = 0;
   if (record.id == id) record.ClearCurrent();
   GiveBackId(record, id);
-  importer.m_story->RemoveFieldFromRuns(id, false);
+  importer.m_story->RemoveFieldFromRuns(id, dropEmptyRuns);
 }
 
 void EndField(CWpxImporter& importer) {

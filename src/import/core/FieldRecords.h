@@ -44,7 +44,8 @@ void AppendFieldMark(CWpxImporter& importer);
 // The placeholder a form result owes before its first text.
 void EmitPendingFieldMark(CWpxImporter& importer);
 // The record made for a field leaves its runs (failed analysis, a field absorbed elsewhere).
-void DropFieldRecord(CWpxImporter& importer, std::uint32_t id);
+// With dropEmptyRuns, runs left empty go too.
+void DropFieldRecord(CWpxImporter& importer, std::uint32_t id, bool dropEmptyRuns = false);
 // Field work state of a new story: no record, counter 0, nothing pending.
 void ResetFieldRecords(CWpxImporter& importer);
 
