@@ -137,6 +137,8 @@ std::uint32_t ReservedPrefixKind(const std::u16string& name) {
   return kNotReserved;
 }
 
+std::size_t BookmarkPrefixLength(const std::u16string& name) { return NumberedPrefixLength(name, kBookmarkPrefix); }
+
 bool StripQmIdPrefix(std::u16string& name) {
   const std::size_t n = NumberedPrefixLength(name, kQmIdPrefix);
   if (n == 0) return false;

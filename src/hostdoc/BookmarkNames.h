@@ -3,6 +3,7 @@
 // shape marker, host "TOC_N" to document "_TocN" names, and the five XML character entities.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,9 @@ bool HasQmNamePrefix(const std::u16string& name);
 // The kind of the first reserved prefix the name begins with, ASCII letters compared
 // case-insensitively; 0 for none and for names shorter than 4.
 std::uint32_t ReservedPrefixKind(const std::u16string& name);
+// The length of a leading "qmbm_", decimal digits and "_" (a prefix an earlier round trip
+// gave the name); 0 when the name does not begin so.
+std::size_t BookmarkPrefixLength(const std::u16string& name);
 // Removes a leading "_qm_id_", digits and "_" in place; false when there is none.
 bool StripQmIdPrefix(std::u16string& name);
 

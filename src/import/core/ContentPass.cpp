@@ -6,6 +6,7 @@
 #include "frame/NumberParsing.h"
 #include "hostdoc/CRangePermission.h"
 #include "hostdoc/CStory.h"
+#include "import/core/BookmarkMarks.h"
 #include "import/core/CTable.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/FieldReaders.h"
@@ -160,6 +161,9 @@ void CommentRangeEndHandler(CWpxImporter& importer) {
 void RangeMark(CWpxImporter& importer) {
   if (InComment(importer)) {
     MarkHandled(importer);
+  } else if (IsW(importer, kEl_bookmarkStart)) {
+    MarkHandled(importer);
+    BookmarkStartHandler(importer);
   } else if (IsW(importer, kEl_bookmarkEnd)) {
     MarkHandled(importer);
     ReadBookmarkEnd(importer);

@@ -1,0 +1,140 @@
+// BookmarkCorpusTest.cpp - the bookmarks of every sound corpus file's body that reach the host
+// as named positions, by name, against an independent list of the body's bookmark starts less
+// reserved names (corpus_bookmarks.py). Table-of-contents renames are left out on both sides.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestPackage.h"
+#include "hostdoc/HostStream.h"
+#include "hostdoc/LittleEndian.h"
+#include "hostdoc/TextBlockView.h"
+#include "import/core/ImportEntry.h"
+
+namespace ql {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Names one side holds and the other does not ("file: -name" missing from the import, "file:
+// +name" only in the import), with the reason.
+const std::map<std::string, std::string> kExpectedToDiffer = {};
+
+std::vector<fs::path> SoundFiles(const fs::path& corpus) {
+  std::vector<fs::path> files;
+  std::ifstream in(corpus / "manifest.tsv");
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::stringstream row(line);
+    for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
+    if (cells.size() > 3 && cells[0] == "ok") files.push_back(corpus / cells[1] / cells[3]);
+  }
+  return files;
+}
+
+std::string Utf8(const std::u16string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    std::uint32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The body blocks' named positions, by name, as UTF-8, sorted; host TOC names left out.
+std::vector<std::string> ImportedNames(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const ::test::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  test::HostBlock block(bytes);
+  std::uint64_t slot = 1800;
+  std::vector<std::string> out;
+  if (ImportPackage(block.Get(), QM_INVALID_HANDLE_VALUE, nullptr, &slot, nullptr, 0) != 0) return out;
+  std::vector<std::uint8_t> stream = test::TakeStream(slot);
+  HostStreamView view;
+  ReadHostStream(stream, &view, TextBlockView::kCollectStrings);
+  for (const auto& b : view.blocks.Views()) {
+    const auto positions = b->Records(BlockSection::kNamedPositions);
+    for (std::size_t at = 0; at + 32 <= positions.size(); at += 32) {
+      std::u16string name;
+      b->GetString(le::U16(positions, at + 14), &name);
+      if (!name.starts_with(u"TOC_")) out.push_back(Utf8(name));
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(BookmarkCorpus, NamedPositionsMatchAnIndependentList) {
+  const fs::path corpus = QM_CORPUS_DIR;
+  if (!fs::exists(corpus / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
+  if (std::system("python3 -c pass") != 0) GTEST_SKIP() << "no python3 for the independent list";
+  const std::vector<fs::path> files = SoundFiles(corpus);
+  const fs::path work =
+      fs::temp_directory_path() / ("qm_corpus_bookmarks_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::create_directories(work);
+  {
+    std::ofstream list(work / "list.txt");
+    for (const fs::path& f : files) list << f.string() << "\n";
+  }
+  const std::string command = "python3 \"" + std::string(QM_SOURCE_DIR) + "/tests/import/corpus_bookmarks.py\" \"" +
+                              (work / "list.txt").string() + "\" \"" + work.string() + "\"";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::size_t expected = 0, found = 0, withBookmarks = 0;
+  std::vector<std::string> differences;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::ifstream in(work / (std::to_string(i) + ".txt"));
+    if (!in) continue;
+    std::vector<std::string> wanted;
+    for (std::string line; std::getline(in, line);) wanted.push_back(line);
+    std::sort(wanted.begin(), wanted.end());
+    const std::vector<std::string> actual = ImportedNames(files[i]);
+    if (wanted.empty() && actual.empty()) continue;
+    ++withBookmarks;
+    std::vector<std::string> missing, extra;
+    std::set_difference(wanted.begin(), wanted.end(), actual.begin(), actual.end(), std::back_inserter(missing));
+    std::set_difference(actual.begin(), actual.end(), wanted.begin(), wanted.end(), std::back_inserter(extra));
+    expected += wanted.size();
+    found += wanted.size() - missing.size();
+    const std::string name = files[i].lexically_relative(corpus).generic_string();
+    std::cout << "  " << name << ": " << actual.size() << " of " << wanted.size() << "\n";
+    for (const std::string& m : missing) differences.push_back(name + ": -" + m);
+    for (const std::string& e : extra) differences.push_back(name + ": +" + e);
+  }
+  fs::remove_all(work);
+  std::cout << "  bookmarks reaching the host as named positions: " << found << " of " << expected << " in "
+            << withBookmarks << " files\n";
+  ::testing::Test::RecordProperty("found", static_cast<int>(found));
+  ::testing::Test::RecordProperty("expected", static_cast<int>(expected));
+  for (const std::string& d : differences) EXPECT_TRUE(kExpectedToDiffer.contains(d)) << "difference: " << d;
+  for (const auto& [d, reason] : kExpectedToDiffer)
+    EXPECT_NE(std::find(differences.begin(), differences.end(), d), differences.end()) << "listed (" << reason << ") but not met: " << d;
+}
+
+}  // namespace
+}  // namespace ql
