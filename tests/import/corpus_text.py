@@ -17,6 +17,7 @@ import io
 import os
 import re
 import sys
+import posixpath
 import zipfile
 import xml.etree.ElementTree as ET
 
@@ -24,6 +25,14 @@ W = ("{http://schemas.openxmlformats.org/wordprocessingml/2006/main}",
      "{http://purl.oclc.org/ooxml/wordprocessingml/main}")
 MC_NS = "{http://schemas.openxmlformats.org/markup-compatibility/2006}"
 MC = MC_NS + "AlternateContent"
+WP_NS = ("{http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing}",
+         "{http://purl.oclc.org/ooxml/drawingml/wordprocessingDrawing}")
+PIC_NS = ("http://schemas.openxmlformats.org/drawingml/2006/picture", "http://purl.oclc.org/ooxml/drawingml/picture")
+PIC_TAGS = tuple("{%s}" % n for n in PIC_NS)
+R_NS = ("{http://schemas.openxmlformats.org/officeDocument/2006/relationships}",
+        "{http://purl.oclc.org/ooxml/officeDocument/relationships}")
+IMAGE_TYPES = ("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image",
+               "http://purl.oclc.org/ooxml/officeDocument/relationships/image")
 SKIP = {"del", "moveFrom", "txbxContent", "pict", "drawing", "object", "rPr", "pPr",
         "sectPr", "endnoteReference", "fldData", "ffData"}
 # How well the import supports a namespace a Choice requires: the drawing shapes, groups and
@@ -41,6 +50,11 @@ CHOICE_WEIGHTS = {
     "http://schemas.openxmlformats.org/package/2006/relationships": 20,
     "urn:schemas-microsoft-com:vml": 10,
 }
+
+
+def tail(tag):
+    """The local name of a tag in any namespace."""
+    return tag.rsplit("}", 1)[-1] if isinstance(tag, str) else None
 
 
 def local(tag):
@@ -415,6 +429,7 @@ class Reader:
         self.rows = None  # of the innermost table: the ids of its cells merged away
         self.dropped = set()  # ids of the current table's cells merged away
         self.after_table = None  # paragraphs out when a table nested in the current cell ended
+        self.rels = {}  # of the main document's image relationships: id -> (target, mode, bytes there)
 
     def branch(self, alternate):
         """The content of the AlternateContent branch the filter keeps, or None."""
@@ -531,6 +546,8 @@ class Reader:
                 continue
             elif name in ("t", "delText"):
                 para.append(c.text or "")
+            elif name == "drawing":
+                para.append(self.drawing(c))
             elif name == "tab":
                 para.append("\t")
             elif name == "cr":
@@ -546,6 +563,47 @@ class Reader:
                 ch = symbol(c, 4 if name == "sym" else 8)
                 if ch is not None:
                     para.append(ch)
+
+    def drawing(self, d):
+        """U+0001 for each inline picture of the drawing that keeps its picture."""
+        out = ""
+        for inline in d:
+            if inline.tag not in (WP + "inline" for WP in WP_NS):
+                continue
+            doc_pr = next((c for c in inline if tail(c.tag) == "docPr"), None)
+            pic = None
+            for graphic in inline:
+                if tail(graphic.tag) != "graphic":
+                    continue
+                for data in graphic:
+                    if tail(data.tag) == "graphicData" and data.attrib.get("uri") in PIC_NS:
+                        pic = next((c for c in data if c.tag in (n + "pic" for n in PIC_TAGS)), pic)
+            if pic is None:
+                continue
+            names = []
+            if doc_pr is not None:
+                names.append(doc_pr.attrib.get("name", ""))
+            doc_id = (doc_pr.attrib.get("id") or "") if doc_pr is not None else ""
+            if not doc_id.isdigit() or int(doc_id) == 0 or int(doc_id) > 0xFFFFFFFF:
+                c_nv = next((c for n in pic if tail(n.tag) == "nvPicPr" for c in n if tail(c.tag) == "cNvPr"), None)
+                if c_nv is not None:
+                    names.append(c_nv.attrib.get("name", ""))
+            if any(len(n) >= 10 and n.startswith("_qm_ignore") for n in names):
+                continue
+            blip = next((b for f in pic if tail(f.tag) == "blipFill" for b in f if tail(b.tag) == "blip"), None)
+            if blip is not None and self.picture_found(blip):
+                out += "\x01"
+        return out
+
+    def picture_found(self, blip):
+        """The blip's embed names an image part, or its link an external image."""
+        embed = next((v for k, v in blip.attrib.items() if k in (n + "embed" for n in R_NS)), "")
+        link = next((v for k, v in blip.attrib.items() if k in (n + "link" for n in R_NS)), "")
+        rel = self.rels.get(embed) if embed else None
+        if rel and rel[1] == "internal" and rel[0] and rel[2]:
+            return True
+        rel = self.rels.get(link) if link else None
+        return bool(rel and rel[1] == "external" and rel[0])
 
     def fld_char(self, c):
         kind = next((v for k, v in c.attrib.items() if k.endswith("}fldCharType")), "")
@@ -590,7 +648,7 @@ def clean(text):
     out = []
     for ch in text:
         o = ord(ch)
-        if o < 0x20 and ch not in "\t\x0b\x0c\x0e\x1f":
+        if o < 0x20 and ch not in "\t\x0b\x0c\x0e\x1f\x01":
             continue
         out.append(" " if 0xFDD0 <= o <= 0xFDEF or o in (0xFFFE, 0xFFFF) else ch)
     return "".join(out)
@@ -607,6 +665,31 @@ def part_of_type(z, kind):
             name = target.lstrip("/") if target.startswith("/") else "word/" + target
             return next((n for n in z.namelist() if n.lower() == name.lower()), None)
     return None
+
+
+def image_relationships(path):
+    """The main document's image relationships: id -> (target, mode, whether bytes are there)."""
+    out = {}
+    with zipfile.ZipFile(path) as z:
+        rels = next((n for n in z.namelist() if n.lower() == "word/_rels/document.xml.rels"), None)
+        if rels is None:
+            return out
+        sizes = {i.filename: i.file_size for i in z.infolist()}
+        for rel in ET.fromstring(z.read(rels)):
+            rid = rel.attrib.get("Id") or ""
+            if rid in out or (rel.attrib.get("Type") or "") not in IMAGE_TYPES:
+                out.setdefault(rid, None)
+                continue
+            target = (rel.attrib.get("Target") or "").replace("\\", "/")
+            if target in ("NULL", "null"):
+                target = ""
+            mode = rel.attrib.get("TargetMode")
+            if mode == "External":
+                out[rid] = (target, "external", False)
+            elif mode in (None, "Internal"):
+                name = target.lstrip("/") if target.startswith("/") else posixpath.normpath("word/" + target)
+                out[rid] = (target, "internal", sizes.get(name, 0) > 0)
+    return out
 
 
 def footnotes(z):
@@ -655,6 +738,7 @@ def body_text(path):
     root = ET.fromstring(data)
     body = next((c for c in root if local(c.tag) == "body"), None)
     reader = Reader(prefixes, styles, set(notes))
+    reader.rels = image_relationships(path)
     if body is not None:
         reader.runs(body, [])
         reader.end()

@@ -46,6 +46,10 @@ namespace ql {
 class CFIShape;
 class CObject;
 class COleObject;
+namespace ooxml {
+struct CT_BlipFillProperties;
+struct CT_NonVisualDrawingProps;
+}  // namespace ooxml
 
 class CWpxImporter {
   static constexpr std::int32_t kWindowTextColor = 8;
@@ -272,6 +276,9 @@ public:
   CObject* m_drawingPayload = nullptr;
   std::uint32_t m_pendingObjectSize[2] = {0, 0};
   std::uint32_t m_oleItemCounter = 0;  // advanced before each OLE record is written
+  // The records the drawing reader's child handlers fill (import/drawing/DrawingReader.h).
+  ooxml::CT_NonVisualDrawingProps* m_drawingNvProps = nullptr;
+  ooxml::CT_BlipFillProperties* m_drawingBlipFill = nullptr;
   // Document properties (the property readers fill them) and the protection record (the
   // settings reader fills it), which the optional outputs hand to the host.
   std::uint32_t m_propertyFlags = 0;

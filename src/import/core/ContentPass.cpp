@@ -17,6 +17,7 @@
 #include "import/core/TableBuild.h"
 #include "import/core/TableReaders.h"
 #include "import/core/WalkHelpers.h"
+#include "import/drawing/DrawingReader.h"
 #include "import/parts/DocumentParts.h"
 
 namespace ql {
@@ -510,6 +511,9 @@ void RunContentHandler(CWpxImporter& importer) {
     case kEl_instrText:
     case kEl_delInstrText: ReadInstrText(importer); break;
     case kEl_pgNum: ReadPageNumberElement(importer); break;
+    case kEl_drawing:
+      if (IsTextAccepted(importer)) PushHandler(importer, DrawingChildHandler, EndDrawingElement);
+      break;
     default: break;
   }
 }
