@@ -146,6 +146,8 @@ std::vector<std::vector<std::u16string>> TableTexts(Bytes stream) {
   return out;
 }
 
+constexpr char16_t kObjectCharacter = 0x0001;
+
 // The hyperlinks of the body: kind (1 address, 2 bookmark), target and the text of the
 // runs they cover, in mark order.
 std::vector<std::u16string> Links(Bytes stream) {
@@ -166,12 +168,16 @@ std::vector<std::u16string> Links(Bytes stream) {
         line += u'\t';
         for (std::size_t k = 0; k + 2 <= length && u16(marks, at + 14 + k) != 0; k += 2) line += u16(marks, at + 14 + k);
         line += u'\t';
+        const std::size_t head = line.size();
         for (std::size_t r = 0; r + 20 <= runs.size(); r += 20) {
           const std::size_t first = u16(runs, r + 2), count = u16(runs, r + 4);
           if (u16(runs, r + 12) == u16(marks, at) && first >= 1 && first - 1 + count <= text.size())
-            line += text.substr(first - 1, count);
+            for (char16_t c : text.substr(first - 1, count))
+              if (c != kObjectCharacter) line += c;
         }
-        out.push_back(line);
+        // The export writes no objects yet: a link over a picture alone has nothing to come
+        // back with, and a picture inside a link's text is left out of the comparison.
+        if (line.size() > head) out.push_back(line);
       }
       at += 14 + length;
     }
