@@ -7,7 +7,6 @@
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "hostdoc/HostStream.h"
 #include "hostdoc/TextBlockView.h"
 #include "import/core/ImportEntry.h"
+#include "support/CorpusManifest.h"
 
 namespace ql {
 namespace {
@@ -35,20 +35,6 @@ const std::map<std::string, std::string> kExpectedToDiffer = {
     {"open-xml-sdk/test/DocumentFormat.OpenXml.Tests.Assets/assets/TestFiles/Strict01.docx", kPictureRule},
     {"docx4j/docx4j-samples-docx4j/sample-docs/chart.docx", kPictureRule},
 };
-
-std::vector<fs::path> SoundFiles(const fs::path& corpus) {
-  std::vector<fs::path> files;
-  std::ifstream in(corpus / "manifest.tsv");
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::vector<std::string> cells;
-    std::stringstream row(line);
-    for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
-    if (cells.size() > 3 && cells[0] == "ok") files.push_back(corpus / cells[1] / cells[3]);
-  }
-  return files;
-}
 
 // The text of the body blocks without the story's final U+0000; empty when the import fails.
 bool ImportedText(const fs::path& file, std::u16string& text) {
@@ -69,7 +55,7 @@ TEST(ContentPassCorpus, BodyTextMatchesAnIndependentReader) {
   const fs::path corpus = QM_CORPUS_DIR;
   if (!fs::exists(corpus / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
   if (std::system("python3 -c pass") != 0) GTEST_SKIP() << "no python3 for the independent reader";
-  const std::vector<fs::path> files = SoundFiles(corpus);
+  const std::vector<fs::path> files = ::test::SoundCorpusFiles(corpus);
   const fs::path work = fs::temp_directory_path() / ("qm_corpus_text_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   fs::create_directories(work);
   {

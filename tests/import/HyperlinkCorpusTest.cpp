@@ -8,17 +8,18 @@
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "TestPackage.h"
+#include "frame/CodePages.h"
 #include "hostdoc/HostStream.h"
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/TextBlockView.h"
 #include "import/core/ImportEntry.h"
+#include "support/CorpusManifest.h"
 
 namespace ql {
 namespace {
@@ -29,41 +30,9 @@ namespace fs = std::filesystem;
 // and link line, with the reason.
 const std::map<std::string, std::string> kExpectedToDiffer = {};
 
-std::vector<fs::path> SoundFiles(const fs::path& corpus) {
-  std::vector<fs::path> files;
-  std::ifstream in(corpus / "manifest.tsv");
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::vector<std::string> cells;
-    std::stringstream row(line);
-    for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
-    if (cells.size() > 3 && cells[0] == "ok") files.push_back(corpus / cells[1] / cells[3]);
-  }
-  return files;
-}
-
 std::string Utf8(const std::u16string& s) {
   std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    std::uint32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  if (!s.empty()) Utf16ToUtf8(s.data(), s.size(), &out);
   return out;
 }
 
@@ -106,7 +75,7 @@ TEST(HyperlinkCorpus, LinksMatchAnIndependentList) {
   const fs::path corpus = QM_CORPUS_DIR;
   if (!fs::exists(corpus / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
   if (std::system("python3 -c pass") != 0) GTEST_SKIP() << "no python3 for the independent list";
-  const std::vector<fs::path> files = SoundFiles(corpus);
+  const std::vector<fs::path> files = ::test::SoundCorpusFiles(corpus);
   const fs::path work = fs::temp_directory_path() / ("qm_corpus_links_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   fs::create_directories(work);
   {

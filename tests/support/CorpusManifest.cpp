@@ -20,6 +20,13 @@ std::vector<CorpusRow> ReadCorpusManifest(const std::filesystem::path& corpus) {
   return rows;
 }
 
+std::vector<std::filesystem::path> SoundCorpusFiles(const std::filesystem::path& corpus) {
+  std::vector<std::filesystem::path> files;
+  for (const CorpusRow& row : ReadCorpusManifest(corpus))
+    if (row.Status() == "ok") files.push_back(corpus / row.cells[1] / row.cells[3]);
+  return files;
+}
+
 std::map<std::string, std::string> ReadCorpusStatuses(const std::filesystem::path& corpus) {
   std::map<std::string, std::string> statuses;
   for (const CorpusRow& row : ReadCorpusManifest(corpus)) statuses[row.Relative()] = row.Status();

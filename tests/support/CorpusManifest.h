@@ -19,6 +19,9 @@ struct CorpusRow {
 // The rows naming a file (four cells or more), in manifest order; none without a manifest.
 std::vector<CorpusRow> ReadCorpusManifest(const std::filesystem::path& corpus);
 
+// The files whose status is "ok", as paths below corpus, in manifest order.
+std::vector<std::filesystem::path> SoundCorpusFiles(const std::filesystem::path& corpus);
+
 // Each file's status by its path below the corpus.
 std::map<std::string, std::string> ReadCorpusStatuses(const std::filesystem::path& corpus);
 
