@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "export/core/WNodes.h"
 #include "frame/Errors.h"
 #include "frame/W3cdtf.h"
 #include "ooxml/CWpxDomTree.h"
@@ -16,6 +17,7 @@
 
 namespace ql {
 namespace {
+using wnode::Add;
 
 constexpr char16_t kIgnorable[] = u"w14 w15 w16cex w16cid";
 
@@ -38,10 +40,6 @@ void CreateCommentRoot(CWpxDomTree& tree, std::int32_t element, std::int32_t ns,
   const NamespaceRow& row = kNamespaces[ns];
   tree.SetElement(CreateRootElement(static_cast<std::uint32_t>(element), prefix, prefixLength, row.uri, row.length, extra,
                                     kIgnorable, static_cast<std::uint32_t>(std::size(kIgnorable) - 1)));
-}
-
-CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element, std::int32_t ns = kNs_w) {
-  return parent ? parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(ns), false) : nullptr;
 }
 
 void Set(CWpxDomNode* node, std::int32_t attribute, std::u16string_view value, const char16_t* prefix,

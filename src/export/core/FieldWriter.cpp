@@ -3,6 +3,7 @@
 // need no more than an instruction (page number, page count, an instruction carried as is).
 #include "export/core/CWpxExporter.h"
 #include "export/core/FieldCollection.h"
+#include "export/core/WNodes.h"
 #include "frame/Errors.h"
 #include "ooxml/CWpxDomTree.h"
 #include "ooxml/NameTables.h"
@@ -12,11 +13,7 @@
 
 namespace ql {
 namespace {
-
-CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element) {
-  return parent ? parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(kNs_w), false)
-                : nullptr;
-}
+using wnode::Add;
 
 // The number format of a page field's mark: its code in the value's high half.
 const char16_t* PageFormatName(const ExportFieldRecord& record) {

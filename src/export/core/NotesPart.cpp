@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "export/core/WNodes.h"
 #include "frame/Errors.h"
 #include "hostdoc/HostStyleRecord.h"
 #include "hostdoc/LittleEndian.h"
@@ -20,6 +21,8 @@
 
 namespace ql {
 namespace {
+using wnode::Add;
+using wnode::Set;
 
 // Offsets in the empty block once the one reference character stands in it.
 constexpr std::size_t kTextAt = 4;
@@ -28,18 +31,9 @@ constexpr std::size_t kCharFormatAt = 48 + 2;
 constexpr std::size_t kParaRunLastAt = 102 + 2;
 constexpr std::size_t kCharFormatExtAt = 166 + 2;
 
-CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element) {
-  return parent ? parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(kNs_w), false)
-                : nullptr;
-}
-
-void SetW(CWpxDomNode* node, std::int32_t attribute, std::u16string_view value) {
-  if (node && node->Element()) SetAttribute(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
-}
-
 CWpxDomNode* Note(CWpxDomNode* root, std::int32_t id, const char16_t* type) {
   CWpxDomNode* footnote = Add(root, kEl_footnote);
-  if (type) SetW(footnote, kAttr_type, type);
+  if (type) Set(footnote, kAttr_type, type);
   if (footnote && footnote->Element())
     SetAttributeInt(*footnote->Element(), static_cast<std::uint32_t>(kAttr_id), id, u"w", 1);
   return footnote;
@@ -48,9 +42,9 @@ CWpxDomNode* Note(CWpxDomNode* root, std::int32_t id, const char16_t* type) {
 void Separator(CWpxDomNode* root, std::int32_t id, const char16_t* type, std::int32_t mark) {
   CWpxDomNode* p = Add(Note(root, id, type), kEl_p);
   CWpxDomNode* spacing = Add(Add(p, kEl_pPr), kEl_spacing);
-  SetW(spacing, kAttr_after, u"0");
-  SetW(spacing, kAttr_line, u"240");
-  SetW(spacing, kAttr_lineRule, u"auto");
+  Set(spacing, kAttr_after, u"0");
+  Set(spacing, kAttr_line, u"240");
+  Set(spacing, kAttr_lineRule, u"auto");
   Add(Add(p, kEl_r), mark);
 }
 

@@ -9,6 +9,7 @@
 
 #include "export/core/PropertyWriters.h"
 #include "export/core/StyleNames.h"
+#include "export/core/WNodes.h"
 #include "frame/Errors.h"
 #include "hostdoc/CDocData.h"
 #include "hostdoc/FormatExpanders.h"
@@ -23,6 +24,9 @@
 
 namespace ql {
 namespace {
+using wnode::Add;
+using wnode::Set;
+using wnode::SetInt;
 
 // The list fields of the paragraph-format extension, at 20 in the expanded format.
 constexpr std::size_t kExt = 20;
@@ -333,16 +337,6 @@ void CWpxExporter::NumberParagraph(const TextBlockView& view, std::uint32_t inde
 }
 
 namespace {
-
-CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element) {
-  return parent ? parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(kNs_w), false) : nullptr;
-}
-void Set(CWpxDomNode* node, std::int32_t attribute, std::u16string_view value) {
-  if (node && node->Element()) SetAttribute(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
-}
-void SetInt(CWpxDomNode* node, std::int32_t attribute, std::int32_t value) {
-  if (node && node->Element()) SetAttributeInt(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
-}
 
 std::u16string LevelText(const ExportListLevel& l, const Atoms& strings) {
   if (l.format == 2) return std::u16string(1, static_cast<char16_t>(l.value));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "export/core/WNodes.h"
 #include "frame/NumberFormatting.h"
 #include "hostdoc/FormatExpanders.h"
 #include "hostdoc/HostStyleRecord.h"
@@ -20,6 +21,10 @@
 
 namespace ql {
 namespace {
+using wnode::Add;
+using wnode::Set;
+using wnode::SetInt;
+using wnode::SetUInt;
 
 namespace hs = hoststyle;
 using Format = std::array<std::uint8_t, 109>;
@@ -36,19 +41,6 @@ constexpr std::size_t kFlags = 0, kLeft = 2, kRight = 4, kFirst = 6, kBefore = 8
 constexpr std::size_t kHeight = 0, kWeight = 8, kItalic = 10, kUnderline = 11, kStrike = 12, kCharset = 13,
                       kFace8 = 18, kFace16 = 66;
 
-CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element) {
-  return parent ? parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(kNs_w), false)
-                : nullptr;
-}
-void Set(CWpxDomNode* node, std::int32_t attribute, std::u16string_view value) {
-  if (node && node->Element()) SetAttribute(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
-}
-void SetInt(CWpxDomNode* node, std::int32_t attribute, std::int32_t value) {
-  if (node && node->Element()) SetAttributeInt(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
-}
-void SetUInt(CWpxDomNode* node, std::int32_t attribute, std::uint32_t value) {
-  if (node && node->Element()) SetAttributeUInt(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
-}
 void Off(CWpxDomNode* node) { Set(node, kAttr_val, u"off"); }
 
 std::uint16_t U16(const Format& f, std::size_t at) { return le::U16(f, at); }

@@ -7,6 +7,7 @@
 
 #include "export/core/BlockStrings.h"
 #include "export/core/PropertyWriters.h"
+#include "export/core/WNodes.h"
 #include "frame/TextServices.h"
 #include "frame/W3cdtf.h"
 #include "hostdoc/LittleEndian.h"
@@ -18,16 +19,12 @@
 
 namespace ql {
 namespace {
+using wnode::Add;
 
 constexpr std::size_t kRevisionAuthorAt = 17, kRevisionDateAt = 19, kRevisionFlagsAt = 27;
 constexpr std::uint16_t kInsertion = 0x1000, kDeletion = 0x2000;
 constexpr std::size_t kMaxAuthorLength = 255;
 constexpr std::size_t kRunFieldIdAt = 12, kRunFieldKindAt = 15;
-
-CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element) {
-  return parent ? parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(kNs_w), false)
-                : nullptr;
-}
 
 // A tracked change of the block: characters first to last (block positions, 1-based).
 struct Change {

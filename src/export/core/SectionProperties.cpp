@@ -7,6 +7,7 @@
 
 #include "export/core/Numbering.h"
 #include "export/core/PropertyWriters.h"
+#include "export/core/WNodes.h"
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/SectionRecord.h"
 #include "hostdoc/SectionRecords.h"
@@ -18,23 +19,10 @@
 
 namespace ql {
 namespace {
-
-CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element) {
-  return parent ? parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(kNs_w), false)
-                : nullptr;
-}
-
-void Set(CWpxDomNode* node, std::int32_t attribute, std::u16string_view value) {
-  if (node && node->Element()) SetAttribute(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
-}
-
-void SetInt(CWpxDomNode* node, std::int32_t attribute, std::int32_t value) {
-  if (node && node->Element()) SetAttributeInt(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
-}
-
-void SetUInt(CWpxDomNode* node, std::int32_t attribute, std::uint32_t value) {
-  if (node && node->Element()) SetAttributeUInt(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
-}
+using wnode::Add;
+using wnode::Set;
+using wnode::SetInt;
+using wnode::SetUInt;
 
 // Page-border record: widths and distances left, top, right, bottom; colours; flags.
 constexpr std::size_t kBorderWidthAt = 2, kBorderDistanceAt = 10, kBorderColorAt = 18, kBorderFlagsAt = 34;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "export/core/Numbering.h"
+#include "export/core/WNodes.h"
 #include "frame/Errors.h"
 #include "frame/FilterInfo.h"
 #include "hostdoc/LittleEndian.h"
@@ -19,26 +20,17 @@
 
 namespace ql {
 namespace {
+using wnode::Add;
+using wnode::Set;
+using wnode::SetUInt;
 
 constexpr std::uint32_t kSettingsNamespaces[] = {kNs_mc, kNs_qm24, kNs_qm25};
 constexpr char16_t kIgnorable[] = u"qm24 qm25";
 // The URI under which the compatibility settings of the corpus' producers are defined.
 constexpr char16_t kCompatibilityUri[] = u"http://schemas.microsoft.com/office/word";
 
-CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element, std::int32_t ns = kNs_w) {
-  return parent ? parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(ns), false) : nullptr;
-}
-
-void SetW(CWpxDomNode* node, std::int32_t attribute, std::u16string_view value) {
-  if (node && node->Element()) SetAttribute(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
-}
-
-void SetWUInt(CWpxDomNode* node, std::int32_t attribute, std::uint32_t value) {
-  if (node && node->Element()) SetAttributeUInt(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
-}
-
 void SetText(CWpxDomNode* node, std::int32_t attribute, const SecureText& text) {
-  if (!text.empty()) SetW(node, attribute, text.View());
+  if (!text.empty()) Set(node, attribute, text.View());
 }
 
 std::u16string Decimal(std::uint32_t value) {
@@ -60,21 +52,21 @@ std::u16string VersionText() {
 void WriteDocumentProtection(CWpxExporter& exporter, CWpxDomNode* settings, bool full) {
   CWpxDomNode* node = Add(settings, kEl_documentProtection);
   if (!full) {
-    SetW(node, kAttr_edit, u"readOnly");
-    SetW(node, kAttr_enforcement, u"0");
+    Set(node, kAttr_edit, u"readOnly");
+    Set(node, kAttr_enforcement, u"0");
     return;
   }
   const DocumentProtection& r = exporter.m_protection;
   static constexpr const char16_t* kEdits[] = {u"comments", u"forms", u"none", u"readOnly", u"trackedChanges"};
-  SetW(node, kAttr_edit, r.edit >= 0 && r.edit < 5 ? kEdits[r.edit] : u"none");
-  if (r.formatting) SetW(node, kAttr_formatting, u"1");
-  if (r.enforceOnExport) SetW(node, kAttr_enforcement, u"1");
-  if (r.providerType == 1) SetW(node, kAttr_cryptProviderType, u"rsaAES");
-  else if (r.providerType == 2) SetW(node, kAttr_cryptProviderType, u"rsaFull");
-  if (r.algorithmClass > 0) SetW(node, kAttr_cryptAlgorithmClass, u"hash");
-  if (r.algorithmType > 0) SetW(node, kAttr_cryptAlgorithmType, u"typeAny");
-  if (r.algorithmSid != 0) SetWUInt(node, kAttr_cryptAlgorithmSid, r.algorithmSid);
-  SetWUInt(node, kAttr_cryptSpinCount, r.spinCount);
+  Set(node, kAttr_edit, r.edit >= 0 && r.edit < 5 ? kEdits[r.edit] : u"none");
+  if (r.formatting) Set(node, kAttr_formatting, u"1");
+  if (r.enforceOnExport) Set(node, kAttr_enforcement, u"1");
+  if (r.providerType == 1) Set(node, kAttr_cryptProviderType, u"rsaAES");
+  else if (r.providerType == 2) Set(node, kAttr_cryptProviderType, u"rsaFull");
+  if (r.algorithmClass > 0) Set(node, kAttr_cryptAlgorithmClass, u"hash");
+  if (r.algorithmType > 0) Set(node, kAttr_cryptAlgorithmType, u"typeAny");
+  if (r.algorithmSid != 0) SetUInt(node, kAttr_cryptAlgorithmSid, r.algorithmSid);
+  SetUInt(node, kAttr_cryptSpinCount, r.spinCount);
   SetText(node, kAttr_cryptProvider, r.cryptProvider);
   SetText(node, kAttr_algIdExt, r.algIdExt);
   SetText(node, kAttr_algIdExtSource, r.algIdExtSource);
@@ -105,7 +97,7 @@ void CWpxExporter::WriteSettings() {
   const bool recordedOnly = hashed && !enforced && m_protection.noRestriction != 0;
   if (enforced || recordedOnly) WriteDocumentProtection(*this, tree, true);
   else if (m_flags & kPermissionWritten) WriteDocumentProtection(*this, tree, false);
-  SetWUInt(Add(tree, kEl_defaultTabStop), kAttr_val, m_defaultTab);
+  SetUInt(Add(tree, kEl_defaultTabStop), kAttr_val, m_defaultTab);
   if (m_flags & kEvenHeaders) Add(tree, kEl_evenAndOddHeaders);
   if (!m_notes.empty()) {
     std::uint32_t format = 3, start = 1;
@@ -114,8 +106,8 @@ void CWpxExporter::WriteSettings() {
       format = le::U8(m_docView.tail, 8);
     }
     CWpxDomNode* pr = Add(tree, kEl_footnotePr);
-    if (format > 3) SetW(Add(pr, kEl_numFmt), kAttr_val, NumberFormatName(static_cast<std::int32_t>(format)));
-    if (start > 1) SetWUInt(Add(pr, kEl_numStart), kAttr_val, start);
+    if (format > 3) Set(Add(pr, kEl_numFmt), kAttr_val, NumberFormatName(static_cast<std::int32_t>(format)));
+    if (start > 1) SetUInt(Add(pr, kEl_numStart), kAttr_val, start);
     if (CWpxDomNode* n = Add(pr, kEl_footnote); n && n->Element())
       SetAttributeInt(*n->Element(), static_cast<std::uint32_t>(kAttr_id), -1, u"w", 1);
     if (CWpxDomNode* n = Add(pr, kEl_footnote); n && n->Element())
@@ -125,9 +117,9 @@ void CWpxExporter::WriteSettings() {
   Add(compat, kEl_noExtraLineSpacing);
   Add(compat, kEl_doNotUseHTMLParagraphAutoSpacing);
   CWpxDomNode* mode = Add(compat, kEl_compatSetting);
-  SetW(mode, kAttr_name, u"compatibilityMode");
-  SetW(mode, kAttr_uri, kCompatibilityUri);
-  SetW(mode, kAttr_val, u"15");
+  Set(mode, kAttr_name, u"compatibilityMode");
+  Set(mode, kAttr_uri, kCompatibilityUri);
+  Set(mode, kAttr_val, u"15");
   if (CWpxDomNode* ver = Add(tree, kEl_qmVer, kNs_qm24); ver && ver->Element()) {
     SetAttribute(*ver->Element(), static_cast<std::uint32_t>(kAttr_val), VersionText(), u"qm24", 4);
     SetAttribute(*ver->Element(), static_cast<std::uint32_t>(kAttr_qmEd), u"w64");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "export/core/BlockStrings.h"
+#include "export/core/WNodes.h"
 #include "hostdoc/BookmarkNames.h"
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/TextBlockFormat.h"
@@ -17,6 +18,9 @@
 
 namespace ql {
 namespace {
+using wnode::Add;
+using wnode::Set;
+using wnode::SetInt;
 
 constexpr std::size_t kRangeNameAt = 19;
 constexpr std::size_t kNamedPositionNameAt = 14;
@@ -26,19 +30,6 @@ constexpr std::size_t kCommentAuthorAt = 17;
 constexpr std::size_t kCommentDateAt = 19;
 constexpr std::size_t kCommentTextAt = 27;
 constexpr std::uint16_t kCommentReplyKind = 1544;
-
-CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element) {
-  return parent ? parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(kNs_w), false)
-                : nullptr;
-}
-
-void Set(CWpxDomNode* node, std::int32_t attribute, std::u16string_view value) {
-  if (node && node->Element()) SetAttribute(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
-}
-
-void SetInt(CWpxDomNode* node, std::int32_t attribute, std::int32_t value) {
-  if (node && node->Element()) SetAttributeInt(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
-}
 
 // Ties: ends, then points and other kinds, then starts.
 std::uint32_t TieRank(std::uint32_t cls) { return cls == 3 ? 0 : cls == 2 ? 2 : 1; }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "export/core/WNodes.h"
 #include "frame/Errors.h"
 #include "hostdoc/TextBlockFormat.h"
 #include "ooxml/CWpxDomTree.h"
@@ -17,6 +18,8 @@
 
 namespace ql {
 namespace {
+using wnode::Add;
+using wnode::Set;
 
 constexpr std::uint32_t kRootNamespaces[] = {kNs_r,   kNs_wp,  kNs_v,   kNs_o,   kNs_w10,   kNs_mc,   kNs_w14, kNs_wpc,
                                              kNs_wpg, kNs_wps, kNs_w15, kNs_w16du, kNs_qm19, kNs_qm23, kNs_qm26};
@@ -35,15 +38,6 @@ constexpr PartRelationship kPartRelationships[] = {
     {29, kRel_header, false},          {32, kRel_numbering, false},        {33, kRel_settings, false},
     {34, kRel_styles, false},          {37, kRel_coreProperties, true},
 };
-
-CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element) {
-  return parent ? parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(kNs_w), false)
-                : nullptr;
-}
-
-void SetW(CWpxDomNode* node, std::int32_t attribute, std::u16string_view value) {
-  if (node && node->Element()) SetAttribute(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
-}
 
 std::u16string Ascii(const char* text) { return std::u16string(text, text + std::char_traits<char>::length(text)); }
 
@@ -95,7 +89,7 @@ void CWpxExporter::WriteDocumentBody(CWpxDomNode* parent, std::uint32_t slot) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "%02X%02X%02X", m_pageColor & 0xFF, (m_pageColor >> 8) & 0xFF,
                   (m_pageColor >> 16) & 0xFF);
-    SetW(Add(m_tree, kEl_background), kAttr_color, Ascii(hex));
+    Set(Add(m_tree, kEl_background), kAttr_color, Ascii(hex));
   }
   m_container = Add(m_tree, kEl_body);
   if (blocks.empty()) ThrowInternalError();

@@ -10,6 +10,7 @@
 #include "export/core/PropertyWriters.h"
 #include "export/core/StoryMarkers.h"
 #include "export/core/StyleNames.h"
+#include "export/core/WNodes.h"
 #include "frame/Errors.h"
 #include "hostdoc/FormatExpanders.h"
 #include "hostdoc/HostStyleRecord.h"
@@ -24,18 +25,11 @@
 
 namespace ql {
 namespace {
+using wnode::Add;
+using wnode::Set;
 
 constexpr std::size_t kTextReserve = 65536;
 constexpr std::size_t kNoRecord = std::numeric_limits<std::size_t>::max();
-
-CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element) {
-  return parent ? parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(kNs_w), false)
-                : nullptr;
-}
-
-void Set(CWpxDomNode* node, std::int32_t attribute, std::u16string_view value) {
-  if (node && node->Element()) SetAttribute(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
-}
 
 void SetW(CWpxDomNode* node, std::int32_t attribute, std::u16string_view value) {
   if (node && node->Element()) SetAttribute(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);

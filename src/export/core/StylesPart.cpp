@@ -7,6 +7,7 @@
 
 #include "export/core/PropertyWriters.h"
 #include "export/core/StyleNames.h"
+#include "export/core/WNodes.h"
 #include "frame/Errors.h"
 #include "hostdoc/BuiltinStyles.h"
 #include "hostdoc/FormatExpanders.h"
@@ -21,19 +22,13 @@
 
 namespace ql {
 namespace {
+using wnode::Add;
+using wnode::Set;
 
 namespace hs = hoststyle;
 
 constexpr std::uint32_t kAutomatic = 0xFF000000;
 constexpr std::uint16_t kNoTab = 32767;
-
-CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element) {
-  return parent ? parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(kNs_w), false)
-                : nullptr;
-}
-void Set(CWpxDomNode* node, std::int32_t attribute, std::u16string_view value) {
-  if (node && node->Element()) SetAttribute(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
-}
 
 std::uint16_t Kind(const ExportStyleRecord& r) { return le::U16(r.host, hs::kKind); }
 

@@ -6,6 +6,7 @@
 
 #include "export/core/CWpxExporter.h"
 #include "export/core/PropertyWriters.h"
+#include "export/core/WNodes.h"
 #include "ooxml/CWpxDomTree.h"
 #include "ooxml/NameTables.h"
 #include "ooxml/generated/OoxmlNames.h"
@@ -14,19 +15,12 @@
 
 namespace ql {
 namespace {
+using wnode::Add;
+using wnode::Set;
 
 using exp::CETable;
 using exp::ExportCell;
 using exp::ExportCellFormat;
-
-CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element) {
-  return parent ? parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(kNs_w), false)
-                : nullptr;
-}
-
-void Set(CWpxDomNode* node, std::int32_t attribute, std::u16string_view value) {
-  if (node && node->Element()) SetAttribute(*node->Element(), static_cast<std::uint32_t>(attribute), value, u"w", 1);
-}
 
 void SetInt(CWpxDomNode* node, std::int32_t attribute, std::int64_t value) {
   if (node && node->Element())
