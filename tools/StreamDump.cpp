@@ -1,6 +1,6 @@
 // StreamDump.cpp - the sample host's dump of a host document stream: header, blocks with
-// their text, paragraph and character runs, field marks, character formats, comment ranges
-// and the note blocks behind their references, object records, the host style records and
+// their text, paragraph and character runs, field marks, character formats, comment and
+// revision ranges and the note blocks behind their references, object records, the host style records and
 // footnote numbering of the document record, and section records.
 #include "StreamDump.h"
 
@@ -75,6 +75,19 @@ void DumpComments(const ql::TextBlockView& v, const ql::TextBlockView& strings, 
                  ql::le::U32(r, at), ql::le::U32(r, at + 4), ql::le::U16(r, at + 8),
                  ql::le::U16(r, at + 10) == 1544 ? "reply" : "comment", BlockString(strings, ql::le::U16(r, at + 17)).c_str(),
                  (static_cast<unsigned long long>(ql::le::U32(r, at + 23)) << 32 | ql::le::U32(r, at + 19)), BlockString(strings, ql::le::U16(r, at + 27)).c_str());
+}
+
+// Revision ranges: characters after the start up to the end, kind, author and date (FILETIME).
+void DumpRevisions(const ql::TextBlockView& v, const ql::TextBlockView& strings, std::FILE* out) {
+  const auto r = v.Records(BlockSection::kRevisions);
+  for (std::size_t at = 0; at + ql::blk::kRevisionRangeSize <= r.size(); at += ql::blk::kRevisionRangeSize) {
+    const std::uint16_t kind = ql::le::U16(r, at + 27);
+    std::fprintf(out, "  revision: characters %u-%u, %s, author \"%s\", date %llu\n", ql::le::U32(r, at) + 1,
+                 ql::le::U32(r, at + 4),
+                 kind == 0x1000 ? "insertion" : kind == 0x2000 ? "deletion" : "other",
+                 BlockString(strings, ql::le::U16(r, at + 17)).c_str(),
+                 (static_cast<unsigned long long>(ql::le::U32(r, at + 23)) << 32 | ql::le::U32(r, at + 19)));
+  }
 }
 
 // Note references, each with the note's own block behind it when the import put it there.
@@ -191,6 +204,7 @@ void DumpBlock(const ql::TextBlockView& v, const char* label, std::FILE* out) {
     std::fprintf(out, "\n");
   }
   DumpComments(v, strings, out);
+  DumpRevisions(v, strings, out);
   DumpNotes(v, out);
 }
 

@@ -309,6 +309,32 @@ std::vector<std::u16string> Comments(Bytes stream) {
   return out;
 }
 
+// The revision ranges of the body: kind, author and the characters they cover, counted over
+// the body's blocks.
+std::vector<std::u16string> Revisions(Bytes stream) {
+  std::vector<std::u16string> out;
+  HostStreamView view;
+  ReadHostStream(stream, &view);
+  std::size_t offset = 0;
+  for (const auto& v : view.blocks.Views()) {
+    const auto records = v->Records(BlockSection::kRevisions);
+    std::vector<std::uint8_t> copy(v->Block().begin(), v->Block().end());
+    TextBlockView b;
+    b.Parse(copy, TextBlockView::kCollectStrings);
+    for (std::size_t at = 0; at + 45 <= records.size(); at += 45) {
+      const Bytes r(records.begin() + at, records.begin() + at + 45);
+      std::u16string author;
+      b.GetString(::test::Get16(r, 17), &author);
+      const std::string where = std::to_string(offset + ::test::Get32(r, 0)) + "-" + std::to_string(offset + ::test::Get32(r, 4));
+      const std::uint16_t kind = ::test::Get16(r, 27);
+      out.push_back((kind == 0x1000 ? u"ins " : kind == 0x2000 ? u"del " : u"other ") + author + u" " +
+                    std::u16string(where.begin(), where.end()));
+    }
+    offset += v->N();
+  }
+  return out;
+}
+
 // The text of each footnote of the body, in order: its paragraphs' printable characters, joined
 // by a line break.
 std::vector<std::u16string> Footnotes(Bytes stream) {
@@ -360,6 +386,8 @@ struct CommentFigures {
 struct LinkTally {
   std::size_t before = 0, after = 0;
 } g_links;
+// Revision ranges of the first import, and those the second gives back equal.
+LinkTally g_revisions;
 
 // Imports, exports and imports again; the text and the child order are checked.
 void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* figures = nullptr) {
@@ -408,6 +436,15 @@ void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* fi
     if (at != back.end()) {
       ++g_links.after;
       back.erase(at);
+    }
+  }
+  std::vector<std::u16string> revisionsBack = Revisions(second.stream);
+  for (const std::u16string& r : Revisions(first.stream)) {
+    ++g_revisions.before;
+    const auto at = std::find(revisionsBack.begin(), revisionsBack.end(), r);
+    if (at != revisionsBack.end()) {
+      ++g_revisions.after;
+      revisionsBack.erase(at);
     }
   }
 }
@@ -644,6 +681,30 @@ TEST(RoundTrip, RangesRevisionsAndSectionsKeepTheChildOrder) {
     EXPECT_NE(body.find(element), std::string::npos) << element;
 }
 
+TEST(RoundTrip, RevisionsComeBackWithKindAuthorAndCharacters) {
+  const std::string a = " w:author=\"Ann\" w:date=\"2020-01-01T10:00:00Z\"", b = " w:author=\"Bo\" w:date=\"2020-01-02T10:00:00Z\"";
+  const Bytes docx = Docx("<w:p><w:r><w:t xml:space=\"preserve\">kept </w:t></w:r><w:ins w:id=\"1\"" + a +
+                          "><w:r><w:t>new</w:t></w:r></w:ins><w:del w:id=\"2\"" + b +
+                          "><w:r><w:delText>old</w:delText></w:r></w:del></w:p>"
+                          "<w:p><w:pPr><w:rPr><w:del w:id=\"3\"" + b + "/></w:rPr></w:pPr><w:moveFrom w:id=\"4\"" + a +
+                          "><w:r><w:t>away</w:t></w:r></w:moveFrom></w:p>"
+                          "<w:p><w:moveTo w:id=\"5\"" + a + "><w:r><w:t>here</w:t></w:r></w:moveTo></w:p>");
+  RoundTrip(docx, "revisions");
+  Bytes params = Params(docx.size());
+  const Imported first = Import(docx, params);
+  ASSERT_EQ(first.code, 0);
+  const std::vector<std::u16string> ranges = Revisions(first.stream);
+  const std::vector<std::u16string> expected = {u"ins Ann 5-8", u"del Bo 8-11", u"del Ann 12-16", u"del Bo 16-17",
+                                                u"ins Ann 17-21"};
+  EXPECT_EQ(ranges, expected);
+  const ExportResult exported = ExportToMemory(first.stream, params.data());
+  ASSERT_EQ(exported.code, 0);
+  Bytes again = Params(exported.package.size());
+  const Imported second = Import(exported.package, again);
+  ASSERT_EQ(second.code, 0);
+  EXPECT_EQ(Revisions(second.stream), ranges) << exported.Part("word/document.xml");
+}
+
 TEST(RoundTrip, TablesKeepTheirCells) {
   const std::string cell = "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>";
   RoundTrip(Docx("<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>"
@@ -721,6 +782,10 @@ TEST(RoundTripCorpus, EverySoundFileKeepsItsText) {
   std::cout << "  hyperlinks given back by the second import: " << g_links.after << " of " << g_links.before << "\n";
   ::testing::Test::RecordProperty("links_before", static_cast<int>(g_links.before));
   ::testing::Test::RecordProperty("links_after", static_cast<int>(g_links.after));
+  std::cout << "  revision ranges given back equal by the second import: " << g_revisions.after << " of "
+            << g_revisions.before << "\n";
+  ::testing::Test::RecordProperty("revisions_before", static_cast<int>(g_revisions.before));
+  ::testing::Test::RecordProperty("revisions_after", static_cast<int>(g_revisions.after));
 }
 
 }  // namespace

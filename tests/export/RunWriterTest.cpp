@@ -162,6 +162,15 @@ TEST(RunWriter, DeletionAfterAnInsertionCarriesThatInsertion) {
   EXPECT_NE(body.find("<w:delText xml:space=\"preserve\">bc</w:delText>"), std::string::npos) << body;
 }
 
+TEST(RunWriter, DeletionBesideAnInsertionIsNoDeletedInsertion) {
+  // "ab" inserted, "cd" deleted: the deletion follows the insertion but does not lie in it.
+  const std::string body = BodyOf(RevisedBlock(
+      u"abcd", {Revision(0, 2, 1, 0, kInsertion), Revision(2, 4, 2, 0, kDeletion)}, {u"Ann", u"Bob"}));
+  EXPECT_EQ(Count(body, "<w:ins "), 1u) << body;
+  EXPECT_EQ(Count(body, "<w:del "), 1u) << body;
+  EXPECT_LT(body.find("</w:ins>"), body.find("<w:del ")) << "the deletion stands outside the insertion: " << body;
+}
+
 #ifndef _WIN32
 // Local time as the zone the test sets, restored afterwards.
 class ZoneGuard {

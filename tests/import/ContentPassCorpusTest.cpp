@@ -14,6 +14,8 @@
 
 #include "TestPackage.h"
 #include "hostdoc/HostStream.h"
+#include "hostdoc/LittleEndian.h"
+#include "hostdoc/TextBlockFormat.h"
 #include "hostdoc/TextBlockView.h"
 #include "import/core/ImportEntry.h"
 #include "support/CorpusManifest.h"
@@ -36,8 +38,30 @@ const std::map<std::string, std::string> kExpectedToDiffer = {
     {"docx4j/docx4j-samples-docx4j/sample-docs/chart.docx", kPictureRule},
 };
 
-// The text of the body blocks without the story's final U+0000; empty when the import fails.
-bool ImportedText(const fs::path& file, std::u16string& text) {
+// Sound files whose deleted characters may differ from the independent reader's, with the
+// reason.
+const std::map<std::string, std::string> kDeletionsExpectedToDiffer = {};
+
+// The characters of a block that deletion ranges cover, in text order, each once.
+std::u16string DeletedCharacters(const TextBlockView& b) {
+  const std::u16string_view text = b.Text();
+  std::vector<bool> deleted(text.size(), false);
+  const auto r = b.Records(BlockSection::kRevisions);
+  for (std::size_t at = 0; at + blk::kRevisionRangeSize <= r.size(); at += blk::kRevisionRangeSize) {
+    if (le::U16(r, at + 27) != 0x2000) continue;
+    // A range holds the characters after its start up to its end.
+    const std::size_t end = std::min<std::size_t>(le::U32(r, at + 4), text.size());
+    for (std::size_t k = le::U32(r, at); k < end; ++k) deleted[k] = true;
+  }
+  std::u16string out;
+  for (std::size_t k = 0; k < text.size(); ++k)
+    if (deleted[k] && text[k] != u'\0') out.push_back(text[k]);
+  return out;
+}
+
+// The text of the body blocks without the story's final U+0000, and the characters of it
+// that are deleted; empty when the import fails.
+bool ImportedText(const fs::path& file, std::u16string& text, std::u16string* deletedText = nullptr) {
   std::ifstream in(file, std::ios::binary);
   const ::test::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   test::HostBlock block(bytes);
@@ -46,7 +70,10 @@ bool ImportedText(const fs::path& file, std::u16string& text) {
   std::vector<std::uint8_t> stream = test::TakeStream(slot);
   HostStreamView view;
   ReadHostStream(stream, &view);
-  for (const auto& b : view.blocks.Views()) text += b->Text();
+  for (const auto& b : view.blocks.Views()) {
+    text += b->Text();
+    if (deletedText) *deletedText += DeletedCharacters(*b);
+  }
   while (!text.empty() && text.back() == u'\0') text.pop_back();
   return true;
 }
@@ -67,6 +94,8 @@ TEST(ContentPassCorpus, BodyTextMatchesAnIndependentReader) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::size_t compared = 0, matched = 0;
   std::vector<std::string> differing;
+  std::size_t withDeletions = 0, deletionsMatched = 0;
+  std::vector<std::string> deletionsDiffering;
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::ifstream in(work / (std::to_string(i) + ".txt"), std::ios::binary);
     if (!in) continue;
@@ -74,18 +103,39 @@ TEST(ContentPassCorpus, BodyTextMatchesAnIndependentReader) {
     std::u16string expected(raw.size() / 2, u'\0');
     for (std::size_t k = 0; k < expected.size(); ++k)
       expected[k] = static_cast<char16_t>(static_cast<unsigned char>(raw[2 * k]) | static_cast<unsigned char>(raw[2 * k + 1]) << 8);
-    std::u16string actual;
-    ASSERT_TRUE(ImportedText(files[i], actual)) << files[i];
+    std::u16string actual, actualDeleted;
+    ASSERT_TRUE(ImportedText(files[i], actual, &actualDeleted)) << files[i];
     ++compared;
     const std::string name = files[i].lexically_relative(corpus).generic_string();
     if (actual == expected) ++matched;
     else differing.push_back(name);
+    // The deleted characters: the text under deletion ranges, the marks of deleted paragraph
+    // marks included.
+    std::ifstream del(work / (std::to_string(i) + ".del.txt"), std::ios::binary);
+    const std::string rawDeleted((std::istreambuf_iterator<char>(del)), std::istreambuf_iterator<char>());
+    std::u16string expectedDeleted(rawDeleted.size() / 2, u'\0');
+    for (std::size_t k = 0; k < expectedDeleted.size(); ++k)
+      expectedDeleted[k] = static_cast<char16_t>(static_cast<unsigned char>(rawDeleted[2 * k]) |
+                                                 static_cast<unsigned char>(rawDeleted[2 * k + 1]) << 8);
+    if (expectedDeleted.empty() && actualDeleted.empty()) continue;
+    ++withDeletions;
+    if (actualDeleted == expectedDeleted) ++deletionsMatched;
+    else deletionsDiffering.push_back(name);
   }
   fs::remove_all(work);
   std::cout << "  body text matches for " << matched << " of " << compared << " files\n";
   ::testing::Test::RecordProperty("matched", static_cast<int>(matched));
   ::testing::Test::RecordProperty("compared", static_cast<int>(compared));
+  std::cout << "  deleted characters match for " << deletionsMatched << " of " << withDeletions
+            << " files with deletions\n";
+  ::testing::Test::RecordProperty("deletions_matched", static_cast<int>(deletionsMatched));
+  ::testing::Test::RecordProperty("with_deletions", static_cast<int>(withDeletions));
   EXPECT_GT(compared, 0u);
+  for (const std::string& name : deletionsDiffering)
+    EXPECT_TRUE(kDeletionsExpectedToDiffer.contains(name)) << "deleted characters differ: " << name;
+  for (const auto& [name, reason] : kDeletionsExpectedToDiffer)
+    EXPECT_NE(std::find(deletionsDiffering.begin(), deletionsDiffering.end(), name), deletionsDiffering.end())
+        << "listed as differing (" << reason << ") but matches: " << name;
   // Every file matches but those listed, each for its reason; a listed file that matches
   // again is reported too, so that the list stays the truth.
   for (const std::string& name : differing)

@@ -8,7 +8,8 @@ w:bookmarkStart of the main document's body that the host is to receive as a nam
 position: a decimal id seen for the first time and a non-empty name, without a reserved
 prefix ("_Toc", "_Hlk", "_Hlt", "_Ref", "_GoBack", "OLE_LINK", any case), with a leading
 "qmbm_" + digits + "_" cut off (a name that is nothing more is left out). Bookmarks of text
-boxes, of deleted text and of the fallback of alternate content are left out.
+boxes, of deleted text without a readable w:id (the import drops that text) and of the
+fallback of alternate content are left out.
 """
 import os
 import re
@@ -36,6 +37,12 @@ def attr(node, name):
     return None
 
 
+def readable_id(node):
+    """A revision mark's w:id reads as a 32-bit integer: the import keeps its deleted text."""
+    text = attr(node, "id") or ""
+    return re.fullmatch(r"[+-]?[0-9]+", text) is not None and -2**31 <= int(text) < 2**31
+
+
 def names(path):
     with zipfile.ZipFile(path) as z:
         parts = {n.lower(): n for n in z.namelist()}
@@ -47,7 +54,7 @@ def names(path):
     stack = [body]
     while stack:
         node = stack.pop()
-        if local(node.tag) in AVOID:
+        if local(node.tag) in AVOID and not (local(node.tag) in ("del", "moveFrom") and readable_id(node)):
             continue
         if local(node.tag) == "bookmarkStart":
             ident, name = attr(node, "id"), attr(node, "name") or ""

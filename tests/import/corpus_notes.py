@@ -206,14 +206,19 @@ def body_marks(body, reader):
     """The comment ids the body opens and closes, as the content pass meets them."""
     events = []
 
-    def walk(node):
+    def walk(node, in_paragraph=False):
         for c in node:
             if c.tag == ct.MC:
                 chosen = reader.branch(c)
                 if chosen is not None:
-                    walk(chosen)
+                    walk(chosen, in_paragraph)
                 continue
             name = ct.local(c.tag)
+            if name in ("del", "moveFrom") and in_paragraph:
+                # Deleted text with an id is imported, its marks with it.
+                if ct.readable_id(c):
+                    walk(c, in_paragraph)
+                continue
             if name is None or name in ct.SKIP or name in ("r",):
                 continue
             if name in ("commentRangeStart", "commentRangeEnd"):
@@ -221,7 +226,7 @@ def body_marks(body, reader):
                 if re.fullmatch(r"[+-]?[0-9]+", v) and -2**31 <= int(v) < 2**31:
                     events.append((name, int(v)))
             else:
-                walk(c)
+                walk(c, in_paragraph or name == "p")
 
     walk(body)
     return events

@@ -6,9 +6,12 @@ Usage: python3 corpus_text.py LIST OUTDIR
 LIST holds one DOCX path a line; OUTDIR receives <line number>.txt (UTF-16LE) with the text of
 the main document's paragraphs, each ended by LF: run text, tabs, breaks, hyphens and symbols,
 "1" for each reference to a footnote the filter imports (hidden or not, as the filter does),
-without deleted text, text boxes, field instructions and hidden runs (directly or through
-their styles), and without the results the import drops: those of PAGE, NUMPAGES, SET and ASK
-fields and of fields nested in another field's instruction. Of a
+deleted and moved-away text with a readable w:id (without one it is dropped), without text
+boxes, field instructions and hidden runs (directly or through their styles), and without the
+results the import drops: those of PAGE, NUMPAGES, SET and ASK fields and of fields nested in
+another field's instruction. Beside it, <line number>.del.txt holds the characters of that
+text that are deleted: those of w:del and w:moveFrom, and the LF of a paragraph whose mark is
+deleted, in text order. Of a
 markup-compatibility AlternateContent it reads the branch the filter should choose: the Choice
 whose required namespaces are supported best (CHOICE_WEIGHTS below, kept apart from the filter's
 own namespace list so that a wrong weight there shows up as a difference), else the Fallback.
@@ -396,6 +399,33 @@ def symbol(c, digits):
     return chr(value)
 
 
+def readable_id(node):
+    """The w:id of a revision mark reads as a 32-bit integer."""
+    text = next((v for k, v in node.attrib.items() if k in (ns + "id" for ns in W)), None) or ""
+    return re.fullmatch(r"[+-]?[0-9]+", text) is not None and -2**31 <= int(text) < 2**31
+
+
+def mark_revisions(ppr):
+    """(inserted, deleted) of a paragraph mark: its w:rPr's revision marks with a readable id."""
+    rpr = child_of(ppr, "rPr")
+    names = {local(c.tag) for c in rpr if readable_id(c)} if rpr is not None else set()
+    return bool(names & {"ins", "moveTo"}), bool(names & {"del", "moveFrom"})
+
+
+class Para(list):
+    """A paragraph's pieces of text, each noted as deleted or not."""
+
+    def __init__(self, reader):
+        super().__init__()
+        self.reader = reader
+        self.deleted = []
+
+    def append(self, text):
+        super().append(text)
+        if self.reader.deleting:
+            self.deleted.append(text)
+
+
 def last_paragraph(node, reader):
     """The last w:p begun under node, in the order the reader walks it."""
     found = None
@@ -420,6 +450,9 @@ class Reader:
         self.notes = notes  # the ids of the footnotes a reference inserts "1" for
         self.paragraph_vanish = self.styles.base  # what the current paragraph's style gives
         self.out = []
+        self.out_deleted = []  # per paragraph in self.out: its deleted characters
+        self.deleting = 0  # revision deletions open around the text being read
+        self.in_paragraph = 0
         self.field = []  # per open field: {"instr": in its instruction part, "sup": result dropped, ...}
         self.prefixes = prefixes
         self.tables = 0  # tables open around the current paragraph
@@ -455,6 +488,13 @@ class Reader:
                     self.runs(chosen, para)
                 continue
             name = local(child.tag)
+            if name in ("del", "moveFrom") and self.in_paragraph:
+                # Deleted text comes in, marked; without an id it must not come back as text.
+                if readable_id(child):
+                    self.deleting += 1
+                    self.runs(child, para)
+                    self.deleting -= 1
+                continue
             if name is None or name in SKIP:
                 continue
             if name == "p":
@@ -481,10 +521,12 @@ class Reader:
                 # The empty paragraph that must close a cell after a nested table leaves no mark.
                 if self.after_table is not None and len(self.out) == self.after_table + 1 and self.out[-1] == "\n":
                     self.out.pop()
+                    self.out_deleted.pop()
                 self.after_table = None
                 # Merged-away cells lose their text.
                 if id(child) in self.dropped:
                     del self.out[before:]
+                    del self.out_deleted[before:]
             elif name == "r":
                 self.run(child, para)
             elif name in ("fldSimple", "hyperlink"):
@@ -617,18 +659,27 @@ class Reader:
             self.field.pop()
 
     def paragraph(self, p):
-        mine = self.last = {"index": None, "empty": False, "table": self.tables > 0}
-        para = []
         ppr = child_of(p, "pPr")
+        inserted, deleted = mark_revisions(ppr)
+        revised = inserted or deleted
+        mine = self.last = {"index": None, "empty": False, "table": self.tables > 0, "revised": revised}
+        para = Para(self)
         self.paragraph_vanish = self.styles.paragraph_state(ppr)
         mark_hidden = self.styles.hidden(child_of(ppr, "rPr"), self.paragraph_vanish)
+        saved, self.deleting = self.deleting, 0
+        self.in_paragraph += 1
         self.runs(p, para)
+        self.in_paragraph -= 1
+        self.deleting = saved
         text = clean("".join(para))
+        removed = clean("".join(para.deleted))
         if self.tables == 0 and breaks_section(p):
-            # An empty paragraph that only closes a section with text of its own leaves no mark.
+            # An empty paragraph that only closes a section with text of its own leaves no
+            # mark, unless the mark carries a revision.
             has_text = len(self.out) > self.section_start
-            self.section_start = len(self.out) + (0 if not text and has_text else 1)
-            if not text and has_text:
+            keep = text or not has_text or revised
+            self.section_start = len(self.out) + (1 if keep else 0)
+            if not keep:
                 return
         elif not text and (mark_hidden or self.open_suppressed()) and p is not self.cell_end:
             # An empty paragraph whose mark the flow refuses (hidden, or inside a field's
@@ -636,12 +687,15 @@ class Reader:
             return
         mine["index"], mine["empty"] = len(self.out), not text
         self.out.append(text + "\n")
+        self.out_deleted.append(removed + ("\n" if deleted else ""))
 
     def end(self):
-        """The body's last paragraph, when empty and outside tables, is the story end: no LF."""
+        """The body's last paragraph, when empty, outside tables and without a revision on its
+        mark, is the story end: no LF."""
         last = self.last
-        if last and last["index"] == len(self.out) - 1 and last["empty"] and not last["table"]:
+        if last and last["index"] == len(self.out) - 1 and last["empty"] and not last["table"] and not last["revised"]:
             self.out.pop()
+            self.out_deleted.pop()
 
 
 def clean(text):
@@ -742,18 +796,20 @@ def body_text(path):
     if body is not None:
         reader.runs(body, [])
         reader.end()
-    return "".join(reader.out)
+    return "".join(reader.out), "".join(reader.out_deleted)
 
 
 def main():
     paths = [line.rstrip("\n") for line in open(sys.argv[1], encoding="utf-8")]
     for i, path in enumerate(paths):
         try:
-            text = body_text(path)
+            text, deleted = body_text(path)
         except Exception:  # a file this reader cannot read is no comparison
             continue
         with open(os.path.join(sys.argv[2], "%d.txt" % i), "wb") as f:
             f.write(text.encode("utf-16-le", "surrogatepass"))
+        with open(os.path.join(sys.argv[2], "%d.del.txt" % i), "wb") as f:
+            f.write(deleted.encode("utf-16-le", "surrogatepass"))
 
 
 if __name__ == "__main__":

@@ -107,7 +107,10 @@ void CWpxExporter::BuildCharRuns(const TextBlockView& view) {
     const Change& c = changes[i];
     SplitAt(m_runs, c.first);
     SplitAt(m_runs, c.last + 1);
-    const Change* insertion = !c.insertion && i > 0 && changes[i - 1].insertion ? &changes[i - 1] : nullptr;
+    const Change* insertion = !c.insertion && i > 0 && changes[i - 1].insertion && changes[i - 1].first <= c.first &&
+                                      changes[i - 1].last >= c.last
+                                  ? &changes[i - 1]
+                                  : nullptr;
     for (ExportRun& run : m_runs)
       if (run.first >= c.first && run.end <= c.last + 1) ApplyChange(run, c, insertion);
   }

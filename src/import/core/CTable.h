@@ -15,6 +15,7 @@
 #include "hostdoc/StoryRecords.h"
 #include "import/core/AttributeReaders.h"
 #include "import/core/ImportFormats.h"
+#include "import/core/RevisionMarks.h"
 #include "import/core/StructurePass.h"
 
 namespace ql {
@@ -211,6 +212,9 @@ public:
   CharacterFormat m_cellCharacterFormat;
   std::uint32_t m_rowStart = 0;
   std::vector<CellProperties> m_finishedCells;  // of the current row
+  // The current row's deletion and insertion (import/core/RevisionMarks.h), written at its end.
+  RevisionRange m_rowDeletion{.reserved = kNoRevisionId};
+  RevisionRange m_rowInsertion{.reserved = kNoRevisionId};
 
   TableRow* CurrentRow() { return m_rows.empty() ? nullptr : &m_rows.back(); }
   TableCell* CurrentCell() {

@@ -27,6 +27,7 @@
 #include "import/core/HostParameters.h"
 #include "import/core/ImportFormats.h"
 #include "import/core/ImportSection.h"
+#include "import/core/RevisionMarks.h"
 #include "import/core/NoteRecord.h"
 #include "import/core/Stories.h"
 #include "import/core/TocFields.h"
@@ -244,6 +245,13 @@ public:
   std::int32_t m_macCodePage = -1;                  // 10000 when the system has it; -1 not asked
   std::int32_t m_availableWidth = 0;   // twips between the margins of the current section
   std::uint32_t m_paragraphState = 0;  // import/core/ParagraphProperties.h
+  // Revision marks (import/core/RevisionMarks.h): the insertion and deletion open over the
+  // runs being written, and the paragraph mark's, held until the paragraph ends.
+  RevisionRange m_insertion{.reserved = kNoRevisionId};
+  RevisionRange m_deletion{.reserved = kNoRevisionId};
+  RevisionRange m_markInsertion{.reserved = kNoRevisionId};
+  RevisionRange m_markDeletion{.reserved = kNoRevisionId};
+  std::vector<RevisionRange> m_outerRevisions;  // the marks a nested one replaced, innermost last
   Parsers::Element* m_paragraphElement = nullptr;  // the w:p being read
   std::uint32_t m_listNumberFormat = 0;  // of the numbered paragraph's list level
   // Lists (import/parts/ListLevels.h, NumberingPart.h): the numbering part's tables, the

@@ -13,6 +13,7 @@
 #include "import/core/Hyperlinks.h"
 #include "import/core/ParagraphProperties.h"
 #include "import/core/TocFields.h"
+#include "import/core/RevisionMarks.h"
 #include "import/core/RunProperties.h"
 #include "import/core/TableBuild.h"
 #include "import/core/TableReaders.h"
@@ -223,7 +224,11 @@ void InlineContent(CWpxImporter& importer) {
     PushHandler(importer, SmartTagContent, RestoreHandler);
   } else if (IsW(importer, kEl_sdt)) {
     PushHandler(importer, RunContentControl, RestoreHandler);
+  } else if (!InComment(importer) &&
+             (IsW(importer, kEl_ins) || IsW(importer, kEl_moveTo) || IsW(importer, kEl_del) || IsW(importer, kEl_moveFrom))) {
+    BeginRevision(importer, InlineContent);
   } else if (IsW(importer, kEl_ins) || IsW(importer, kEl_moveTo)) {
+    // A comment's inserted text is part of its text; its deleted text is not.
     PushHandler(importer, InlineContent, RestoreHandler);
   } else {
     InlineMarker(importer);
@@ -291,6 +296,8 @@ void EndParagraph(CWpxImporter& importer) {
     return;
   }
   SelectFontForChar(importer, u'\n');
+  const std::uint32_t markState = importer.m_paragraphState;
+  BeginMarkRevision(importer);
   const bool markRevision = (importer.m_paragraphState & pstate::kMarkRevision) != 0;
   if (endsSection) {
     // An empty paragraph that only closes a section with text of its own leaves no mark.
@@ -312,6 +319,7 @@ void EndParagraph(CWpxImporter& importer) {
                           (kind == 1 || kind == 2 || kind == 6 || kind == 7 || (kind == 0 && !added));
     AppendParagraphEnd(importer, storyEnd);
   }
+  EndMarkRevision(importer, markState);
   importer.m_paragraphState = 0;
   importer.m_stateFlags &= ~kSectionJustOpened;
   RestoreHandler(importer);

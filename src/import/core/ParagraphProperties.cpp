@@ -8,6 +8,7 @@
 #include "import/core/CWpxImporter.h"
 #include "import/core/HostParagraphFormat.h"
 #include "import/core/PropertyTokens.h"
+#include "import/core/RevisionMarks.h"
 #include "import/core/RunProperties.h"
 #include "import/core/TabStops.h"
 #include "import/core/TextFlow.h"
@@ -134,6 +135,14 @@ const StyleRecord* StyleAt(const CWpxImporter& importer, std::uint32_t index) {
 void ReplayStyle(CWpxImporter& importer, const StyleRecord& style) {
   ApplyParagraphProperties(importer.m_paragraphFormat, style.paragraphTokens);
   ApplyRunProperties(importer.m_characterFormat, style.runTokens, true);
+}
+
+// The paragraph mark's run properties; its revisions are held for the paragraph end.
+void MarkPropertiesHandler(CWpxImporter& importer) {
+  if (IsW(importer, kEl_ins) || IsW(importer, kEl_moveTo) || IsW(importer, kEl_del) || IsW(importer, kEl_moveFrom))
+    ReadMarkRevision(importer);
+  else
+    RunPropertiesHandler(importer);
 }
 
 // The paragraph mark's own run properties go to the mark format; the runs keep the base.
@@ -282,7 +291,7 @@ void ParagraphPropertiesHandler(CWpxImporter& importer) {
       break;
     case kEl_rPr:
       importer.m_paragraphBaseFormat = importer.m_characterFormat;
-      PushHandler(importer, RunPropertiesHandler, EndMarkProperties);
+      PushHandler(importer, MarkPropertiesHandler, EndMarkProperties);
       break;
     default: break;
   }

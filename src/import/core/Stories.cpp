@@ -404,10 +404,11 @@ void CommitStory(CWpxImporter& importer) {
   if (!story.m_revisions.empty()) {
     story.FinishRevisionRanges(0, 0xFFFFFFFFu, 0, 0, 0);
     if (story.m_importerFlag) story.MergeRevisionRanges();
-    // Equal dates would make distinct revisions one for the host.
+    // Equal dates would make distinct revisions one for the host. The ranges are ordered by
+    // start, so none after the first that starts beyond a range's end lies within it.
     auto& revs = story.m_revisions;
     for (std::size_t i = 0; i < revs.size(); ++i)
-      for (std::size_t j = i + 1; j < revs.size(); ++j)
+      for (std::size_t j = i + 1; j < revs.size() && revs[j].start <= revs[i].end; ++j)
         if (revs[j].end <= revs[i].end && revs[j].date == revs[i].date) ++revs[j].date;
   }
   story.ResolveCommentNesting();

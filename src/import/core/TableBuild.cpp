@@ -7,6 +7,7 @@
 #include "hostdoc/CStory.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/CellFieldSteps.h"
+#include "import/core/RevisionMarks.h"
 #include "import/core/TableStyles.h"
 #include "import/core/TextFlow.h"
 #include "import/core/WalkHelpers.h"
@@ -223,6 +224,7 @@ void EndRow(CTable& t) {
         index = story.FinishRevisionRanges(cell.First() - 1, cell.Last(), t.m_info.level, c + 1, index);
       }
     }
+    AddRowRevisions(t);
     if (TableCell* cell = t.CurrentCell()) cell->flags |= tbl::kLastCell;
   }
   t.m_flags &= ~tbl::kRowOpen;

@@ -10,6 +10,7 @@
 #include "import/core/CellExtension.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/ContentPass.h"
+#include "import/core/RevisionMarks.h"
 #include "import/core/TableStyles.h"
 #include "import/core/WalkHelpers.h"
 #include "ooxml/MeasureValues.h"
@@ -178,10 +179,7 @@ void RowPropertiesHandler(CWpxImporter& importer) {
       if (ReadValInt(importer, 0)) p.gridAfter = static_cast<std::uint32_t>(std::max(Cursor(importer).valueSlot, 0));
       break;
     case kEl_ins:
-    case kEl_del:
-      // Row revisions are taken by the revision import; until then the row is imported plain.
-      MarkHandled(importer);
-      break;
+    case kEl_del: ReadRowRevision(importer, *t); break;
     default: break;
   }
 }

@@ -8,6 +8,7 @@
 #include "import/core/CWpxImporter.h"
 #include "import/core/FieldRecords.h"
 #include "import/core/FontSelection.h"
+#include "import/core/RevisionMarks.h"
 #include "import/drawing/CFIShape.h"
 #include "import/parts/DocumentParts.h"
 
@@ -260,6 +261,7 @@ void FlushRunFormat(CWpxImporter& importer, std::uint32_t mode) {
       !(mode == 2 && (record.id != 0 || (story.TextLength() == 0 && story.m_charRuns.empty()))))
     return;
   if (importer.m_stateFlags & kStoryEnded) return;
+  const std::uint32_t runStart = story.m_runEnd;
   story.m_runEnd = story.TextLength();
   const bool readingStyles = (importer.m_stateFlags & kReadingStyles) != 0;
   CharacterRun run;
@@ -283,7 +285,10 @@ void FlushRunFormat(CWpxImporter& importer, std::uint32_t mode) {
     run.tail[CharacterRun::kExt + 10] = record.runField;
   }
   if (const std::uint16_t number = story.CharFormatNumber(format, !readingStyles)) run.SetFormat(number);
-  if (!readingStyles) story.AppendCharRun(run);
+  if (!readingStyles) {
+    story.AppendCharRun(run);
+    AddRunRevisions(importer, runStart, story.m_runEnd);
+  }
 }
 
 void ResetHostParagraph(CWpxImporter& importer) {
