@@ -31,9 +31,10 @@ struct FieldRun {
 };
 
 struct FieldBlock {
-  explicit FieldBlock(const TextBlockView& read) {
+  explicit FieldBlock(const TextBlockView& read) : FieldBlock(read.Block()) {}
+  explicit FieldBlock(std::span<std::uint8_t> bytes) {
     TextBlockView view;
-    view.Parse(read.Block(), TextBlockView::kCollectStrings);
+    view.Parse(bytes, TextBlockView::kCollectStrings);
     text = std::u16string(view.Text());
     const auto r = view.Records(BlockSection::kCharRuns);
     const auto ext = view.Records(BlockSection::kCharRunExt);
@@ -41,6 +42,12 @@ struct FieldBlock {
       const std::size_t first = le::U16(r, i + 2), count = le::U16(r, i + 4);
       const std::uint16_t width = k * 18 + 18 <= ext.size() ? le::U16(ext, k * 18 + 11) : 0;
       runs.push_back({first ? text.substr(first - 1, count) : u"", le::U16(r, i + 12), r[i + 15], width});
+    }
+    const auto paras = view.Records(BlockSection::kParaRuns);
+    const auto formats = view.Records(BlockSection::kParaFormats);
+    for (std::size_t i = 0; i + 6 <= paras.size(); i += 6) {
+      const std::uint16_t format = le::U16(paras, i);
+      paragraphFlags.push_back(format && format * 62u <= formats.size() ? le::U16(formats, (format - 1u) * 62) : 0);
     }
     const auto m = view.Records(BlockSection::kMarks);
     for (std::size_t at = 0; at + 14 <= m.size();) {
@@ -67,6 +74,7 @@ struct FieldBlock {
   std::u16string text;
   std::vector<FieldRun> runs;
   std::vector<FieldMark> marks;
+  std::vector<std::uint16_t> paragraphFlags;  // the first word of each paragraph's format
 };
 
 // Imports the package with an optional options word in a parameter block.
@@ -91,6 +99,12 @@ public:
     HostStreamView view;
     ReadHostStream(m_stream, &view);
     return FieldBlock(*view.blocks.Views().at(0));
+  }
+
+  // The default footer of the first section.
+  FieldBlock Footer() {
+    TBlock& b = *m_importer->m_sections.at(0).slotBlocks[3].at(0);
+    return FieldBlock(std::span<std::uint8_t>(b.m_bytes.Data(), b.m_bytes.Size()));
   }
 
 private:

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "hostdoc/CStory.h"
+#include "hostdoc/LittleEndian.h"
 #include "import/core/ContentPass.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/FieldInstructions.h"
@@ -189,8 +190,15 @@ void BeginPageNumberField(CWpxImporter& importer, std::uint8_t numberFormat, boo
   // by the frame's horizontal alignment.
   const ParagraphFormat& pf = importer.m_paragraphFormat;
   if (align && (pf.extraFlags & para::kHasFrame) && pf.frame.xAlign >= 0 && story.TextLength() == story.m_paragraphEnd) {
-    if (pf.frame.xAlign == kFrameAlignLeft) importer.m_stateFlags &= ~kPageNumberParagraph;
-    else importer.m_stateFlags |= kPageNumberParagraph;
+    if (pf.frame.xAlign == kFrameAlignLeft) {
+      importer.m_stateFlags &= ~kPageNumberParagraph;
+    } else {
+      importer.m_stateFlags |= kPageNumberParagraph;
+      // center, inside, -, outside, right
+      static constexpr std::uint16_t kPositions[] = {0x8000, 0, 0, 0x4000, 0x4000};
+      const std::uint16_t word = le::U16(importer.m_hostParagraph, 0);
+      le::PutU16(importer.m_hostParagraph, 0, static_cast<std::uint16_t>((word & 0x3FFF) | kPositions[pf.frame.xAlign % 5]));
+    }
   }
   if (BeginDataFieldRecord(importer, kHostFieldPageNumber, 0) == 0) return;
   const ImportSection& section = importer.m_importSections[importer.m_currentImportSection];

@@ -13,7 +13,8 @@ bool VarDateFromStr(std::u16string_view text, std::uint32_t lcid, double& date) 
   try {
     std::wstring s(text.begin(), text.end());
     DATE d = 0;
-    if (FAILED(::VarDateFromStr(s.c_str(), static_cast<LCID>(lcid), 0, &d))) return false;
+    // The system takes a non-const string it does not change.
+    if (FAILED(::VarDateFromStr(s.data(), static_cast<LCID>(lcid), 0, &d))) return false;
     date = d;
     return true;
   } catch (...) {
