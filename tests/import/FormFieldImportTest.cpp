@@ -137,6 +137,22 @@ TEST(FormFieldResults, ALineFeedEndingTheResultInACellLeavesTheField) {
   EXPECT_EQ(b.FieldText(id), u"ab");
 }
 
+TEST(FormFieldResults, AResultEndingAtACellEndLeavesTheCellMarkOutside) {
+  // The field's end is the first thing of the next cell: the first cell's end was recorded
+  // while the result was collected, and the result gives it back.
+  const std::string body = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>"
+                           "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:textInput/></w:ffData></w:fldChar></w:r>"
+                           "<w:r><w:instrText>FORMTEXT</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+                           "<w:r><w:t>ab</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+                           "<w:r><w:t>c</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/>";
+  const FieldBlock b = ImportedFields(body).Body();
+  std::uint16_t id = 0;
+  for (const auto& r : b.runs)
+    if (r.kind == 16) id = r.fieldId;
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(b.FieldText(id), u"ab");
+}
+
 // --- Date form fields --------------------------------------------------------------------
 
 struct DateCase {
