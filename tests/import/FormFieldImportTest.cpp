@@ -16,8 +16,6 @@ using namespace std::string_literals;
 using test::FieldBlock;
 using test::ImportedFields;
 
-constexpr char16_t kMark = 0x0002, kUnchecked = 0x2610, kChecked = 0x2612;
-
 // A form field: w:ffData with the given children, the instruction, and the result runs
 // (no separator when the result is null).
 std::string FormField(const std::string& code, const std::string& ffData, const char* result,
