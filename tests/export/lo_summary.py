@@ -15,7 +15,9 @@ in front of each list paragraph as it numbers it. The rate of a kind is the shar
 original's items that the round trip's summary holds (in order, for texts and labels).
 Style names are compared without case and spaces: LibreOffice renames some built-in styles,
 and the export may write a built-in style under its built-in name where the original used
-another spelling of it.
+another spelling of it. Bookmarks with a reserved name (the prefixes "_Toc", "_Hlk", "_Hlt",
+"_Ref", "_GoBack" and "OLE_LINK", in any case) are left out on both sides: the import keeps
+none of them as a bookmark of its own.
 """
 import argparse
 import collections
@@ -177,7 +179,8 @@ def summary_of_flat_odf(data):
             current = master
     for b in text.iter():
         if b.tag in (q("text:bookmark"), q("text:bookmark-start")):
-            summary["bookmarks"].append(b.get(q("text:name")) or "")
+            if not is_reserved_bookmark(b.get(q("text:name")) or ""):
+                summary["bookmarks"].append(b.get(q("text:name")) or "")
         elif b.tag == q("text:note") and b.get(q("text:note-class")) == "footnote":
             body = b.find(q("text:note-body"))
             summary["footnotes"].append(block_text(body, notes) if body is not None else "")
@@ -207,6 +210,13 @@ def iter_body_blocks(text):
             stack.extend(reversed(list(node)))
 
 
+RESERVED_BOOKMARKS = ("_toc", "_hlk", "_hlt", "_ref", "_goback", "ole_link")
+
+
+def is_reserved_bookmark(name):
+    return name.casefold().startswith(RESERVED_BOOKMARKS)
+
+
 def normalise_style(name):
     return "".join(name.split()).casefold()
 
@@ -224,10 +234,16 @@ def labels_of_text(text):
 
 # ---- comparing -----------------------------------------------------------------------------
 
+def present(original, exported):
+    """How many of the original's items the export holds, in any order."""
+    return sum((collections.Counter(original) & collections.Counter(exported)).values())
+
+
 def matched(kind, original, exported):
-    """How many of the original's items of a kind the export holds."""
+    """How many of the original's items of a kind the export holds (in order, but for the
+    sets of style and bookmark names)."""
     if kind in ("styles", "bookmarks"):
-        return sum((collections.Counter(original) & collections.Counter(exported)).values())
+        return present(original, exported)
     return rc.lcs_length(original, exported)
 
 
@@ -365,7 +381,7 @@ def main():
             s["labels"] = labels_of_text(plain.get(key, ""))
             f.summaries[side] = s
 
-    totals = {k: [0, 0, 0, 0] for k in KINDS}  # files with the kind, items, matched, files that differ
+    totals = {k: [0, 0, 0, 0, 0] for k in KINDS}  # files with the kind, items, matched, files that differ, present
     lines = []
     for f in files:
         if len(f.summaries) != 2:
@@ -379,6 +395,7 @@ def main():
             t[0] += 1
             t[1] += len(o[kind])
             t[2] += got
+            t[4] += present(o[kind], e[kind])
             if o[kind] != e[kind]:
                 t[3] += 1
                 lost, added = differences(o[kind], e[kind])
@@ -391,13 +408,13 @@ def main():
             print("  FAIL %s: %s" % (f.relative, what))
     ok = not failed
     for kind in KINDS:
-        n, items, got, differ = totals[kind]
+        n, items, got, differ, anyOrder = totals[kind]
         rate = got / items if items else 1.0
         need = args.rates.get(kind, 0.0)
         short = rate < need
         ok = ok and not short
-        print("  %-9s %4d files, %6d of %6d items kept (%.4f), %3d files differ%s" %
-              (kind, n, got, items, rate, differ, " BELOW %.4f" % need if short else ""))
+        print("  %-9s %4d files, %6d of %6d items kept (%.4f; %d in any order), %3d files differ%s" %
+              (kind, n, got, items, rate, anyOrder, differ, " BELOW %.4f" % need if short else ""))
     if args.verbose:
         for rel, kind, no, ne, got, lost, added in lines:
             print("  %s: %s %d -> %d (%d kept); lost %r; added %r" % (rel, kind, no, ne, got, lost, added))

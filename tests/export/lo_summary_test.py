@@ -37,7 +37,7 @@ STYLES = """
 
 BODY = """
 <office:body><office:text>
-  <text:h text:style-name="P1">Head<text:bookmark text:name="_Toc1"/>ing</text:h>
+  <text:h text:style-name="P1">Head<text:bookmark text:name="_Toc1"/><text:bookmark text:name="kept"/>ing</text:h>
   <text:list><text:list-item><text:p text:style-name="Standard">a<text:s text:c="3"/>b<text:note text:note-class="footnote">
     <text:note-citation>1</text:note-citation><text:note-body><text:p>Note <text:span>one</text:span></text:p><text:p/></text:note-body>
   </text:note></text:p></text:list-item></text:list>
@@ -64,7 +64,8 @@ class FlatOdf(unittest.TestCase):
         self.assertEqual(self.s["sections"], [portrait, landscape])
 
     def test_bookmarks_notes_comments_and_properties(self):
-        self.assertEqual(self.s["bookmarks"], ["_Toc1", "mark"])
+        # A reserved name is left out: the import keeps none as a bookmark of its own.
+        self.assertEqual(self.s["bookmarks"], ["kept", "mark"])
         # Spaces collapse, a final empty paragraph does not count, the citation is not text.
         self.assertEqual(self.s["footnotes"], ["Note one"])
         self.assertEqual(self.s["comments"], [("Bob", "first\nsecond line")])
