@@ -268,6 +268,7 @@ class File:
         self.package = None
         self.failures = []
         self.summaries = {}  # "o" / "e" -> {kind: list}
+        self.unread = None  # why the original has no summary
 
 
 def select(rows, per_feature):
@@ -372,6 +373,8 @@ def main():
             if key not in flat:
                 if side == "e":
                     f.failures.append(rc.NOT_OPENED + (" (timed out)" if key in lost else ""))
+                else:
+                    f.unread = "LibreOffice does not read the original" + (" (timed out)" if key in lost else "")
                 continue
             try:
                 s = summary_of_flat_odf(flat[key].encode("utf-8"))
@@ -406,6 +409,9 @@ def main():
     for f in failed:
         for what in f.failures:
             print("  FAIL %s: %s" % (f.relative, what))
+    for f in files:
+        if f.unread and not f.failures:
+            print("  not compared: %s: %s" % (f.relative, f.unread))
     ok = not failed
     for kind in KINDS:
         n, items, got, differ, anyOrder = totals[kind]
