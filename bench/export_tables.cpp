@@ -4,18 +4,9 @@
 // document part it writes. Throughput is bytes of the exported document.xml per second;
 // peak_bytes is the most memory the export held at once through operator new (the goal:
 // within 3x of deflate's time).
-#include <benchmark/benchmark.h>
-
-#include "GeneratedDocument.h"
-#include "export/core/ExportEntry.h"
-#include "import/core/ImportEntry.h"
-#include "package/Part.h"
-#include "package/ZipPackage.h"
-#include "platform/GlobalMemory.h"
+#include "BenchRuns.h"
 
 namespace {
-
-namespace pf = ql::platform;
 
 std::string Cell(const std::string& properties, const std::string& text) {
   return "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/>" + properties + "</w:tcPr><w:p><w:r><w:t>" + text +
@@ -56,76 +47,17 @@ std::string MakeTablesXml() {
          "wordprocessingml/2006/main\"><w:body>" + body + "</w:body></w:document>";
 }
 
-std::vector<std::uint8_t> Contents(QM_HGLOBAL h, std::size_t size) {
-  std::vector<std::uint8_t> out(size);
-  std::memcpy(out.data(), pf::GlobalLock(h), size);
-  pf::GlobalUnlock(h);
-  return out;
-}
-
-struct Fixture {
-  QM_HGLOBAL stream = nullptr;
-  std::string exportedDocument;  // the document.xml an export writes
-  std::size_t packageBytes = 0;  // every part of that package, uncompressed
-
-  Fixture() {
-    const std::vector<std::uint8_t> package = MakePackage(MakeTablesXml());
-    std::uint64_t slot = 1800;
-    if (ql::ImportPackage(nullptr, QM_INVALID_HANDLE_VALUE, package.data(), &slot, nullptr, 0) != 0) return;
-    stream = reinterpret_cast<QM_HGLOBAL>(static_cast<std::uintptr_t>(slot));
-    QM_HGLOBAL out = nullptr;
-    std::uint32_t size = 0;
-    if (ql::ExportDocument(stream, QM_INVALID_HANDLE_VALUE, &out, nullptr, &size) != 0) return;
-    const std::vector<std::uint8_t> bytes = Contents(out, size);
-    pf::GlobalFree(out);
-    ZipPackage zip;
-    if (!zip.Open(bytes.data(), size)) return;
-    for (const auto& [name, part] : zip.Parts()) {
-      packageBytes += part.UncompressedSize();
-      if (name != "word/document.xml") continue;
-      QM_HGLOBAL text = nullptr;
-      if (part.ExtractToGlobal(text) != 0) continue;
-      const std::vector<std::uint8_t> xml = Contents(text, part.UncompressedSize());
-      pf::GlobalFree(text);
-      exportedDocument.assign(xml.begin(), xml.end());
-    }
-  }
-  ~Fixture() { pf::GlobalFree(stream); }
-};
-
-Fixture& Data() {
-  static Fixture f;
+bench::Exported& Data() {
+  static bench::Exported f(MakeTablesXml());
   return f;
 }
 
 void BM_Export(benchmark::State& state) {
-  Fixture& f = Data();
-  if (f.exportedDocument.empty()) {
-    state.SkipWithError("the generated tables did not import and export");
-    return;
-  }
-  std::size_t peak = 0;
-  for (auto _ : state) {
-    g_peak.store(g_live.load());
-    const std::size_t base = g_live.load();
-    QM_HGLOBAL out = nullptr;
-    std::uint32_t size = 0;
-    if (ql::ExportDocument(f.stream, QM_INVALID_HANDLE_VALUE, &out, nullptr, &size) != 0)
-      state.SkipWithError("export failed");
-    pf::GlobalFree(out);
-    peak = std::max(peak, g_peak.load() - base);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.exportedDocument.size()));
-  state.counters["peak_bytes"] = static_cast<double>(peak);
-  state.counters["package_bytes"] = static_cast<double>(f.packageBytes);
+  bench::ExportEachIteration(state, Data(), "the generated tables did not import and export");
 }
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond);
 
-void BM_DeflateDocument(benchmark::State& state) {
-  Fixture& f = Data();
-  for (auto _ : state) benchmark::DoNotOptimize(RawDeflate(f.exportedDocument));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.exportedDocument.size()));
-}
+void BM_DeflateDocument(benchmark::State& state) { bench::DeflateEachIteration(state, Data()); }
 BENCHMARK(BM_DeflateDocument)->Unit(benchmark::kMillisecond);
 
 }  // namespace

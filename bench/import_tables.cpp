@@ -5,13 +5,7 @@
 // spans), the same table at 600 rows (per-row time at 6,000 against 600), and 60 rows each
 // holding a nested table. Throughput is bytes of document.xml per second; s_per_row is the
 // time per table row; peak_bytes the most memory the import held at once.
-#include <benchmark/benchmark.h>
-
-#include <pugixml.hpp>
-
-#include "GeneratedDocument.h"
-#include "import/core/ImportEntry.h"
-#include "platform/GlobalMemory.h"
+#include "BenchRuns.h"
 
 namespace {
 
@@ -99,43 +93,14 @@ Fixture& Paragraphs() {
 }
 
 void Import(benchmark::State& state, Fixture& f) {
-  QM_HGLOBAL h = ql::platform::GlobalAlloc(ql::platform::kGMEM_MOVEABLE, f.package.size());
-  std::memcpy(ql::platform::GlobalLock(h), f.package.data(), f.package.size());
-  ql::platform::GlobalUnlock(h);
-  std::size_t peak = 0;
-  for (auto _ : state) {
-    g_peak.store(g_live.load());
-    const std::size_t base = g_live.load();
-    std::uint64_t slot = 1800;
-    const std::uint16_t code = ql::ImportPackage(h, QM_INVALID_HANDLE_VALUE, nullptr, &slot, nullptr, 0);
-    if (code != 0) state.SkipWithError("import failed");
-    if (slot) ql::platform::GlobalFree(reinterpret_cast<QM_HGLOBAL>(static_cast<std::uintptr_t>(slot)));
-    peak = std::max(peak, g_peak.load() - base);
-  }
-  ql::platform::GlobalFree(h);
+  bench::ImportEachIteration(state, f.package);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.document.size()));
-  state.counters["peak_bytes"] = static_cast<double>(peak);
   if (f.rows > 0)
     state.counters["s_per_row"] =
         benchmark::Counter(f.rows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void InflateAndParse(benchmark::State& state, Fixture& f) {
-  for (auto _ : state) {
-    std::vector<char> text(f.document.size());
-    z_stream z{};
-    inflateInit2(&z, -15);
-    z.next_in = f.packed.data();
-    z.avail_in = static_cast<uInt>(f.packed.size());
-    z.next_out = reinterpret_cast<Bytef*>(text.data());
-    z.avail_out = static_cast<uInt>(text.size());
-    inflate(&z, Z_FINISH);
-    inflateEnd(&z);
-    pugi::xml_document doc;
-    benchmark::DoNotOptimize(doc.load_buffer_inplace(text.data(), text.size()));
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.document.size()));
-}
+void InflateAndParse(benchmark::State& state, Fixture& f) { bench::InflateAndParse(state, f.packed, f.document.size()); }
 
 void BM_ImportTable6000(benchmark::State& state) { Import(state, Table6000()); }
 BENCHMARK(BM_ImportTable6000)->Unit(benchmark::kMillisecond);

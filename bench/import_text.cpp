@@ -5,15 +5,8 @@
 // held at once, counted over every operator new of the process; s_per_package_MB is the time
 // per MB of archive, which the crafted cases are read against the plain one by (their
 // bytes_per_second counts document.xml as declared, as the other cases do).
-#include <benchmark/benchmark.h>
-
-#include <pugixml.hpp>
-
 #include "../tests/support/HostilePackages.h"
-#include "GeneratedDocument.h"
-#include "import/core/ImportEntry.h"
-#include "package/ZipPackage.h"
-#include "platform/GlobalMemory.h"
+#include "BenchRuns.h"
 
 namespace {
 
@@ -36,45 +29,17 @@ Fixture& ManyFormatsData() {
 }
 
 void Import(benchmark::State& state, Fixture& f) {
-  QM_HGLOBAL h = ql::platform::GlobalAlloc(ql::platform::kGMEM_MOVEABLE, f.package.size());
-  std::memcpy(ql::platform::GlobalLock(h), f.package.data(), f.package.size());
-  ql::platform::GlobalUnlock(h);
-  std::size_t peak = 0;
-  for (auto _ : state) {
-    g_peak.store(g_live.load());
-    const std::size_t base = g_live.load();
-    std::uint64_t slot = 1800;
-    const std::uint16_t code = ql::ImportPackage(h, QM_INVALID_HANDLE_VALUE, nullptr, &slot, nullptr, 0);
-    if (code != 0) state.SkipWithError("import failed");
-    if (slot) ql::platform::GlobalFree(reinterpret_cast<QM_HGLOBAL>(static_cast<std::uintptr_t>(slot)));
-    peak = std::max(peak, g_peak.load() - base);
-  }
-  ql::platform::GlobalFree(h);
+  bench::ImportEachIteration(state, f.package);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.document.size()));
-  state.counters["peak_bytes"] = static_cast<double>(peak);
 }
 
 // One import of an archive per iteration, which must end with the code given.
 void ImportArchive(benchmark::State& state, const std::vector<std::uint8_t>& package, std::uint16_t expected) {
-  QM_HGLOBAL h = ql::platform::GlobalAlloc(ql::platform::kGMEM_MOVEABLE, package.size());
-  std::memcpy(ql::platform::GlobalLock(h), package.data(), package.size());
-  ql::platform::GlobalUnlock(h);
-  std::size_t peak = 0;
-  for (auto _ : state) {
-    g_peak.store(g_live.load());
-    const std::size_t base = g_live.load();
-    std::uint64_t slot = 1800;
-    const std::uint16_t code = ql::ImportPackage(h, QM_INVALID_HANDLE_VALUE, nullptr, &slot, nullptr, 0);
-    if (code != expected) state.SkipWithError("unexpected import result");
-    if (code == 0 && slot) ql::platform::GlobalFree(reinterpret_cast<QM_HGLOBAL>(static_cast<std::uintptr_t>(slot)));
-    peak = std::max(peak, g_peak.load() - base);
-  }
-  ql::platform::GlobalFree(h);
+  bench::ImportEachIteration(state, package, expected);
   ZipPackage zip;
   Part document;
   if (zip.Open(package.data(), static_cast<std::uint32_t>(package.size())) && zip.GetPart("word/document.xml", document))
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::uint64_t(document.UncompressedSize())));
-  state.counters["peak_bytes"] = static_cast<double>(peak);
   state.counters["package_bytes"] = static_cast<double>(package.size());
   state.counters["s_per_package_MB"] = benchmark::Counter(
       static_cast<double>(package.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -117,20 +82,7 @@ BENCHMARK(BM_ImportManyFormats)->Unit(benchmark::kMillisecond);
 
 void BM_InflateAndPugixml(benchmark::State& state) {
   Fixture& f = Data();
-  for (auto _ : state) {
-    std::vector<char> text(f.document.size());
-    z_stream z{};
-    inflateInit2(&z, -15);
-    z.next_in = f.packedDocument.data();
-    z.avail_in = static_cast<uInt>(f.packedDocument.size());
-    z.next_out = reinterpret_cast<Bytef*>(text.data());
-    z.avail_out = static_cast<uInt>(text.size());
-    inflate(&z, Z_FINISH);
-    inflateEnd(&z);
-    pugi::xml_document doc;
-    benchmark::DoNotOptimize(doc.load_buffer_inplace(text.data(), text.size()));
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.document.size()));
+  bench::InflateAndParse(state, f.packedDocument, f.document.size());
 }
 BENCHMARK(BM_InflateAndPugixml)->Unit(benchmark::kMillisecond);
 

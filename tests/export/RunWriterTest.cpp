@@ -215,11 +215,38 @@ TEST(RunWriter, InsertedParagraphMarkCarriesTheMark) {
   BlockBuilder b = RevisedBlock(u"ab\ncd", {Revision(1, 3, 1, 0, kInsertion)}, {u"Ann"});
   b.Fixed(S::kParaRuns, 2, Cat({::test::ParaRun(1, 1, 3), ::test::ParaRun(1, 4, 6)}));
   const std::string body = BodyOf(b);
-  const std::regex mark("<w:pPr>[\\s\\S]*?<w:rPr>\\s*<w:ins [^>]*w:author=\"Ann\"[^>]*>\\s*</w:ins>\\s*</w:rPr>\\s*</w:pPr>");
+  const std::regex mark("<w:pPr>[\\s\\S]*?<w:rPr>\\s*<w:ins [^>]*w:author=\"Ann\"[^>]*>\\s*</w:ins>(?:(?!</w:rPr>)[\\s\\S])*</w:rPr>\\s*</w:pPr>");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(body, m, mark)) << body;
   EXPECT_LT(static_cast<std::size_t>(m.position(0)), body.find(">cd</w:t>")) << "only the first mark is inserted";
   EXPECT_EQ(Count(body, "<w:ins "), 2u) << body;
+}
+
+TEST(RunWriter, ParagraphMarksTakeTheirRunsProperties) {
+  // "ab" and "cd" in one bold run: each mark's w:rPr repeats the run's properties, after the
+  // change it lies in when there is one. The block's last mark, past the run, takes the
+  // format of the run ending at it.
+  for (const bool inserted : {false, true}) {
+    BlockBuilder b = inserted ? RevisedBlock(u"ab\ncd", {Revision(1, 3, 1, 0, kInsertion)}, {u"Ann"})
+                              : RevisedBlock(u"ab\ncd", {}, {});
+    b.Fixed(S::kParaRuns, 2, Cat({::test::ParaRun(1, 1, 3), ::test::ParaRun(1, 4, 6)}));
+    b.Fixed(S::kCharRuns, 1, CharRun(1, 1, 5));
+    b.Fixed(S::kCharFormats, 1, ::test::Rec(50).U16(0, static_cast<std::uint16_t>(-240)).U16(8, 700));
+    const std::string body = std::regex_replace(BodyOf(b), std::regex("[\\n\\t]"), "");
+    std::smatch run;
+    ASSERT_TRUE(std::regex_search(body, run, std::regex("<w:r><w:rPr>(.*?)</w:rPr><w:t"))) << body;
+    const std::string properties = run[1];
+    EXPECT_NE(properties.find("<w:b></w:b>"), std::string::npos) << body;
+    const std::regex mark("<w:pPr><w:rPr>(.*?)</w:rPr></w:pPr>");
+    std::vector<std::string> marks;
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), mark); it != std::sregex_iterator(); ++it)
+      marks.push_back((*it)[1]);
+    ASSERT_EQ(marks.size(), 2u) << body;
+    const std::regex change("^<w:ins [^>]*w:author=\"Ann\"[^>]*></w:ins>");
+    EXPECT_EQ(std::regex_search(marks[0], change), inserted) << marks[0];
+    EXPECT_EQ(std::regex_replace(marks[0], change, ""), properties) << body;
+    EXPECT_EQ(marks[1], properties) << body;
+  }
 }
 
 TEST(RunWriter, RunWithoutPropertiesHasNoEmptyRunProperties) {

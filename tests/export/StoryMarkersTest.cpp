@@ -368,15 +368,18 @@ TEST(CommentRanges, NoCommentsNoParts) {
 }
 
 // A heading's bookmark keeps its number only where the story has a table of contents.
+// The same for a heading's named position (a bookmark without extent).
 TEST(RangeElements, HeadingBookmarkOnlyWithATableOfContents) {
-  for (const bool toc : {false, true}) {
-    BlockBuilder b = Block(u"abcd", {u"TOC_131075"});
-    b.Counted(S::kBookmarks, 1, Range(0, 2, 1));
-    if (toc) b.Counted(S::kTocRanges, 1, Bytes(49, 0));
-    const std::string body = BodyOf(b);
-    EXPECT_EQ(Count(body, "w:name=\"_Toc131075\""), toc ? 1u : 0u) << body;
-    EXPECT_EQ(Count(body, "TOC_131075"), 0u) << body;
-  }
+  for (const bool point : {false, true})
+    for (const bool toc : {false, true}) {
+      BlockBuilder b = Block(u"abcd", {u"TOC_131075"});
+      if (point) b.Counted(S::kNamedPositions, 1, NamedPosition(2, 1));
+      else b.Counted(S::kBookmarks, 1, Range(0, 2, 1));
+      if (toc) b.Counted(S::kTocRanges, 1, Bytes(49, 0));
+      const std::string body = BodyOf(b);
+      EXPECT_EQ(Count(body, "w:name=\"_Toc131075\""), toc ? 1u : 0u) << point << body;
+      EXPECT_EQ(Count(body, "TOC_131075"), 0u) << point << body;
+    }
 }
 
 TEST(RangeElements, IdsAreUniqueAcrossStoriesAndMarks) {

@@ -30,6 +30,8 @@ struct Style {
   std::uint16_t kind = hs::kParagraphKind;
   std::uint16_t basedOn = 0, next = 0;
   std::int32_t builtin = -1;
+  std::uint16_t listKind = 0;  // 0: no list
+  std::uint32_t color = 0x40000000, background = 0x50000000;
 };
 
 Bytes Records(const std::vector<Style>& styles) {
@@ -46,6 +48,9 @@ Bytes Records(const std::vector<Style>& styles) {
       ::test::Put16(r, hs::kBuiltin, static_cast<std::uint16_t>(s.builtin));
     }
     ::test::Put16(r, hs::kScale, 100);
+    ::test::Put32(r, hs::kColor, s.color);
+    ::test::Put32(r, hs::kBackground, s.background);
+    if (s.listKind != 0) ::test::Put16(r, hs::kParagraphMiddle, s.listKind);
     for (std::size_t i = 0; i < s.name.size(); ++i) ::test::Put16(r, hs::kHeadSize + 2 * i, s.name[i]);
     out.insert(out.end(), r.begin(), r.end());
   }
@@ -187,6 +192,35 @@ TEST(StylesPart, BasesAndNextStyles) {
   EXPECT_TRUE(Has(StyleOf(xml, "Child"), "<w:basedOn w:val=\"Self\"")) << xml;
   EXPECT_TRUE(Has(StyleOf(xml, "Self"), "<w:next w:val=\"Self\"")) << xml;
   EXPECT_TRUE(Has(StyleOf(xml, "Child"), "<w:next w:val=\"Normal\"")) << xml;
+}
+
+TEST(StylesPart, AListStyleColoursItsListText) {
+  // A style's list level takes the style's own text and background colours; inherited or
+  // automatic colours leave the level without a colour of its own.
+  const struct {
+    std::uint32_t color, background;
+    const char* text;
+    const char* fill;
+  } cases[] = {{0x0000FF, 0x00FFFF, "FF0000", "FFFF00"},
+               {0x40000000, 0x50000000, "auto", "auto"},
+               {0xFF000000, 0x01123456, "auto", "auto"}};
+  for (const auto& c : cases) {
+    CWpxExporter exporter;
+    exporter.CreatePackage();
+    const Bytes bytes = Records({{u"Normal"}, {.name = u"Listed", .listKind = 3, .color = c.color, .background = c.background}});
+    ReadHostStyles(exporter, bytes, 2);
+    exporter.WriteStylesPart();
+    exporter.WriteNumberingPart();
+    std::string numbering;
+    for (const auto& part : exporter.m_package->Parts())
+      if (part->Tree() != nullptr && part->Name().FileName() == u"numbering.xml") SerializeToUtf8(*part->Tree(), numbering);
+    ASSERT_FALSE(numbering.empty()) << c.text;
+    const std::size_t level = numbering.find("<w:lvl w:ilvl=\"0\"");
+    ASSERT_NE(level, std::string::npos) << numbering;
+    const std::string lvl = numbering.substr(level, numbering.find("</w:lvl>", level) - level);
+    EXPECT_TRUE(Has(lvl, std::string("<w:color w:val=\"") + c.text + "\"")) << lvl;
+    EXPECT_TRUE(Has(lvl, std::string("w:fill=\"") + c.fill + "\"")) << lvl;
+  }
 }
 
 TEST(StylesPart, OtherHostTypeFailsWithCode9) {

@@ -299,10 +299,12 @@ def check_xml_parts(package, scratch):
 
 class Office:
     """Up to `jobs` LibreOffice instances, each with its own profile, converting batches of
-    packages to UTF-8 text. A batch that times out, or leaves files unconverted, is retried
-    file by file, so one bad file costs only itself."""
+    packages to UTF-8 text (or to what FILTER names, into files of EXTENSION). A batch that
+    times out, or leaves files unconverted, is retried file by file, so one bad file costs
+    only itself."""
 
     FILTER = "txt:Text (encoded):UTF8"
+    EXTENSION = "txt"
 
     def __init__(self, soffice, work, jobs, timeout):
         self.soffice, self.work, self.timeout = soffice, work, timeout
@@ -325,7 +327,7 @@ class Office:
         code, _, _ = run(cmd + list(inputs.values()), timeout=self.timeout, cwd=self.work)
         texts = {}
         for key in inputs:
-            out = os.path.join(outdir, key + ".txt")
+            out = os.path.join(outdir, key + "." + self.EXTENSION)
             if os.path.exists(out):
                 with open(out, "rb") as f:
                     texts[key] = f.read().decode("utf-8-sig", "replace")
@@ -461,17 +463,22 @@ def recall(reference, text):
 
 # ---- the run -----------------------------------------------------------------------------
 
-def manifest_rows(corpus):
+def ok_manifest_rows(corpus):
+    """(row number, path below the corpus, {column: cell}) of every ok row of the manifest."""
     with open(os.path.join(corpus, "manifest.tsv"), encoding="utf-8", newline="") as f:
         rows = list(csv.reader(f, delimiter="\t", quoting=csv.QUOTE_NONE))
     head, rows = rows[0], rows[1:]
     for n, cells in enumerate(rows):
         if len(cells) > 3 and cells[0] == "ok":
-            cell = dict(zip(head, cells))
-            features = [f for f in MANIFEST_FEATURES if cell.get(f) == "1"]
-            if cell.get("field_codes"):
-                features.append("field codes " + cell["field_codes"])
-            yield n, cells[1] + "/" + cells[3], cell.get("main_part") or "word/document.xml", features
+            yield n, cells[1] + "/" + cells[3], dict(zip(head, cells))
+
+
+def manifest_rows(corpus):
+    for n, relative, cell in ok_manifest_rows(corpus):
+        features = [f for f in MANIFEST_FEATURES if cell.get(f) == "1"]
+        if cell.get("field_codes"):
+            features.append("field codes " + cell["field_codes"])
+        yield n, relative, cell.get("main_part") or "word/document.xml", features
 
 
 def has_roundtrip(qmhost):

@@ -19,7 +19,7 @@
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/TextBlockView.h"
 #include "import/core/ImportEntry.h"
-#include "support/CorpusManifest.h"
+#include "support/CorpusScripts.h"
 
 namespace ql {
 namespace {
@@ -63,26 +63,16 @@ TEST(BookmarkCorpus, NamedPositionsMatchAnIndependentList) {
   const fs::path corpus = QM_CORPUS_DIR;
   if (!fs::exists(corpus / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
   if (std::system("python3 -c pass") != 0) GTEST_SKIP() << "no python3 for the independent list";
-  const std::vector<fs::path> files = ::test::SoundCorpusFiles(corpus);
-  const fs::path work =
-      fs::temp_directory_path() / ("qm_corpus_bookmarks_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  fs::create_directories(work);
-  {
-    std::ofstream list(work / "list.txt");
-    for (const fs::path& f : files) list << f.string() << "\n";
-  }
-  const std::string command = "python3 \"" + std::string(QM_SOURCE_DIR) + "/tests/import/corpus_bookmarks.py\" \"" +
-                              (work / "list.txt").string() + "\" \"" + work.string() + "\"";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ::test::CorpusScriptOutput listed;
+  ASSERT_TRUE(::test::RunCorpusScript(corpus, fs::path(QM_SOURCE_DIR) / "tests/import/corpus_bookmarks.py",
+                                      "qm_corpus_bookmarks", &listed));
   std::size_t expected = 0, found = 0, withBookmarks = 0;
   std::vector<std::string> differences;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    std::ifstream in(work / (std::to_string(i) + ".txt"));
-    if (!in) continue;
-    std::vector<std::string> wanted;
-    for (std::string line; std::getline(in, line);) wanted.push_back(line);
+  for (std::size_t i = 0; i < listed.files.size(); ++i) {
+    if (!listed.lines[i]) continue;
+    std::vector<std::string> wanted = *listed.lines[i];
     std::sort(wanted.begin(), wanted.end());
-    const std::vector<std::string> actual = ImportedNames(files[i]);
+    const std::vector<std::string> actual = ImportedNames(listed.files[i]);
     if (wanted.empty() && actual.empty()) continue;
     ++withBookmarks;
     std::vector<std::string> missing, extra;
@@ -90,19 +80,16 @@ TEST(BookmarkCorpus, NamedPositionsMatchAnIndependentList) {
     std::set_difference(actual.begin(), actual.end(), wanted.begin(), wanted.end(), std::back_inserter(extra));
     expected += wanted.size();
     found += wanted.size() - missing.size();
-    const std::string name = files[i].lexically_relative(corpus).generic_string();
+    const std::string name = listed.files[i].lexically_relative(corpus).generic_string();
     std::cout << "  " << name << ": " << actual.size() << " of " << wanted.size() << "\n";
     for (const std::string& m : missing) differences.push_back(name + ": -" + m);
     for (const std::string& e : extra) differences.push_back(name + ": +" + e);
   }
-  fs::remove_all(work);
   std::cout << "  bookmarks reaching the host as named positions: " << found << " of " << expected << " in "
             << withBookmarks << " files\n";
   ::testing::Test::RecordProperty("found", static_cast<int>(found));
   ::testing::Test::RecordProperty("expected", static_cast<int>(expected));
-  for (const std::string& d : differences) EXPECT_TRUE(kExpectedToDiffer.contains(d)) << "difference: " << d;
-  for (const auto& [d, reason] : kExpectedToDiffer)
-    EXPECT_NE(std::find(differences.begin(), differences.end(), d), differences.end()) << "listed (" << reason << ") but not met: " << d;
+  ::test::ExpectListedDifferences(differences, kExpectedToDiffer, "difference");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/TextBlockView.h"
 #include "import/core/ImportEntry.h"
-#include "support/CorpusManifest.h"
+#include "support/CorpusScripts.h"
 
 namespace ql {
 namespace {
@@ -75,24 +75,16 @@ TEST(HyperlinkCorpus, LinksMatchAnIndependentList) {
   const fs::path corpus = QM_CORPUS_DIR;
   if (!fs::exists(corpus / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
   if (std::system("python3 -c pass") != 0) GTEST_SKIP() << "no python3 for the independent list";
-  const std::vector<fs::path> files = ::test::SoundCorpusFiles(corpus);
-  const fs::path work = fs::temp_directory_path() / ("qm_corpus_links_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  fs::create_directories(work);
-  {
-    std::ofstream list(work / "list.txt");
-    for (const fs::path& f : files) list << f.string() << "\n";
-  }
-  const std::string command = "python3 \"" + std::string(QM_SOURCE_DIR) + "/tests/import/corpus_links.py\" \"" +
-                              (work / "list.txt").string() + "\" \"" + work.string() + "\"";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ::test::CorpusScriptOutput listed;
+  ASSERT_TRUE(
+      ::test::RunCorpusScript(corpus, fs::path(QM_SOURCE_DIR) / "tests/import/corpus_links.py", "qm_corpus_links", &listed));
   std::size_t expected = 0, found = 0;
   std::vector<std::string> missing;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    std::ifstream in(work / (std::to_string(i) + ".txt"));
-    if (!in) continue;
-    std::vector<std::string> actual = ImportedLinks(files[i]);
-    const std::string name = files[i].lexically_relative(corpus).generic_string();
-    for (std::string line; std::getline(in, line);) {
+  for (std::size_t i = 0; i < listed.files.size(); ++i) {
+    if (!listed.lines[i]) continue;
+    std::vector<std::string> actual = ImportedLinks(listed.files[i]);
+    const std::string name = listed.files[i].lexically_relative(corpus).generic_string();
+    for (const std::string& line : *listed.lines[i]) {
       ++expected;
       const auto at = std::find(actual.begin(), actual.end(), line);
       if (at != actual.end()) {
@@ -103,13 +95,10 @@ TEST(HyperlinkCorpus, LinksMatchAnIndependentList) {
       }
     }
   }
-  fs::remove_all(work);
   std::cout << "  hyperlinks found as records over their text for " << found << " of " << expected << "\n";
   ::testing::Test::RecordProperty("found", static_cast<int>(found));
   ::testing::Test::RecordProperty("expected", static_cast<int>(expected));
-  for (const std::string& m : missing) EXPECT_TRUE(kExpectedToDiffer.contains(m)) << "link not found: " << m;
-  for (const auto& [m, reason] : kExpectedToDiffer)
-    EXPECT_NE(std::find(missing.begin(), missing.end(), m), missing.end()) << "listed (" << reason << ") but found: " << m;
+  ::test::ExpectListedDifferences(missing, kExpectedToDiffer, "link not found");
 }
 
 }  // namespace

@@ -113,75 +113,82 @@ bool UtcText(platform::FileTime ft, std::u16string* out) {
   return FormatW3cdtf(date, out, 0);
 }
 
+// One comment part: where it goes, and its root element in the part's own namespace.
+struct CommentPart {
+  const char16_t* name;
+  std::uint32_t contentType;
+  std::int32_t element, ns;
+  const char16_t* prefix;
+  std::uint32_t prefixLength;
+  // An attribute of the part's namespace on a node.
+  void Set(CWpxDomNode* node, std::int32_t attribute, std::u16string_view value) const {
+    ql::Set(node, attribute, value, prefix, prefixLength);
+  }
+};
+
+constexpr CommentPart kComments{u"/word/comments.xml", kCt_commentsXml, kEl_comments, kNs_w, u"w", 1};
+constexpr CommentPart kCommentsExtended{u"/word/commentsExtended.xml", kCt_commentsExtendedXml, kEl_commentsEx,
+                                        kNs_w15, u"w15", 3};
+constexpr CommentPart kCommentsIds{u"/word/commentsIds.xml", kCt_commentsIdsXml, kEl_commentsIds, kNs_w16cid,
+                                   u"w16cid", 6};
+constexpr CommentPart kCommentsExtensible{u"/word/commentsExtensible.xml", kCt_commentsExtensibleXml,
+                                          kEl_commentsExtensible, kNs_w16cex, u"w16cex", 6};
+
+// Writes one comment part: its root, then `entry` (tree, comment) for every comment.
+template <class Entry>
+void WriteCommentPart(CWpxExporter& ex, const CommentPart& part, Entry entry) {
+  CWpxPackageRelation* rel = nullptr;
+  CWpxDomTree* tree = ex.AddPartWithRelationship(part.name, part.contentType, &rel);
+  if (tree == nullptr) ThrowInternalError();
+  CreateCommentRoot(*tree, part.element, part.ns, part.prefix, part.prefixLength);
+  for (CWpxExporter::ExportComment& c : ex.m_root->m_comments) entry(tree, c);
+  tree->Attach(true);
+  tree->Release();
+}
+
 }  // namespace
 
 void CWpxExporter::WriteCommentParts() {
   CWpxExporter& root = *m_root;
   if (root.m_comments.empty()) return;
-  CWpxPackageRelation* rel = nullptr;
-
-  CWpxDomTree* tree = AddPartWithRelationship(u"/word/comments.xml", kCt_commentsXml, &rel);
-  if (tree == nullptr) ThrowInternalError();
-  CreateCommentRoot(*tree, kEl_comments, kNs_w, u"w", 1);
-  for (ExportComment& c : root.m_comments) {
+  WriteCommentPart(*this, kComments, [&](CWpxDomTree* tree, ExportComment& c) {
     CWpxDomNode* comment = Add(tree, kEl_comment);
     if (comment && comment->Element())
       SetAttributeInt(*comment->Element(), static_cast<std::uint32_t>(kAttr_id), static_cast<std::int32_t>(c.id), u"w", 1);
     std::u16string author;
     if (c.author == 0) author = u"Unknown";
     else if (c.author <= root.m_commentAuthors.size()) author = root.m_commentAuthors[c.author - 1];
-    Set(comment, kAttr_author, author, u"w", 1);
+    kComments.Set(comment, kAttr_author, author);
     if (c.date != 0) {
       W3cdtfDate date;
       std::u16string text;
-      if (DateFromFileTime(&date, &c.date) && FormatW3cdtf(date, &text, kW3cdtfLocalTime)) Set(comment, kAttr_date, text, u"w", 1);
+      if (DateFromFileTime(&date, &c.date) && FormatW3cdtf(date, &text, kW3cdtfLocalTime)) kComments.Set(comment, kAttr_date, text);
     }
     const std::u16string_view text =
         c.text != 0 && c.text <= root.m_commentTexts.size() ? std::u16string_view(root.m_commentTexts[c.text - 1]) : std::u16string_view();
     c.lastParagraph = WriteCommentText(*this, comment, text);
-  }
-  tree->Attach(true);
-  tree->Release();
-
-  tree = AddPartWithRelationship(u"/word/commentsExtended.xml", kCt_commentsExtendedXml, &rel);
-  if (tree == nullptr) ThrowInternalError();
-  CreateCommentRoot(*tree, kEl_commentsEx, kNs_w15, u"w15", 3);
-  for (const ExportComment& c : root.m_comments) {
-    if (c.lastParagraph == 0) continue;
+  });
+  WriteCommentPart(*this, kCommentsExtended, [&](CWpxDomTree* tree, const ExportComment& c) {
+    if (c.lastParagraph == 0) return;
     CWpxDomNode* e = Add(tree, kEl_commentEx, kNs_w15);
-    Set(e, kAttr_paraId, Hex8(c.lastParagraph), u"w15", 3);
+    kCommentsExtended.Set(e, kAttr_paraId, Hex8(c.lastParagraph));
     if (c.parent != 0 && c.parent <= root.m_comments.size() && root.m_comments[c.parent - 1].lastParagraph != 0)
-      Set(e, kAttr_paraIdParent, Hex8(root.m_comments[c.parent - 1].lastParagraph), u"w15", 3);
-    Set(e, kAttr_done, u"0", u"w15", 3);
-  }
-  tree->Attach(true);
-  tree->Release();
-
-  tree = AddPartWithRelationship(u"/word/commentsIds.xml", kCt_commentsIdsXml, &rel);
-  if (tree == nullptr) ThrowInternalError();
-  CreateCommentRoot(*tree, kEl_commentsIds, kNs_w16cid, u"w16cid", 6);
-  for (const ExportComment& c : root.m_comments) {
-    if (c.lastParagraph == 0) continue;
+      kCommentsExtended.Set(e, kAttr_paraIdParent, Hex8(root.m_comments[c.parent - 1].lastParagraph));
+    kCommentsExtended.Set(e, kAttr_done, u"0");
+  });
+  WriteCommentPart(*this, kCommentsIds, [&](CWpxDomTree* tree, const ExportComment& c) {
+    if (c.lastParagraph == 0) return;
     CWpxDomNode* e = Add(tree, kEl_commentId, kNs_w16cid);
-    Set(e, kAttr_paraId, Hex8(c.lastParagraph), u"w16cid", 6);
-    Set(e, kAttr_durableId, Hex8(c.id), u"w16cid", 6);
-  }
-  tree->Attach(true);
-  tree->Release();
-
-  tree = AddPartWithRelationship(u"/word/commentsExtensible.xml", kCt_commentsExtensibleXml, &rel);
-  if (tree == nullptr) ThrowInternalError();
-  CreateCommentRoot(*tree, kEl_commentsExtensible, kNs_w16cex, u"w16cex", 6);
-  for (const ExportComment& c : root.m_comments) {
+    kCommentsIds.Set(e, kAttr_paraId, Hex8(c.lastParagraph));
+    kCommentsIds.Set(e, kAttr_durableId, Hex8(c.id));
+  });
+  WriteCommentPart(*this, kCommentsExtensible, [&](CWpxDomTree* tree, const ExportComment& c) {
     std::u16string utc;
-    if (c.date == 0 || c.lastParagraph == 0 || !UtcText(c.date, &utc)) continue;
+    if (c.date == 0 || c.lastParagraph == 0 || !UtcText(c.date, &utc)) return;
     CWpxDomNode* e = Add(tree, kEl_commentExtensible, kNs_w16cex);
-    Set(e, kAttr_durableId, Hex8(c.id), u"w16cex", 6);
-    Set(e, kAttr_dateUtc, utc, u"w16cex", 6);
-  }
-  tree->Attach(true);
-  tree->Release();
-
+    kCommentsExtensible.Set(e, kAttr_durableId, Hex8(c.id));
+    kCommentsExtensible.Set(e, kAttr_dateUtc, utc);
+  });
   root.m_comments.clear();
   root.m_commentAuthors.clear();
   root.m_commentTexts.clear();

@@ -276,7 +276,13 @@ void PrepareStoryMarkers(CWpxExporter& exporter, StoryMarkerSet& set, const std:
     for (std::size_t at = 0; at + blk::kNamedPositionSize <= records.size(); at += blk::kNamedPositionSize) {
       std::u16string name;
       if (!root.m_blockStrings.Get(*view, le::U16(records, at + kNamedPositionNameAt), &name) || name.empty()) continue;
-      const std::uint32_t nameId = RegisterBookmarkName(name, root.m_bookmarkNames, root.m_bookmarkCounter, false, true);
+      // A heading's named position, as a heading's bookmark: its own number only for a table
+      // of contents, never the host's name.
+      std::u16string toc;
+      const bool heading = TocBookmarkName(name, &toc) != 0;
+      if (heading && !hasToc) continue;
+      const std::uint32_t nameId = heading ? RegisterBookmarkName(toc, root.m_bookmarkNames, root.m_bookmarkCounter, false, false)
+                                           : RegisterBookmarkName(name, root.m_bookmarkNames, root.m_bookmarkCounter, false, true);
       if (std::find(seen.begin(), seen.end(), nameId) != seen.end()) continue;
       seen.push_back(nameId);
       StoryMarker point;

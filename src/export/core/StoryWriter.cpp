@@ -303,14 +303,21 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
       // Fields end with their paragraph.
       flush();
       if (m_fieldId != 0) EndField(para);
-      // The paragraph mark carries the change it lies in.
-      if (m_currentRun != nullptr && m_currentRun->revision != 0) {
+      // The paragraph mark carries the change it lies in and the properties of its run. The
+      // block's last mark lies past every run: it takes the format of the run ending at it.
+      const bool markFormatOnly = !m_runFormatValid && runIndex > 0 && runIndex <= runs.size() &&
+                                  runs[runIndex - 1].end == last && runs[runIndex - 1].first < last;
+      if (markFormatOnly) BeginRun(*view, runs[runIndex - 1].record);
+      if ((m_currentRun != nullptr && m_currentRun->revision != 0) || m_runFormatValid) {
         CWpxDomNode* markPr = Add(pPr, kEl_rPr);
-        if (m_currentRun->revision & ExportRun::kInserted)
+        if (m_currentRun != nullptr && (m_currentRun->revision & ExportRun::kInserted))
           WriteRevisionMark(markPr, kEl_ins, m_currentRun->insertAuthor, m_currentRun->insertDate);
-        if (m_currentRun->revision & ExportRun::kDeleted)
+        if (m_currentRun != nullptr && (m_currentRun->revision & ExportRun::kDeleted))
           WriteRevisionMark(markPr, kEl_del, m_currentRun->deleteAuthor, m_currentRun->deleteDate);
+        if (m_runFormatValid) WriteRunProperties(*this, markPr, m_runFormat, nullptr, nullptr);
+        if (markPr != nullptr && markPr->FirstChild() == nullptr) delete markPr;
       }
+      if (markFormatOnly) m_runFormatValid = false;
       markers.m_position = offset + last;
       if (markers.IsDueBefore()) {
         flush();

@@ -207,6 +207,11 @@ void CWpxExporter::WriteStylesPart() {
         m_listSource.styleIndex = i;
         m_listSource.strings = m_docStrings;
         m_listSource.fontId = AddFontFromHostRecord(font, false);
+        // The style's own colours, as a paragraph's come from its mark run: inherited,
+        // automatic and no colour are all none to a list level.
+        auto listColour = [](std::uint32_t c) { return c & 0xFF000000u ? 0xFF000000u : c; };
+        m_listSource.textColor = listColour(le::U32(rec.host, hs::kColor));
+        m_listSource.backgroundColor = listColour(le::U32(rec.host, hs::kBackground));
         BuildNumbering();
       }
       m_borderColor = m_shadingColor = kAutomatic;
