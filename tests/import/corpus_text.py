@@ -430,6 +430,7 @@ class Reader:
         self.dropped = set()  # ids of the current table's cells merged away
         self.after_table = None  # paragraphs out when a table nested in the current cell ended
         self.rels = {}  # of the main document's image relationships: id -> (target, mode, bytes there)
+        self.inline_drawing = False  # the current paragraph holds a wp:inline
 
     def branch(self, alternate):
         """The content of the AlternateContent branch the filter keeps, or None."""
@@ -570,6 +571,9 @@ class Reader:
         for inline in d:
             if inline.tag not in (WP + "inline" for WP in WP_NS):
                 continue
+            # Any inline drawing, picture or not, marks its paragraph: the mark is written
+            # even where an empty paragraph would end the story or leave a section break.
+            self.inline_drawing = True
             doc_pr = next((c for c in inline if tail(c.tag) == "docPr"), None)
             pic = None
             for graphic in inline:
@@ -622,19 +626,23 @@ class Reader:
         ppr = child_of(p, "pPr")
         self.paragraph_vanish = self.styles.paragraph_state(ppr)
         mark_hidden = self.styles.hidden(child_of(ppr, "rPr"), self.paragraph_vanish)
+        self.inline_drawing = False
         self.runs(p, para)
         text = clean("".join(para))
+        inline = self.inline_drawing
+        self.inline_drawing = False
         if self.tables == 0 and breaks_section(p):
             # An empty paragraph that only closes a section with text of its own leaves no mark.
             has_text = len(self.out) > self.section_start
-            self.section_start = len(self.out) + (0 if not text and has_text else 1)
-            if not text and has_text:
+            drop = not text and has_text and not inline
+            self.section_start = len(self.out) + (0 if drop else 1)
+            if drop:
                 return
         elif not text and (mark_hidden or self.open_suppressed()) and p is not self.cell_end:
             # An empty paragraph whose mark the flow refuses (hidden, or inside a field's
             # instruction or dropped result) is no paragraph.
             return
-        mine["index"], mine["empty"] = len(self.out), not text
+        mine["index"], mine["empty"] = len(self.out), not text and not inline
         self.out.append(text + "\n")
 
     def end(self):
