@@ -93,9 +93,10 @@ struct BlockIds {
 };
 BlockIds InternNames(CWpxImporter& importer, TBlock* block, const CFIShape& f) {
   BlockIds ids{f.nameAtom, f.titleAtom, f.descriptionAtom};
-  TextBlock::InternString(block, importer.m_objectNames.Strings(), &ids.name);
-  TextBlock::InternString(block, importer.m_objectTitles.Strings(), &ids.title);
-  TextBlock::InternString(block, importer.m_objectDescriptions.Strings(), &ids.description);
+  // Each lookup reads the whole block: a frame without the text asks nothing.
+  if (ids.name) TextBlock::InternString(block, importer.m_objectNames.Strings(), &ids.name);
+  if (ids.title) TextBlock::InternString(block, importer.m_objectTitles.Strings(), &ids.title);
+  if (ids.description) TextBlock::InternString(block, importer.m_objectDescriptions.Strings(), &ids.description);
   return ids;
 }
 
