@@ -406,6 +406,36 @@ TEST(BlockLayout, PictureMovingWithTextGoesToTheBlocksSecondSection) {
   EXPECT_EQ(le::U32(r, kV1BodyLength), r.size() - kV1HeaderSize);
 }
 
+TEST(BlockLayout, PicturesMovingWithTextKeepTheirOrderAndNames) {
+  CWpxImporter importer;
+  importer.m_sections.push_back(Letter());
+  std::vector<std::shared_ptr<CFIShape>> frames;
+  for (std::int32_t i = 0; i < 3; ++i) {
+    auto f = PictureFrame(0, 0, 0, 1000 + 100 * i, 500);
+    f->posRelFromH = 2, f->posAlignH = 0, f->posRelFromV = 2, f->posAlignV = 0;
+    f->nameAtom = importer.m_objectNames.Add(i == 1 ? u"same" : u"Pic " + std::u16string(1, char16_t(u'0' + i)));
+    if (i == 2) f->nameAtom = importer.m_objectNames.Add(u"same");
+    frames.push_back(f);
+  }
+  auto block = BlockWith(frames);
+  LayoutBlockObjects(&importer, block.get(), 1);
+  TextBlockView view;
+  view.Parse(std::span<std::uint8_t>(block->m_bytes.Data(), block->m_bytes.Size()), TextBlockView::kCollectStrings);
+  ASSERT_EQ(view.Section(S::kV1Objects).count, 3u);
+  auto r = view.Records(S::kV1Objects);
+  std::vector<std::u16string> names;
+  for (std::uint32_t width : {1000u, 1100u, 1200u}) {
+    ASSERT_GE(r.size(), objrec::kV1HeaderSize);
+    EXPECT_EQ(le::U32(r, objrec::kV1Width), width);
+    std::u16string name;
+    view.GetString(le::U16(r, objrec::kV1Name), &name);
+    names.push_back(name);
+    r = r.subspan(objrec::kV1HeaderSize + le::U32(r, objrec::kV1BodyLength));
+  }
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Pic 0", u"same", u"same"}));
+  EXPECT_EQ(view.Strings().size(), 2u);  // one string for the name both share
+}
+
 TEST(BlockLayout, FrameStandingInTextBecomesAnInlineObject) {
   CWpxImporter importer;
   auto f = PictureFrame(CFIShape::kStandsInText, 0, 0, 1440, 720);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "frame/Errors.h"
 #include "hostdoc/Atoms.h"
@@ -16,6 +17,7 @@
 #include "hostdoc/TBlock.h"
 #include "hostdoc/TextBlock.h"
 #include "hostdoc/TextBlockFormat.h"
+#include "hostdoc/TextBlockView.h"
 #include "import/core/CWpxImporter.h"
 #include "import/drawing/CFIShape.h"
 #include "import/drawing/CObject.h"
@@ -127,6 +129,80 @@ void MoveFramesForInsert(TBlock* block, std::uint32_t position) {
                        (f->anchorCharPos == position && IsInlineLike(*f) && !(f->flags & CFIShape::kWrittenInline) && !f->parent);
     if (moves) CFIShape::SetAnchorPosition(f, f->anchorCharPos + 1);
   }
+}
+
+// Records that move with the text, gathered over a block and written with one rewrite of the
+// block for their names and one for the records: a block edit copies the whole block, so one
+// edit per frame would grow with the square of the frames a block holds.
+struct EmbeddedBatch {
+  struct Entry {
+    CFIShape* frame;
+    std::shared_ptr<CObject> payload;
+    std::uint32_t size;
+  };
+  std::vector<Entry> entries;
+};
+
+void FlushEmbedded(CWpxImporter& importer, TBlock* block, EmbeddedBatch& batch) {
+  if (batch.entries.empty()) return;
+  TextBlockView view;
+  view.Parse(std::span<std::uint8_t>(block->m_bytes.Data(), static_cast<std::size_t>(block->m_bytes.Size())),
+             TextBlockView::kCollectStrings);
+  Atoms strings;
+  for (const auto& s : view.Strings()) strings.Add(s);
+  // Ids keep their meaning only when the block's strings form a table of their own.
+  if (strings.Count() != view.Strings().size()) ThrowInternalError();
+  const std::uint32_t before = strings.Count();
+  const auto local = [&](const Atoms& table, std::uint32_t id) {
+    std::u16string text;
+    return AtomById(table.Strings(), id, &text) ? strings.Add(text) : 0u;
+  };
+  std::vector<BlockIds> ids;
+  std::vector<std::uint64_t> bodies;
+  for (const auto& e : batch.entries) {
+    ids.push_back({local(importer.m_objectNames, e.frame->nameAtom), local(importer.m_objectTitles, e.frame->titleAtom),
+                   local(importer.m_objectDescriptions, e.frame->descriptionAtom)});
+    bodies.push_back(e.size - kV1HeaderSize);
+  }
+  if (strings.Count() != before) TextBlock::SetStrings(block, strings);
+  const auto records = TextBlock::AddEmbeddedObjects(block, bodies);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const auto& e = batch.entries[i];
+    if (records[i].size() != e.size) ThrowInternalError();
+    SettleNaturalSize(*e.frame, *e.payload);
+    WriteFrameV1(records[i], *e.frame, *e.payload, ids[i]);
+    WriteHostObjectRecord(&importer, records[i], e.payload.get(), 1);
+  }
+  batch.entries.clear();
+}
+
+bool WritePicture(CWpxImporter& importer, CFIShape* f, TBlock* block, EmbeddedBatch& batch);
+
+std::uint32_t WriteGroupLeaves(CWpxImporter& importer, CFIShape* group, TBlock* block, EmbeddedBatch& batch) {
+  struct Level {
+    CFIShape* group;
+    std::size_t next;
+  };
+  std::uint32_t written = 0;
+  std::vector<Level> stack{{group, 0}};
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    CFIShape* g = level.group;
+    if (level.next >= g->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    CFIShape* c = g->children[level.next++].get();
+    if (!c || (c->flags & CFIShape::kDropped)) continue;
+    if (!(g->flags & CFIShape::kFloating)) {
+      c->layoutPos[0] = Clamp32(std::int64_t(c->rect.left) + g->layoutPos[0] - g->childRect.left);
+      c->layoutPos[1] = Clamp32(std::int64_t(c->rect.top) + g->layoutPos[1] - g->childRect.top);
+    }
+    if (IsGroup(*c)) stack.push_back({c, 0});
+    else if (!c->textBlocks.empty()) continue;  // text frames are written by the text-frame layout
+    else if (c->anchoredPayload && WritePicture(importer, c, block, batch)) ++written;
+  }
+  return written;
 }
 
 }  // namespace
@@ -255,7 +331,9 @@ bool WriteAnchoredObject(CWpxImporter& importer, CFIShape* f, CObject* p) {
   return true;
 }
 
-bool WritePictureObject(CWpxImporter& importer, CFIShape* f, TBlock* block) {
+namespace {
+
+bool WritePicture(CWpxImporter& importer, CFIShape* f, TBlock* block, EmbeddedBatch& batch) {
   if (!f->anchoredPayload) return false;
   const std::shared_ptr<CObject> holder = std::move(f->anchoredPayload);
   CObject& p = *holder;
@@ -276,39 +354,23 @@ bool WritePictureObject(CWpxImporter& importer, CFIShape* f, TBlock* block) {
   }
   const std::uint32_t size = HostObjectRecordSize(importer, p, 1);
   if (size < kV1HeaderSize) return false;
-  const BlockIds ids = InternNames(importer, block, *f);
-  const auto record = TextBlock::AddEmbeddedObject(block, size - kV1HeaderSize);
-  if (record.size() != size) return false;
-  SettleNaturalSize(*f, p);
-  WriteFrameV1(record, *f, p, ids);
-  WriteHostObjectRecord(&importer, record, &p, 1);
+  batch.entries.push_back({f, holder, size});
   return true;
 }
 
+}  // namespace
+
+bool WritePictureObject(CWpxImporter& importer, CFIShape* f, TBlock* block) {
+  EmbeddedBatch batch;
+  const bool written = WritePicture(importer, f, block, batch);
+  FlushEmbedded(importer, block, batch);
+  return written;
+}
+
 std::uint32_t WriteGroupChildren(CWpxImporter& importer, CFIShape* group, TBlock* block) {
-  struct Level {
-    CFIShape* group;
-    std::size_t next;
-  };
-  std::uint32_t written = 0;
-  std::vector<Level> stack{{group, 0}};
-  while (!stack.empty()) {
-    Level& level = stack.back();
-    CFIShape* g = level.group;
-    if (level.next >= g->children.size()) {
-      stack.pop_back();
-      continue;
-    }
-    CFIShape* c = g->children[level.next++].get();
-    if (!c || (c->flags & CFIShape::kDropped)) continue;
-    if (!(g->flags & CFIShape::kFloating)) {
-      c->layoutPos[0] = Clamp32(std::int64_t(c->rect.left) + g->layoutPos[0] - g->childRect.left);
-      c->layoutPos[1] = Clamp32(std::int64_t(c->rect.top) + g->layoutPos[1] - g->childRect.top);
-    }
-    if (IsGroup(*c)) stack.push_back({c, 0});
-    else if (!c->textBlocks.empty()) continue;  // text frames are written by the text-frame layout
-    else if (c->anchoredPayload && WritePictureObject(importer, c, block)) ++written;
-  }
+  EmbeddedBatch batch;
+  const std::uint32_t written = WriteGroupLeaves(importer, group, block, batch);
+  FlushEmbedded(importer, block, batch);
   return written;
 }
 
@@ -339,13 +401,15 @@ void LayoutBlockObjects(CWpxImporter* importer, TBlock* block, std::uint32_t mod
     }
   }
   PositionFramesInText(importer, block);
+  EmbeddedBatch batch;
   for (const auto& holder : frames) {
     CFIShape* f = holder.get();
     if (!f || (f->flags & CFIShape::kDropped)) continue;
-    if (IsGroup(*f)) WriteGroupChildren(*importer, f, block);
+    if (IsGroup(*f)) WriteGroupLeaves(*importer, f, block, batch);
     else if (!f->textBlocks.empty()) continue;  // text frames are written by the text-frame layout
-    else if (f->anchoredPayload) WritePictureObject(*importer, f, block);
+    else if (f->anchoredPayload) WritePicture(*importer, f, block, batch);
   }
+  FlushEmbedded(*importer, block, batch);
 }
 
 void RemoveObjectRecordsInRange(CWpxImporter* importer, std::uint32_t first, std::uint32_t last) {
