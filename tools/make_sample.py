@@ -40,7 +40,7 @@ DOCUMENT_RELS = DECL + (
 
 
 def png(width, height, rgb):
-    """A PNG of one colour; zlib at level 9 keeps the bytes repeatable."""
+    """A PNG of one colour (the same bytes on every run with one zlib build)."""
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
     rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
