@@ -1,6 +1,7 @@
 // AnchoredPictureImportTest.cpp - anchored pictures through the whole import: one floating on
 // the page lands in the stream's object table, one moving with its paragraph in the block's
-// second object section, each with its position, wrap and z-order rank.
+// second object section, each with its position, wrap and z-order rank; an inline picture's
+// object extension with its frame's extent.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "hostdoc/HostObjectRecord.h"
 #include "hostdoc/HostStream.h"
 #include "hostdoc/LittleEndian.h"
+#include "hostdoc/TextBlockFormat.h"
 #include "hostdoc/TextBlockView.h"
 
 namespace ql {
@@ -74,6 +76,26 @@ TEST(AnchoredPictureImport, FloatingAndMovingPicturesGetTheirRecords) {
   EXPECT_EQ(static_cast<std::int32_t>(le::U32(moving, kV1Y)), 1440);
   EXPECT_EQ(le::U32(moving, kV1ZOrder), 1u);  // in front, above the one behind
   EXPECT_EQ(le::U32(moving, kV1Width), 1440u);
+}
+
+TEST(AnchoredPictureImport, InlinePictureExtensionCarriesTheFrameExtent) {
+  const std::string inlinePicture =
+      "<w:r><w:drawing><wp:inline xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+      "<wp:extent cx=\"635000\" cy=\"317500\"/><wp:docPr id=\"7\" name=\"In\"/>"
+      "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+      "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+      "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr>"
+      "<pic:cNvPr id=\"0\" name=\"p.png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rImg\"/>"
+      "</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+  ImportRun run(WithImage(inlinePicture));
+  HostStreamView view;
+  ReadHostStream(run.Stream(), &view);
+  const TextBlockView& b = *view.blocks.Views().at(0);
+  const auto ext = b.Records(BlockSection::kObjectExt);
+  ASSERT_EQ(ext.size(), blk::kObjectExtSize);
+  EXPECT_EQ(le::U32(ext, blk::kObjectExtValue1), 1000u);
+  EXPECT_EQ(le::U32(ext, blk::kObjectExtValue2), 500u);
+  EXPECT_EQ(le::U16(ext, blk::kObjectExtSignature), 0);
 }
 
 }  // namespace
