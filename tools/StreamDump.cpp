@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ObjectDump.h"
 #include "frame/CallGuard.h"
 #include "hostdoc/CDocData.h"
 #include "hostdoc/HostStyleRecord.h"
@@ -206,6 +207,7 @@ void DumpBlock(const ql::TextBlockView& v, const char* label, std::FILE* out) {
   DumpComments(v, strings, out);
   DumpRevisions(v, strings, out);
   DumpNotes(v, out);
+  DumpBlockObjects(v, strings, out);
 }
 
 std::string Utf16ToPrintable(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t units) {
@@ -264,8 +266,10 @@ std::uint32_t DumpStream(std::vector<std::uint8_t>& stream, std::FILE* out) {
       const std::string label = "block " + std::to_string(block->m_number);
       DumpBlock(*block, label.c_str(), out);
     }
-    for (std::size_t i = 0; i < view.objects.size(); ++i)
+    for (std::size_t i = 0; i < view.objects.size(); ++i) {
       std::fprintf(out, "object record %zu: %zu bytes\n", i + 1, view.objects[i].size());
+      DumpAnchoredRecord(view.objects[i], "  record", out);
+    }
     std::fprintf(out, "document record: %zu bytes\n", view.docRecord.size());
     DumpStyles(view.docRecord, out);
     ql::DocRecordView doc;
@@ -287,6 +291,8 @@ std::uint32_t DumpStream(std::vector<std::uint8_t>& stream, std::FILE* out) {
         const auto block = ql::MakeTextBlockView(s.blocks[slot]);
         DumpBlock(*block, label.c_str(), out);
       }
+      for (std::size_t slot = 0; slot < s.objectLists.size(); ++slot)
+        if (s.objectCounts[slot]) DumpAnchoredList(s.objectLists[slot], s.objectCounts[slot], ("  " + std::string(kSlotNames[slot])).c_str(), out);
     }
   });
 }

@@ -146,6 +146,11 @@ void CStory::WriteBlock(std::vector<std::shared_ptr<TBlock>>* blocks) {
   std::size_t cellCount = 0;
   for (const TableRecord& t : m_tables.tables) cellCount += std::size_t(t.rows) * t.columns;
   const std::uint64_t objectBytes = c5 ? TotalHostObjectRecordSize(im, m_objects) : 0;
+  // Sizing settled whether a signature line keeps its picture; its extension says so.
+  for (const auto& o : m_objects)
+    if (o)
+      o->objectFlags = static_cast<std::uint8_t>((o->flags & CObject::kSignaturePicture) ? o->objectFlags | CObject::kObjectFlag0
+                                                                                        : o->objectFlags & ~CObject::kObjectFlag0);
   std::uint64_t size = 18 + 20ull * c1 + 50ull * c2 + 6ull * c3 + 62ull * c4 + objectBytes + 28ull * c7 + m_fieldData.Total();
   if (flags1 & blk::kCharFormatExt) size += 80ull * c2;
   if (flags1 & blk::kCodePage) size += blk::kCodePageRecordSize;

@@ -362,6 +362,40 @@ std::span<std::uint8_t> AddEmbeddedObject(TBlock* block, std::uint64_t bodySize)
   return view.Records(S::kV1Objects).subspan(at, size);
 }
 
+std::vector<std::span<std::uint8_t>> AddEmbeddedObjects(TBlock* block, std::span<const std::uint64_t> bodySizes) {
+  std::vector<std::span<std::uint8_t>> out;
+  if (bodySizes.empty()) return out;
+  TextBlockView view;
+  BlockImage img = Decode(block, &view, 0);
+  Records& r = img.R(S::kV1Objects);
+  if (!img.Present(S::kV1Objects)) {
+    img.flags1 |= blk::kV1Objects;
+    r.clear();
+    img.sectionCounts[I(S::kV1Objects)] = 0;
+  }
+  std::uint64_t total = 0;
+  for (std::uint64_t body : bodySizes) {
+    if (body > std::numeric_limits<std::uint32_t>::max() - blk::kV1ObjectHeaderSize) ThrowInternalError();
+    total += blk::kV1ObjectHeaderSize + body;
+  }
+  if (total > std::numeric_limits<std::uint32_t>::max()) ThrowInternalError();
+  std::vector<std::size_t> offsets;
+  std::size_t at = r.size();
+  r.resize(r.size() + static_cast<std::size_t>(total), 0);
+  for (std::uint64_t body : bodySizes) {
+    offsets.push_back(at);
+    le::PutU32(std::span(r).subspan(at), blk::kV1ObjectBodyLength, static_cast<std::uint32_t>(body));
+    at += blk::kV1ObjectHeaderSize + static_cast<std::size_t>(body);
+    ++img.sectionCounts[I(S::kV1Objects)];
+  }
+  Encode(img, block);
+  view.Parse(Bytes(block), 0);
+  const auto records = view.Records(S::kV1Objects);
+  for (std::size_t i = 0; i < offsets.size(); ++i)
+    out.push_back(records.subspan(offsets[i], blk::kV1ObjectHeaderSize + static_cast<std::size_t>(bodySizes[i])));
+  return out;
+}
+
 void InsertLeadingMarker(TBlock* block, std::uint32_t count) {
   TextBlockView view;
   BlockImage img = Decode(block, &view, 0);

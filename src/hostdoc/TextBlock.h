@@ -28,6 +28,8 @@ std::span<std::uint8_t> InsertObjectAnchor(TBlock* block, std::uint64_t bodySize
 // Appends a zeroed version-1 object record of bodySize body bytes (its body length written)
 // and returns it; the caller fills the rest of the header.
 std::span<std::uint8_t> AddEmbeddedObject(TBlock* block, std::uint64_t bodySize);
+// The same for many records at once, in order, with one rewrite of the block.
+std::vector<std::span<std::uint8_t>> AddEmbeddedObjects(TBlock* block, std::span<const std::uint64_t> bodySizes);
 // Puts U+FDD1 (and with count 2 a paragraph end) before the text, with runs of their own.
 void InsertLeadingMarker(TBlock* block, std::uint32_t count);
 

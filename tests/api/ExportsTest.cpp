@@ -129,7 +129,13 @@ TEST(SampleHostTest, ImportsTheSampleTheSameWayOnEveryRoad) {
   int status = -1;
   const std::string dump = RunHost("dump " + dir + "/sample-file.stream", &status);
   EXPECT_EQ(status, 0) << dump;
-  EXPECT_NE(dump.find("A sample document<p>This paragraph has three runs of text.<p>"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("A sample document<U+0001><p>This paragraph has three runs of text.<p>"), std::string::npos) << dump;
+  // The inline picture is its character's record; the anchored one moves with its paragraph
+  // and stands against the landscape page of its own section.
+  EXPECT_NE(dump.find("inline object 1: version 0, kind 32768"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("embedded object 1: version 1, kind 32768, wrap 3, anchor 102, position 12420 0"), std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("picture: type \"png\", 76 bytes"), std::string::npos) << dump;
   EXPECT_NE(dump.find("section 2: page 15840 x 12240"), std::string::npos) << dump;
   // A header's last paragraph mark is the end of its story, which is not shown.
   EXPECT_NE(dump.find("text: Sample header\n"), std::string::npos) << dump;

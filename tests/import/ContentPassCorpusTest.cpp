@@ -27,16 +27,7 @@ namespace fs = std::filesystem;
 
 // Sound files whose body text may differ from the independent reader's, by path below the
 // corpus, with the reason.
-const std::string kPictureRule = "object characters: the reader's picture rule not yet in step with the import";
-const std::map<std::string, std::string> kExpectedToDiffer = {
-    {"pandoc/test/docx/diagram.docx", kPictureRule},
-    {"python-docx/features/steps/test_files/shp-inline-shape-access.docx", kPictureRule},
-    {"open-xml-sdk/test/DocumentFormat.OpenXml.Tests.Assets/assets/TestDataStorage/O15Conformance/WD/CommentExTest/"
-     "Comments-Sample-15-12-01/Comment022.docx",
-     kPictureRule},
-    {"open-xml-sdk/test/DocumentFormat.OpenXml.Tests.Assets/assets/TestFiles/Strict01.docx", kPictureRule},
-    {"docx4j/docx4j-samples-docx4j/sample-docs/chart.docx", kPictureRule},
-};
+const std::map<std::string, std::string> kExpectedToDiffer = {};
 
 // Sound files whose deleted characters may differ from the independent reader's, with the
 // reason.

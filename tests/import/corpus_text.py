@@ -489,6 +489,7 @@ class Reader:
         self.dropped = set()  # ids of the current table's cells merged away
         self.after_table = None  # paragraphs out when a table nested in the current cell ended
         self.rels = {}  # of the main document's image relationships: id -> (target, mode, bytes there)
+        self.inline_drawing = False  # the current paragraph holds a wp:inline
 
     def branch(self, alternate):
         """The content of the AlternateContent branch the filter keeps, or None."""
@@ -638,6 +639,9 @@ class Reader:
         for inline in d:
             if inline.tag not in (WP + "inline" for WP in WP_NS):
                 continue
+            # Any inline drawing, picture or not, marks its paragraph: the mark is written
+            # even where an empty paragraph would end the story or leave a section break.
+            self.inline_drawing = True
             doc_pr = next((c for c in inline if tail(c.tag) == "docPr"), None)
             pic = None
             for graphic in inline:
@@ -745,16 +749,19 @@ class Reader:
         mark_hidden = self.styles.hidden(child_of(ppr, "rPr"), self.paragraph_vanish)
         saved, self.deleting = self.deleting, 0
         self.in_paragraph += 1
+        self.inline_drawing = False
         self.runs(p, para)
         self.in_paragraph -= 1
         self.deleting = saved
         text = clean("".join(para))
         removed = clean("".join(para.deleted))
+        inline = self.inline_drawing
+        self.inline_drawing = False
         if self.tables == 0 and breaks_section(p):
             # An empty paragraph that only closes a section with text of its own leaves no
             # mark, unless the mark carries a revision.
             has_text = len(self.out) > self.section_start
-            keep = text or not has_text or revised
+            keep = text or not has_text or revised or inline
             self.section_start = len(self.out) + (1 if keep else 0)
             if not keep:
                 return
@@ -762,7 +769,7 @@ class Reader:
             # An empty paragraph whose mark the flow refuses (hidden, or inside a field's
             # instruction or dropped result) is no paragraph.
             return
-        mine["index"], mine["empty"] = len(self.out), not text
+        mine["index"], mine["empty"] = len(self.out), not text and not inline
         self.out.append(text + "\n")
         self.out_deleted.append(removed + ("\n" if deleted else ""))
 

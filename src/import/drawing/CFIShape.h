@@ -74,6 +74,8 @@ public:
   // Sets the anchor character position of frame and of all its children (the drawing
   // import defines it; frames behind a cut or a deletion move down with it).
   static void SetAnchorPosition(CFIShape* frame, std::uint32_t position);
+  // A floating frame of a header or footer story.
+  static bool IsHeaderFooterFloating(const CFIShape* frame);
   // Sets or clears kFloating on the frame and every descendant.
   static void SetFloating(CFIShape* frame, bool floating);
   // Story kind, slot, section and anchor on the whole subtree; a top-level frame then floats

@@ -64,7 +64,9 @@ void BeginDrawingObject(CWpxImporter& importer, const std::uint32_t& beginFlags)
   const std::uint32_t anchor = (story ? story->TextLength() : 0) + 1;
   const std::uint32_t storyKind = importer.m_storyKind < 0 ? 0 : static_cast<std::uint32_t>(importer.m_storyKind);
   const std::uint32_t slot = importer.m_headerFooterSlot < 0 ? 0 : static_cast<std::uint32_t>(importer.m_headerFooterSlot);
-  CFIShape::SetStoryPlacement(frame.get(), storyKind, slot, importer.m_sectionNumber, anchor);
+  // The section being read (m_sectionNumber counts sections only while the stream is written).
+  const auto section = static_cast<std::uint32_t>(importer.m_currentImportSection);
+  CFIShape::SetStoryPlacement(frame.get(), storyKind, slot, section, anchor);
   if (!(frame->flags & CFIShape::kInline)) {
     frame->flags |= CFIShape::kAnchored;
     if (story && story->m_tables.depth > 0) frame->flags |= CFIShape::kAnchorInCell;

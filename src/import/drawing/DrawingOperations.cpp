@@ -1,7 +1,6 @@
-// DrawingOperations.cpp - the drawing import's operations on the host document model and on
-// frames. This build reads no drawings, so no story holds frames or object payloads: the
-// operations find nothing to move, lay out or write, and a payload reaching the writer is an
-// inconsistency.
+// DrawingOperations.cpp - small operations on frames the host document model calls: a
+// frame's anchor moved with its subtree, and its inner text area. The layout, z-order and
+// record erasing it calls live in BlockObjectLayout.cpp and ZOrder.cpp.
 #include "import/drawing/DrawingOperations.h"
 
 #include <algorithm>
@@ -13,12 +12,6 @@
 #include "import/drawing/CFIShape.h"
 
 namespace ql {
-
-void RemoveObjectRecordsInRange(CWpxImporter*, std::uint32_t, std::uint32_t) {}
-
-void LayoutBlockObjects(CWpxImporter*, TBlock*, std::uint32_t) {}
-
-void AssignZOrder(CWpxImporter*, std::span<const std::shared_ptr<TBlock>>, std::uint32_t) {}
 
 // Children move with their frame; an explicit stack, since nesting comes from the document.
 void CFIShape::SetAnchorPosition(CFIShape* frame, std::uint32_t position) {

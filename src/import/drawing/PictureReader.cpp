@@ -2,6 +2,7 @@
 // they occur, and the finished picture into the story: U+0001 with its payload for an
 // inline one (a hyperlink field round it when it carries a link), the frame list for an
 // anchored one.
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "import/drawing/DrawingModel.h"
 #include "import/drawing/DrawingReader.h"
 #include "import/drawing/PictureData.h"
+#include "import/drawing/ZOrder.h"
 #include "ooxml/MeasureValues.h"
 
 namespace ql {
@@ -236,6 +238,9 @@ void CommitInlinePicture(CWpxImporter& importer, CFIShape& f, CObject& p) {
   const std::uint32_t at = story.TextLength();
   CFIShape::SetAnchorPosition(&f, at);
   p.charPos = at;
+  // The object extension carries the frame's extent.
+  p.extensionValues[0] = static_cast<std::uint32_t>(std::max<std::int64_t>(0, std::int64_t(f.rect.right) - f.rect.left));
+  p.extensionValues[1] = static_cast<std::uint32_t>(std::max<std::int64_t>(0, std::int64_t(f.rect.bottom) - f.rect.top));
   p.hyperlink.clear();
   story.m_objects.push_back(f.payload);
   // The field covers the picture alone.
@@ -250,9 +255,10 @@ void FinishPicture(CWpxImporter& importer) {
     DiscardDrawingObject(importer, f);
   } else if (p) {
     CFIShape::NormalizePositionFields(f);
-    // Header and footer objects are all kept until their fit is checked by the layout.
     const bool abandoned = f->kind == kKindPicture && p->partName.empty() && p->linkedPath.empty();
-    if (!abandoned) {
+    if (!abandoned && !CheckHeaderFooterObjectFits(importer, f)) {
+      DiscardDrawingObject(importer, f);
+    } else if (!abandoned) {
       if (!p->oleObject)
         AttachPendingOleObject(importer, *p, (f->flags & CFIShape::kFromDrawingML) ? f->drawingId : f->nameAtom,
                                (f->flags & CFIShape::kFromDrawingML) ? 1 : 0);

@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+"""corpus_pictures.py - an independent reader of the pictures of DOCX files, checked against
+the object records the sample host dumps of the imported streams (standard library only).
+
+Usage: python3 corpus_pictures.py QMHOST LIBRARY CORPUS_DIR
+For every ok file of CORPUS_DIR/manifest.tsv with images or anchors: the media parts that
+top-level pictures (a pic:pic directly in wp:inline or wp:anchor, in the branches
+corpus_text.py's reader keeps) name by r:embed in the body and in every header and footer
+part the sections refer to, each as often as it is used, apart from what the import drops
+(names with the ignore marker, embeds naming no image bytes). Each must appear in the dump
+with its length and CRC-32. Prints the match rate and every difference; exits 1 when there is
+one.
+"""
+import os
+import posixpath
+import subprocess
+import sys
+import tempfile
+import zipfile
+import zlib
+import xml.etree.ElementTree as ET
+from collections import Counter
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import corpus_text as ct  # noqa: E402
+
+REL_NS = "{http://schemas.openxmlformats.org/package/2006/relationships}"
+HEADER_TYPES = ("header", "footer")
+
+
+def relationships(z, part):
+    """Id -> (type, target part name, external) of a part's relationships."""
+    folder, name = posixpath.split(part)
+    rels_name = posixpath.join(folder, "_rels", name + ".rels")
+    actual = next((n for n in z.namelist() if n.lower() == rels_name.lower()), None)
+    out = {}
+    if actual is None:
+        return out
+    for rel in ET.fromstring(z.read(actual)):
+        rid = rel.attrib.get("Id") or ""
+        if rid in out:
+            continue
+        target = (rel.attrib.get("Target") or "").replace("\\", "/")
+        external = rel.attrib.get("TargetMode") == "External"
+        full = target.lstrip("/") if target.startswith("/") else posixpath.normpath(posixpath.join(folder, target))
+        out[rid] = ((rel.attrib.get("Type") or "").rsplit("/", 1)[-1], full, external)
+    return out
+
+
+class PictureReader(ct.Reader):
+    """The body reader that also lists the media parts its top-level pictures embed."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.embeds = []
+        self.part_rels = {}
+
+    def drawing(self, d):
+        out = super().drawing(d)
+        for frame in d:
+            if frame.tag not in [wp + "inline" for wp in ct.WP_NS] + [wp + "anchor" for wp in ct.WP_NS]:
+                continue
+            doc_pr = next((c for c in frame if ct.tail(c.tag) == "docPr"), None)
+            pic = None
+            for graphic in frame:
+                if ct.tail(graphic.tag) != "graphic":
+                    continue
+                for data in graphic:
+                    if ct.tail(data.tag) == "graphicData" and data.attrib.get("uri") in ct.PIC_NS:
+                        pic = next((c for c in data if c.tag in (n + "pic" for n in ct.PIC_TAGS)), pic)
+            if pic is None:
+                continue
+            names = [doc_pr.attrib.get("name", "")] if doc_pr is not None else []
+            c_nv = next((c for n in pic if ct.tail(n.tag) == "nvPicPr" for c in n if ct.tail(c.tag) == "cNvPr"), None)
+            if c_nv is not None:
+                names.append(c_nv.attrib.get("name", ""))
+            if any(len(n) >= 10 and n.startswith("_qm_ignore") for n in names):
+                continue
+            blip = next((b for f in pic if ct.tail(f.tag) == "blipFill" for b in f if ct.tail(b.tag) == "blip"), None)
+            if blip is None:
+                continue
+            embed = next((v for k, v in blip.attrib.items() if k in (n + "embed" for n in ct.R_NS)), "")
+            rel = self.part_rels.get(embed)
+            if rel and rel[0] == "image" and not rel[2]:
+                self.embeds.append(rel[1])
+        return out
+
+
+def read_part(z, part, prefixes_of):
+    data = z.read(part)
+    root = ET.fromstring(data)
+    reader = PictureReader(prefixes_of(data))
+    reader.part_rels = relationships(z, part)
+    reader.rels = {rid: (t, "external" if ext else "internal", not ext and t in z.namelist())
+                   for rid, (kind, t, ext) in reader.part_rels.items()}
+    return root, reader
+
+
+def expected(path):
+    """(part name, bytes) of every picture the import is to carry, as often as it is used."""
+    import io
+
+    def prefixes_of(data):
+        prefixes = {}
+        for _, (prefix, uri) in ET.iterparse(io.BytesIO(data), events=("start-ns",)):
+            prefixes.setdefault(prefix, uri)
+        return prefixes
+
+    pictures = []
+    with zipfile.ZipFile(path) as z:
+        main = next((n for n in z.namelist() if n.lower() == "word/document.xml"), None)
+        if main is None:
+            return pictures
+        root, reader = read_part(z, main, prefixes_of)
+        body = next((c for c in root if ct.local(c.tag) == "body"), None)
+        if body is not None:
+            reader.runs(body, [])
+        parts = list(reader.embeds)
+        # Header and footer parts the sections refer to, each read once.
+        rels = relationships(z, main)
+        seen = set()
+        for ref in root.iter():
+            if ct.local(ref.tag) not in ("headerReference", "footerReference"):
+                continue
+            rid = next((v for k, v in ref.attrib.items() if k.endswith("}id")), "")
+            rel = rels.get(rid)
+            if not rel or rel[0] not in HEADER_TYPES or rel[1] in seen or rel[1] not in z.namelist():
+                continue
+            seen.add(rel[1])
+            hroot, hreader = read_part(z, rel[1], prefixes_of)
+            hreader.runs(hroot, [])
+            parts += hreader.embeds
+        for name in parts:
+            if name in z.namelist() and z.getinfo(name).file_size > 0:
+                pictures.append((name, z.read(name)))
+    return pictures
+
+
+def printed(qmhost, library, path, work):
+    """(length, crc) of every picture the dump prints, with and without a placeable header."""
+    stream = os.path.join(work, "stream.bin")
+    r = subprocess.run([qmhost, "--lib", library, "import", path, "-o", stream], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+    if r.returncode != 0:
+        return None
+    out = subprocess.run([qmhost, "--lib", library, "dump", stream], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL).stdout.decode("utf-8", "replace").split("\n")
+    got = []
+    for line in out:
+        line = line.strip()
+        if not line.startswith("picture: type"):
+            continue
+        fields = line.split(", ")
+        length, crc = int(fields[1].split()[0]), int(fields[2].split()[1], 16)
+        stripped = None
+        if len(fields) >= 5 and fields[3].startswith("behind a placeable header"):
+            stripped = (int(fields[3].split()[-2]), int(fields[4].split()[1], 16))
+        got.append(((length, crc), stripped))
+    return got
+
+
+def main():
+    qmhost, library, corpus = sys.argv[1:4]
+    total = matched = files = 0
+    differences = []
+    with tempfile.TemporaryDirectory() as work:
+        lines = open(os.path.join(corpus, "manifest.tsv"), encoding="utf-8").read().splitlines()
+        head = lines[0].split("\t")
+        for row in lines[1:]:
+            cols = dict(zip(head, row.split("\t")))
+            if cols.get("status") != "ok" or (cols.get("images", "0") == "0" and cols.get("anchors", "0") == "0"):
+                continue
+            rel = os.path.join(cols["source"], cols["path"])
+            try:
+                want = expected(os.path.join(corpus, rel))
+            except Exception:  # a file this reader cannot read is no comparison
+                continue
+            got = printed(qmhost, library, os.path.join(corpus, rel), work)
+            if got is None:
+                differences.append("%s: the import failed" % rel)
+                continue
+            if not want and not got:
+                continue
+            files += 1
+            pool = Counter()
+            for primary, stripped in got:
+                pool[primary] += 1
+            for name, data in want:
+                total += 1
+                key = (len(data), zlib.crc32(data) & 0xFFFFFFFF)
+                if pool[key] > 0:
+                    pool[key] -= 1
+                    matched += 1
+                    continue
+                # A metafile the writer gave a placeable header is the same picture behind it.
+                hit = next((p for p, s in got if s == key and pool[p] > 0), None)
+                if hit:
+                    pool[hit] -= 1
+                    matched += 1
+                else:
+                    differences.append("%s: %s (%d bytes, crc32 0x%08X) not in the dump" % (rel, name, key[0], key[1]))
+            extra = sum(pool.values())
+            if extra:
+                total += extra
+                differences.append("%s: %d picture(s) in the dump that the reader does not list" % (rel, extra))
+    print("pictures: %d of %d match over %d files" % (matched, total, files))
+    for d in differences:
+        print("  " + d)
+    return 1 if differences else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
