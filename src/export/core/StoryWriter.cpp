@@ -11,6 +11,7 @@
 #include "export/core/StoryMarkers.h"
 #include "export/core/StyleNames.h"
 #include "export/core/WNodes.h"
+#include "export/drawing/Objects.h"
 #include "frame/Errors.h"
 #include "hostdoc/FormatExpanders.h"
 #include "hostdoc/HostStyleRecord.h"
@@ -139,7 +140,7 @@ bool CWpxExporter::FlushTextRun(CWpxDomNode* paragraph, std::u16string& text, CW
 }
 
 void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBlockView*>& blocks,
-                              std::uint32_t storySlot, std::uint32_t, std::uint32_t) {
+                              std::uint32_t storySlot, std::uint32_t sectionNumber, std::uint32_t headerFooterSlot) {
   const bool main = m_storyKind == kMainStory && storySlot == 0;
   const bool notesAllowed = m_storyKind == kMainStory || m_storyKind == kNoteStory;
   const bool sections = main && !(m_flags & kNoHostSections);
@@ -164,10 +165,18 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
   m_container = container;
   // A section that ends inside a table breaks after it.
   std::uint32_t pendingBreak = 0;
+  // The object lists of the story.
+  const std::uint32_t objectSlot = m_storyKind == kNoteStory ? exp::kNoteObjects
+                                   : m_storyKind == kHeaderFooterStory ? exp::kHeaderFooterObjects
+                                                                       : exp::kMainObjects;
+  if (m_storyKind == kHeaderFooterStory && sectionNumber >= 1 && sectionNumber <= m_sections.size() &&
+      headerFooterSlot < ExportSectionRecord::kSlots)
+    exp::BeginObjectStory(*this, m_sections[sectionNumber - 1].slots[headerFooterSlot].block);
 
   for (TextBlockView* view : blocks) {
     markers.m_position = offset;
     writeDue(m_container, true);
+    if (m_storyKind == kMainStory) exp::BeginObjectStory(*this, view->Block().data());
     // Fonts of the block's character formats, registered by face.
     const auto formats = view->Records(BlockSection::kCharFormats);
     const auto extensions = view->Records(BlockSection::kCharFormatExt);
@@ -217,6 +226,7 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
       }
       markers.m_position = offset + first - 1;
       writeDue(para, false);
+      exp::WriteAnchoredObjects(*this, para, objectSlot, offset + last);
       CWpxDomNode* flushed = nullptr;
       auto flush = [&] { FlushTextRun(para, text, &flushed); };
       // A break or hyphen goes into the run a flush made, or into a new one.
@@ -270,6 +280,10 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
           case 0x001E:
           case 0x001F: Add(breakRun(), kEl_softHyphen); break;
           case blk::kAnchorFirst: break;
+          case blk::kInlineObject:
+            flush();
+            exp::WriteObjectRun(*this, para, objectSlot, false);
+            break;
           case blk::kNoteReference: {
             if (!notesAllowed) break;
             flush();
