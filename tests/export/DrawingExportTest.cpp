@@ -10,8 +10,12 @@
 #include "export/core/CWpxExporter.h"
 #include "export/drawing/MediaParts.h"
 #include "export/drawing/ObjectRecord.h"
+#include "export/drawing/Objects.h"
 #include "export/drawing/ZOrder.h"
+#include "export/drawing/VmlWriter.h"
 #include "hostdoc/Metafiles.h"
+#include "hostdoc/PlaceholderPng.h"
+#include "platform/Crypto.h"
 #include "package/CWpxPackage.h"
 #include "package/generated/PackageTables.h"
 
@@ -516,6 +520,116 @@ TEST(DrawingExport, MarksWithoutRecordsAndRecordsWithoutMarksWriteNothingWrong) 
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(Count(r.Part("word/document.xml"), "<w:drawing>"), 1u);
   }
+}
+
+// An OLE item archive around the storage bytes.
+Bytes OleArchive(const Bytes& storage, const char* className = "CQmobjItem") {
+  Bytes a = Rec(42).U32(0, static_cast<std::uint32_t>(storage.size() + 54)).U16(4, 0xFFFF).U16(8, 10).U32(38,
+                                                                                                  static_cast<std::uint32_t>(storage.size()));
+  for (std::size_t i = 0; i < 10; ++i) a[10 + i] = static_cast<std::uint8_t>(className[i]);
+  a.insert(a.end(), storage.begin(), storage.end());
+  a.insert(a.end(), 16, 0);
+  return a;
+}
+
+TEST(DrawingExport, EveryOleRecordIsJudgedOnItsOwnAndWrittenAsTheProblemBox) {
+  // Valid, short, of another class, valid again: none fails the export, and each is a box.
+  const Bytes storage(64, 0xD0);
+  const StreamSpec s = InlineStream(u"\x01\x01\x01\x01",
+                                    {InlineRecord(32769, OleArchive(storage)), InlineRecord(32769, Bytes(30, 1)),
+                                     InlineRecord(32769, OleArchive(storage, "CQmobjXtem")), InlineRecord(32769, OleArchive(storage))},
+                                    {Extension(0, 1440, 720), Extension(0, 100, 100), Extension(0, 100, 100), Extension(0, 100, 100)});
+  const ExportResult r = ExportToMemory(s.Build());
+  ASSERT_EQ(r.code, 0);
+  const std::string& body = r.Part("word/document.xml");
+  EXPECT_EQ(Count(body, ">Problem with OLE-object</w:t>"), 4u) << body;
+  EXPECT_EQ(Attribute(body, "v:shape", "fillcolor"), "#CCCCCC");
+  EXPECT_EQ(Attribute(body, "v:shape", "stroked"), "f");
+  EXPECT_EQ(Attribute(body, "v:shape", "strokecolor"), "<none>") << "black writes no stroke colour";
+  EXPECT_EQ(Attribute(body, "v:shape", "strokeweight"), "0");
+  EXPECT_EQ(Attribute(body, "v:textbox", "inset"), "5pt,5pt,5pt,5pt");
+  EXPECT_NE(body.find("<w:sz w:val=\"16\""), std::string::npos);
+  // Inline: placed by character and line, not wrapped, anchored to its place.
+  const std::string style = Attribute(body, "v:shape", "style");
+  EXPECT_EQ(style, "width:72pt;height:36pt;mso-position-horizontal-relative:char;mso-position-vertical-relative:line;");
+  EXPECT_EQ(Attribute(body, "w10:wrap", "type"), "none");
+  EXPECT_EQ(Count(body, "<w10:anchorlock"), 4u);
+  for (const auto& [name, part] : r.parts) EXPECT_EQ(name.find("embeddings"), std::string::npos) << name;
+}
+
+TEST(DrawingExport, VmlStyleOfAnAnchoredTextBox) {
+  CWpxExporter exporter;
+  exporter.m_objects = std::make_shared<exp::ObjectState>();
+  exp::ObjectRecord r;
+  r.headerVersion = 1;
+  r.wrapDistance = {0, 0, 0, 0};
+  // 2880 x 1440 with a 20-twip line at (1000, 2000): the line comes off the size, half of it
+  // onto the position.
+  const std::u16string style = exp::BuildVmlStyle(exporter, r, 2860, 1420, 1010, 2010, 1, true);
+  EXPECT_EQ(std::string(style.begin(), style.end()),
+            "width:143pt;height:71pt;position:absolute;margin-left:50.5pt;margin-top:100.5pt;z-index:1;"
+            "mso-wrap-distance-right:0;mso-wrap-distance-left:0;");
+  // Text boxes and other shapes count apart; host z-orders replace both counters.
+  r.wrapDistance = {10, 20, 0, 30};
+  r.hostFlags = 0x4;
+  const std::u16string second = exp::BuildVmlStyle(exporter, r, 20, 20, 0, 0, 2, false);
+  EXPECT_EQ(std::string(second.begin(), second.end()),
+            "width:1pt;height:1pt;position:absolute;margin-left:0pt;margin-top:0pt;z-index:1000000;"
+            "mso-position-horizontal:right;mso-wrap-distance-top:12700;mso-wrap-distance-right:0;"
+            "mso-wrap-distance-bottom:19050;mso-wrap-distance-left:6350;mso-position-horizontal-relative:page;"
+            "mso-position-vertical-relative:page;");
+  exporter.m_flags |= exp::kHasHostZOrder;
+  r.relativeHeight = 0x0F0003FF;
+  r.zOrder = -4;
+  const std::u16string behind = exp::BuildVmlStyle(exporter, r, 20, 20, 0, 0, 1, true);
+  EXPECT_NE(std::string(behind.begin(), behind.end()).find("z-index:" + std::to_string(0x0F0003FF - 0x1E000000) + ";"),
+            std::string::npos);
+}
+
+Bytes SignatureExtension(std::uint16_t title, bool withoutPicture) {
+  return Rec(42).U32(12, 1440).U32(16, 720).U16(20, withoutPicture ? 1 : 0).U16(24, title);
+}
+
+TEST(DrawingExport, SignatureLinesCarryTheirFourTextsAndANewId) {
+  static const std::uint8_t kFixed[16] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0,
+                                          0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+  platform::TheCryptoSeams().fixedRandom = kFixed;
+  const StreamSpec s = InlineStream(u"\x01\x01", {InlineRecord(32792, PictureBody(kPng)), InlineRecord(32792, {})},
+                                    {SignatureExtension(1, false), SignatureExtension(0, true)},
+                                    {u"F0\tF1\tF2\tF3\tF4"});
+  const ExportResult r = ExportToMemory(s.Build());
+  platform::TheCryptoSeams().fixedRandom = nullptr;
+  ASSERT_EQ(r.code, 0);
+  const std::string& body = r.Part("word/document.xml");
+  const std::size_t first = body.find("<o:signatureline"), second = body.find("<o:signatureline", first + 1);
+  ASSERT_NE(second, std::string::npos) << body;
+  EXPECT_EQ(Attribute(body, "o:signatureline", "o:suggestedsigner", first), "F0");
+  EXPECT_EQ(Attribute(body, "o:signatureline", "o:suggestedsigner2", first), "F1");
+  EXPECT_EQ(Attribute(body, "o:signatureline", "addlxml", first), "F2");
+  EXPECT_EQ(Attribute(body, "o:signatureline", "o:suggestedsigneremail", first), "F3");
+  EXPECT_EQ(Attribute(body, "o:signatureline", "id", first), "{12345678-9ABC-4EF0-9122-334455667788}");
+  EXPECT_EQ(Attribute(body, "o:signatureline", "provid", first), "{00000000-0000-0000-0000-000000000000}");
+  // Without a title all four are empty.
+  for (const char* a : {"o:suggestedsigner", "o:suggestedsigner2", "addlxml", "o:suggestedsigneremail"})
+    EXPECT_EQ(Attribute(body, "o:signatureline", a, second), "") << a;
+  EXPECT_EQ(Count(body, "<v:shapetype"), 1u) << "one shape type per export";
+  EXPECT_EQ(Count(body, "type=\"#_x0000_t75\""), 2u);
+  EXPECT_EQ(Count(body, "<w10:wrap"), 0u) << "inline signature lines are not wrapped";
+  // The picture, and the export's own placeholder for the one stored without it.
+  EXPECT_EQ(r.Part("word/media/image0001.png"), std::string(kPng.begin(), kPng.end()));
+  EXPECT_EQ(r.Part("word/media/image0002.png").size(), kPlaceholderPngSize);
+}
+
+TEST(DrawingExport, TwoExportsWriteDifferentSignatureIds) {
+  const StreamSpec s = InlineStream(u"\x01", {InlineRecord(32792, PictureBody(kPng))}, {SignatureExtension(0, false)});
+  const ExportResult a = ExportToMemory(s.Build()), b = ExportToMemory(s.Build());
+  ASSERT_EQ(a.code, 0);
+  ASSERT_EQ(b.code, 0);
+  const std::string ida = Attribute(a.Part("word/document.xml"), "o:signatureline", "id");
+  const std::string idb = Attribute(b.Part("word/document.xml"), "o:signatureline", "id");
+  EXPECT_EQ(ida.size(), 38u) << ida;
+  EXPECT_NE(ida, idb);
+  EXPECT_EQ(ida[15], '4') << "a version-4 identifier";
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "export/core/CWpxExporter.h"
 #include "export/core/WNodes.h"
 #include "export/drawing/ObjectRecord.h"
+#include "export/drawing/SignatureLine.h"
+#include "export/drawing/VmlWriter.h"
 #include "frame/Errors.h"
 #include "frame/MulDivRound64.h"
 #include "hostdoc/generated/DrawingTables.h"
@@ -238,7 +240,9 @@ namespace {
 bool WriteRecord(CWpxExporter& exporter, CWpxDomNode* parent, ObjectRecord& r) {
   switch (r.recordKind) {
     case ObjectRecord::kDrawing: return WriteDrawingObject(exporter, parent, r);
-    default: return true;  // text boxes, OLE objects and signature lines are not written yet
+    case ObjectRecord::kOle: return WriteVmlOleObject(exporter, parent, r);
+    case ObjectRecord::kSignatureLine: return WriteSignatureLine(exporter, parent, &r);
+    default: return true;  // text boxes are not written yet
   }
 }
 
