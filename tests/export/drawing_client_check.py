@@ -6,8 +6,10 @@ and no draw:object) and the embedded objects (draw:object, draw:object-ole) of c
 styles.xml are counted in each (standard library only).
 
 Usage: python3 tests/export/drawing_client_check.py [--qmhost PATH] [--corpus DIR] [--jobs N]
-Prints one line per file whose counts differ and the match rate; exit 0, or 77 (skip) when
-the corpus or LibreOffice is missing, 2 on a set-up fault. It reports; it does not judge.
+Prints one line per file whose counts differ and the match rate. The counts are reported, not
+judged (the import does not read every kind of object yet); the check fails (exit 1) only when
+a round trip fails or LibreOffice reads a source but not its export. 77 (skip) when the corpus
+or LibreOffice is missing, 2 on a set-up fault.
 """
 import argparse
 import os
@@ -109,17 +111,22 @@ def main():
         office = OdtOffice(args.soffice, work, args.jobs, args.timeout)
         counts, lost, _ = office.convert_all(items, 8, args.jobs)
         same = total = 0
+        unread = []
         for key, name in sorted(names.items(), key=lambda kv: kv[1]):
             before, after = counts.get(key), counts.get(key + "x")
             total += 1
+            if before is not None and after is None:
+                unread.append(name)
             if before is not None and before == after:
                 same += 1
             else:
                 print("%s: source %s, export %s (pictures, objects)" % (name, before, after))
         for name in failed:
             print("%s: the round trip fails" % name)
+        for name in unread:
+            print("%s: LibreOffice does not read the export" % name)
         print("drawing objects as LibreOffice reads them: %d of %d files equal" % (same, total + len(failed)))
-        return 0
+        return 1 if failed or unread else 0
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
