@@ -417,6 +417,16 @@ TEST(DrawingExport, AnchoredPictureHasPositionWrapAndRunningRelativeHeight) {
   EXPECT_GT(second, secondParagraph);
 }
 
+TEST(DrawingExport, AnchorBeyondTheTextStillWritesItsObject) {
+  const StreamSpec s = AnchoredStream(u"one\ntwo", {AnchoredRecord(400, PictureBody(kPng))},
+                                      Cat({::test::ParaRun(1, 1, 4), ::test::ParaRun(1, 5, 8)}));
+  const ExportResult r = ExportToMemory(s.Build());
+  ASSERT_EQ(r.code, 0);
+  const std::string& body = r.Part("word/document.xml");
+  ASSERT_EQ(Count(body, "<wp:anchor"), 1u) << body;
+  EXPECT_GT(body.find("<wp:anchor"), body.find(">two</w:t>")) << "in the last paragraph";
+}
+
 TEST(DrawingExport, HostZOrdersGiveRelativeHeightsAndBehindText) {
   const StreamSpec s = AnchoredStream(u"x", {AnchoredRecord(1, PictureBody(kPng), 5), AnchoredRecord(1, PictureBody(kPng), -3)});
   const ExportResult r = ExportToMemory(s.Build());

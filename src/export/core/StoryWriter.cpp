@@ -350,6 +350,8 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
     offset += view->N() + 1;
   }
   m_container = savedContainer;
+  // Anchors beyond the story's text still keep their objects: in its last paragraph.
+  exp::WriteAnchoredObjects(*this, container->FindLastParagraph(), objectSlot, std::numeric_limits<std::uint32_t>::max());
   m_currentRun = nullptr;
   // What is left (ranges reaching the story's end) follows the last paragraph.
   markers.WriteAll(container);
