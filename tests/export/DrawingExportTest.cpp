@@ -427,6 +427,62 @@ TEST(DrawingExport, AnchorBeyondTheTextStillWritesItsObject) {
   EXPECT_GT(body.find("<wp:anchor"), body.find(">two</w:t>")) << "in the last paragraph";
 }
 
+// A version-2 record of the stream's object table: header, body, then the anchor block with
+// the name and description (anchorBlock false: none).
+Bytes TableRecord(const Bytes& body, std::uint32_t position, const std::u16string& name, const std::u16string& description,
+                  bool anchorBlock = true, std::int32_t zOrder = 0) {
+  Bytes anchor;
+  if (anchorBlock) {
+    anchor = Rec(44).U32(8, name.empty() ? 0 : static_cast<std::uint32_t>(name.size() + 1)).U32(12, static_cast<std::uint32_t>(zOrder))
+                 .U32(18, 1440).U32(22, 720).U32(26, position)
+                 .U16(38, description.empty() ? 0 : static_cast<std::uint16_t>(description.size() + 1));
+    if (!name.empty()) anchor = Cat({anchor, U16Text(name)});
+    if (!description.empty()) anchor = Cat({anchor, U16Text(description)});
+  }
+  Bytes h = Rec(36).U32(0, static_cast<std::uint32_t>(anchor.size())).U16(4, 32768).U16(6, 3).U16(8, 300).U32(10, 400)
+                .U16(18, 100).U32(22, static_cast<std::uint32_t>(body.size() + anchor.size())).U16(26, 100);
+  return Cat({h, body, anchor});
+}
+
+// The stream with an object table behind its blocks.
+Bytes WithObjectTable(const StreamSpec& spec, const std::vector<Bytes>& records) {
+  Bytes out = spec.Build();
+  std::size_t end = spec.firstBlock;
+  for (const Bytes& b : spec.blocks) end += b.size();
+  Bytes table;
+  for (const Bytes& r : records) table.insert(table.end(), r.begin(), r.end());
+  out.insert(out.begin() + static_cast<std::ptrdiff_t>(end), table.begin(), table.end());
+  ::test::Put16(out, 8, static_cast<std::uint16_t>(records.size()));
+  ::test::Put32(out, 10, static_cast<std::uint32_t>(end));
+  return out;
+}
+
+TEST(DrawingExport, ObjectTableRecordsArePlacedOnThePageAtTheirAnchor) {
+  const StreamSpec s = AnchoredStream(u"one\ntwo", {}, Cat({::test::ParaRun(1, 1, 4), ::test::ParaRun(1, 5, 8)}));
+  const ExportResult r = ExportToMemory(WithObjectTable(
+      s, {TableRecord(PictureBody(kPng), 6, u"Floating", u"On the page"), TableRecord(PictureBody(kPng), 1, u"", u"", false)}));
+  ASSERT_EQ(r.code, 0);
+  const std::string& body = r.Part("word/document.xml");
+  ASSERT_EQ(Count(body, "<wp:anchor"), 1u) << "a record without its anchor block is skipped: " << body;
+  EXPECT_GT(body.find("<wp:anchor"), body.find("<w:p>", body.find("<w:p>") + 1)) << "in the paragraph of position 6";
+  EXPECT_EQ(Attribute(body, "wp:positionH", "relativeFrom"), "page");
+  EXPECT_EQ(Attribute(body, "wp:positionV", "relativeFrom"), "page");
+  EXPECT_NE(body.find("<wp:posOffset>190500</wp:posOffset>"), std::string::npos) << "x 300 twips without wrap distances";
+  EXPECT_NE(body.find("<wp:posOffset>254000</wp:posOffset>"), std::string::npos);
+  EXPECT_EQ(Attribute(body, "wp:extent", "cx"), "914400");
+  EXPECT_EQ(Attribute(body, "wp:docPr", "name"), "Floating");
+  EXPECT_EQ(Attribute(body, "wp:docPr", "descr"), "On the page");
+  EXPECT_EQ(Attribute(body, "wp:wrapSquare", "wrapText"), "bothSides");
+}
+
+TEST(DrawingExport, AnchorBlockThatDoesNotHoldItsStringsFailsWithCode2) {
+  const StreamSpec s = AnchoredStream(u"x", {});
+  Bytes record = TableRecord(PictureBody(kPng), 1, u"Name", u"");
+  // The name's last unit is no terminator.
+  ::test::Put16(record, record.size() - 2, u'x');
+  EXPECT_EQ(ExportToMemory(WithObjectTable(s, {record})).code, 2);
+}
+
 TEST(DrawingExport, HostZOrdersGiveRelativeHeightsAndBehindText) {
   const StreamSpec s = AnchoredStream(u"x", {AnchoredRecord(1, PictureBody(kPng), 5), AnchoredRecord(1, PictureBody(kPng), -3)});
   const ExportResult r = ExportToMemory(s.Build());
