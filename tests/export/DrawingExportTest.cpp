@@ -417,6 +417,28 @@ TEST(DrawingExport, AnchoredPictureHasPositionWrapAndRunningRelativeHeight) {
   EXPECT_GT(second, secondParagraph);
 }
 
+TEST(DrawingExport, AnchorsOfALaterBlockCountFromThatBlock) {
+  // Block 1 "aaa"; block 2 "b\ncc" with paragraphs [1, 2] and [3, 5] and an object anchored
+  // at its position 3, the first character of its second paragraph.
+  StreamSpec s;
+  BlockBuilder first(u"aaa");
+  first.Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, 4}}));
+  first.Fixed(S::kParaRuns, 2, Cat({::test::ParaRun(1, 1, 3), ::test::ParaRun(1, 4, 4)}));
+  BlockBuilder second(u"b\ncc");
+  second.Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, 5}}));
+  second.Fixed(S::kParaRuns, 2, Cat({::test::ParaRun(1, 1, 2), ::test::ParaRun(1, 3, 5)}));
+  second.Counted(S::kV1Objects, 1, AnchoredRecord(3, PictureBody(kPng)));
+  s.blocks.push_back(first.Build());
+  s.blocks.push_back(second.Build());
+  s.sections.emplace_back();
+  const ExportResult r = ExportToMemory(s.Build());
+  ASSERT_EQ(r.code, 0);
+  const std::string& body = r.Part("word/document.xml");
+  ASSERT_EQ(Count(body, "<wp:anchor"), 1u) << body;
+  EXPECT_GT(body.find("<wp:anchor"), body.find(">b</w:t>")) << body;
+  EXPECT_LT(body.find("<wp:anchor"), body.find(">cc</w:t>"));
+}
+
 TEST(DrawingExport, AnchorBeyondTheTextStillWritesItsObject) {
   const StreamSpec s = AnchoredStream(u"one\ntwo", {AnchoredRecord(400, PictureBody(kPng))},
                                       Cat({::test::ParaRun(1, 1, 4), ::test::ParaRun(1, 5, 8)}));

@@ -226,7 +226,8 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
       }
       markers.m_position = offset + first - 1;
       writeDue(para, false);
-      exp::WriteAnchoredObjects(*this, para, objectSlot, offset + last);
+      // Anchors count in the view's own measure of the story: the block's position plus its own.
+      exp::WriteAnchoredObjects(*this, para, objectSlot, view->m_charsBefore + last);
       CWpxDomNode* flushed = nullptr;
       auto flush = [&] { FlushTextRun(para, text, &flushed); };
       // A break or hyphen goes into the run a flush made, or into a new one.
