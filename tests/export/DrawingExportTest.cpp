@@ -597,6 +597,31 @@ TEST(DrawingExport, HeaderPictureGoesToTheHeaderPartsRelationships) {
   EXPECT_NE(rels.find("media/image0001.png"), std::string::npos) << rels;
 }
 
+TEST(DrawingExport, HeaderObjectListIsPlacedBelowTheHeaderDistance) {
+  StreamSpec s = OneBlock(u"body");
+  s.sections[0].blocks[1] = BlockBuilder(u"h").Build();
+  const Bytes section = s.sections[0].Build();
+  Bytes stream = s.Build();
+  // The default header's object list stands behind the section's blocks.
+  const std::size_t at = stream.size() - section.size();
+  const Bytes list = Cat({Rec(2).U16(0, 1), TableRecord(PictureBody(kPng), 0, u"HeadPic", u"")});
+  stream.insert(stream.begin() + static_cast<std::ptrdiff_t>(at + 50 + s.sections[0].blocks[1].size()), list.begin(), list.end());
+  ::test::Put32(stream, at, static_cast<std::uint32_t>(section.size() + list.size()));
+  ::test::Put16(stream, at + 8, static_cast<std::uint16_t>(::test::Get16(stream, at + 8) | 0x100));
+  const ExportResult r = ExportToMemory(stream);
+  ASSERT_EQ(r.code, 0);
+  std::string header;
+  for (const auto& [name, part] : r.parts)
+    if (name.find("word/header") == 0) header = part;
+  ASSERT_EQ(Count(header, "<wp:anchor"), 1u) << header;
+  EXPECT_EQ(Attribute(header, "wp:docPr", "name"), "HeadPic");
+  EXPECT_EQ(Attribute(header, "wp:positionH", "relativeFrom"), "page");
+  // x 300 after the left margin of 1800, y 400 below the header distance of 720.
+  EXPECT_NE(header.find("<wp:posOffset>1333500</wp:posOffset>"), std::string::npos) << header;
+  EXPECT_NE(header.find("<wp:posOffset>711200</wp:posOffset>"), std::string::npos);
+  EXPECT_EQ(Count(r.Part("word/document.xml"), "<wp:anchor"), 0u);
+}
+
 TEST(DrawingExport, MarksWithoutRecordsAndRecordsWithoutMarksWriteNothingWrong) {
   // Two marks, one record: the second mark writes nothing; one mark, two records: the
   // second record is left.

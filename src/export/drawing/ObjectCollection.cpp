@@ -288,17 +288,22 @@ void CollectSlotList(CWpxExporter& exporter, const SourceContext& ctx, ObjectLis
   }
 }
 
-// Where a header's or footer's area starts on the page.
-std::int32_t SlotTop(CWpxExporter& exporter, const ExportSectionRecord* geometry, std::uint32_t slot,
-                     std::span<const std::uint8_t> block) {
-  if (geometry == nullptr) return 0;
-  const std::int32_t header = std::max(geometry->headerDistance, 0);
-  const std::int32_t footer = std::max(geometry->footerDistance, 0);
+// Where a header's or footer's area starts on the page: the header's distance from the top,
+// or the page height less the footer's distance and the footer's height. Each slot kind has
+// its own distance in the host's section header (negative ones count as 0).
+std::int32_t SlotTop(CWpxExporter& exporter, const SectionView& host, const ExportSectionRecord* geometry,
+                     std::uint32_t slot, std::span<const std::uint8_t> block) {
+  constexpr std::size_t kHeaderDistance = 14, kFirstHeaderDistance = 16, kFooterDistance = 18, kFirstFooterDistance = 20;
+  auto distance = [&](std::size_t at) { return std::max<std::int32_t>(le::I16(host.header, at), 0); };
   switch (slot) {
     case kEvenHeader:
-    case kDefaultHeader:
-    case kFirstHeader: return header;
-    default: return geometry->pageHeight - footer - exporter.MeasureBlockHeight(block, geometry->textWidth);
+    case kDefaultHeader: return distance(kHeaderDistance);
+    case kFirstHeader: return distance(kFirstHeaderDistance);
+    default: {
+      if (geometry == nullptr) return 0;
+      const std::int32_t footer = distance(slot == kFirstFooter ? kFirstFooterDistance : kFooterDistance);
+      return geometry->pageHeight - footer - exporter.MeasureBlockHeight(block, geometry->textWidth);
+    }
   }
 }
 
@@ -344,7 +349,7 @@ void CollectObjects(CWpxExporter& exporter) {
       if (host.objectCounts[k] != 0) {
         ctx.view = nullptr;
         ctx.xOffset = geometry ? geometry->left : 0;
-        ctx.yOffset = SlotTop(exporter, geometry, k, host.blocks[k]);
+        ctx.yOffset = SlotTop(exporter, host, geometry, k, host.blocks[k]);
         CollectSlotList(exporter, ctx, state.headerFooterAnchored, first, host.objectLists[k], host.objectCounts[k]);
       }
     }
