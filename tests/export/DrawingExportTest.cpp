@@ -670,6 +670,40 @@ TEST(DrawingExport, EveryOleRecordIsJudgedOnItsOwnAndWrittenAsTheProblemBox) {
   for (const auto& [name, part] : r.parts) EXPECT_EQ(name.find("embeddings"), std::string::npos) << name;
 }
 
+TEST(DrawingExport, TextFrameIsATextBoxWithItsOwnStoryAndObjects) {
+  // The frame's own host document: a paragraph with a picture, margins as insets, a 20-twip
+  // double border.
+  StreamSpec inner = InlineStream(u"inside\x01", {InlineRecord(32768, PictureBody(kPng))}, {Extension(0, 100, 100)});
+  inner.sections.clear();
+  inner.doc.m_leftMargin = 100;
+  inner.doc.m_topMargin = 50;
+  inner.doc.m_rightMargin = -5;
+  inner.doc.m_bottomMargin = 0;
+  inner.doc.m_pageColor = 0x00FF0000;
+  inner.doc.m_frameLineWidth = 20;
+  inner.doc.SetTailPresent();
+  inner.doc.m_tail.frameLineColor = 0x000000FF;
+  inner.doc.m_tail.frameLineStyle = 64;
+  const StreamSpec s = InlineStream(u"a\x01", {InlineRecord(32775, inner.Build())}, {Extension(1, 2880, 1440)}, {u"Box"});
+  const ExportResult r = ExportToMemory(s.Build());
+  ASSERT_EQ(r.code, 0);
+  const std::string& body = r.Part("word/document.xml");
+  ASSERT_EQ(Count(body, "<v:textbox"), 1u) << body;
+  EXPECT_EQ(Attribute(body, "v:shape", "id"), "Box");
+  EXPECT_EQ(Attribute(body, "v:textbox", "inset"), "5pt,2.5pt,0pt,0pt");
+  EXPECT_EQ(Attribute(body, "v:shape", "fillcolor"), "#0000FF");
+  EXPECT_EQ(Attribute(body, "v:shape", "strokecolor"), "#FF0000");
+  EXPECT_EQ(Attribute(body, "v:shape", "strokeweight"), std::to_string(60 * 635)) << "a double line is three times as wide";
+  EXPECT_EQ(Attribute(body, "v:stroke", "linestyle"), "thinThin");
+  const std::size_t content = body.find("<w:txbxContent>");
+  ASSERT_NE(content, std::string::npos);
+  EXPECT_GT(body.find(">inside</w:t>"), content);
+  const std::size_t drawing = body.find("<w:drawing>");
+  EXPECT_GT(drawing, content) << "the frame's picture is written inside it";
+  EXPECT_LT(drawing, body.find("</w:txbxContent>"));
+  EXPECT_EQ(r.Part("word/media/image0001.png"), std::string(kPng.begin(), kPng.end()));
+}
+
 TEST(DrawingExport, VmlStyleOfAnAnchoredTextBox) {
   CWpxExporter exporter;
   exporter.m_objects = std::make_shared<exp::ObjectState>();

@@ -176,7 +176,8 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
   for (TextBlockView* view : blocks) {
     markers.m_position = offset;
     writeDue(m_container, true);
-    if (m_storyKind == kMainStory) exp::BeginObjectStory(*this, view->Block().data());
+    if (m_storyKind == kMainStory || m_storyKind == kBodyTextBox || m_storyKind == kHeaderFooterTextBox)
+      exp::BeginObjectStory(*this, view->Block().data());
     // Fonts of the block's character formats, registered by face.
     const auto formats = view->Records(BlockSection::kCharFormats);
     const auto extensions = view->Records(BlockSection::kCharFormatExt);

@@ -237,12 +237,18 @@ bool WriteDrawingObject(CWpxExporter& exporter, CWpxDomNode* parent, ObjectRecor
 namespace {
 
 // One record by its kind; false when its writer failed.
-bool WriteRecord(CWpxExporter& exporter, CWpxDomNode* parent, ObjectRecord& r) {
+bool WriteRecord(CWpxExporter& exporter, CWpxDomNode* parent, ObjectRecord& r, std::uint32_t storySlot) {
   switch (r.recordKind) {
+    case ObjectRecord::kTextBox: {
+      CWpxDomNode* box = WriteVmlTextBox(exporter, parent, &r, r.fillColor, r.lineWidth, r.lineColor, r.doubleLine);
+      if (box == nullptr) return false;
+      WriteTextBoxContent(exporter, box, r, storySlot);
+      return true;
+    }
     case ObjectRecord::kDrawing: return WriteDrawingObject(exporter, parent, r);
     case ObjectRecord::kOle: return WriteVmlOleObject(exporter, parent, r);
     case ObjectRecord::kSignatureLine: return WriteSignatureLine(exporter, parent, &r);
-    default: return true;  // text boxes are not written yet
+    default: return true;
   }
 }
 
@@ -275,7 +281,7 @@ std::int32_t WriteObjectRun(CWpxExporter& exporter, CWpxDomNode* parent, std::ui
   // An inline mark takes only its own block's records; so do a header's or footer's anchors.
   if (r.source != s.storySource && (storySlot == kHeaderFooterObjects || !anchored)) return 0;
   ++*c.read;
-  if (!WriteRecord(exporter, parent, r)) ThrowInternalError();
+  if (!WriteRecord(exporter, parent, r, storySlot)) ThrowInternalError();
   return 1;
 }
 

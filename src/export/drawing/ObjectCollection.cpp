@@ -14,6 +14,8 @@
 #include "export/drawing/ZOrder.h"
 #include "frame/Errors.h"
 #include "hostdoc/BookmarkNames.h"
+#include "hostdoc/CDocData.h"
+#include "hostdoc/HostStream.h"
 #include "hostdoc/HostObjectRecord.h"
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/ObjectInfo.h"
@@ -57,6 +59,9 @@ std::span<const std::uint8_t> OleStorage(std::span<const std::uint8_t> body) {
   return body.subspan(o::kOleStorage, storage);
 }
 
+void CollectInline(CWpxExporter& exporter, const SourceContext& ctx, ObjectList& list);
+void ReadTextFrame(CWpxExporter& exporter, ObjectRecord& r, std::span<const std::uint8_t> body);
+
 // Kind-specific part of a record: its record kind, control data and parts.
 void FinishRecord(CWpxExporter& exporter, ObjectRecord& r, std::span<const std::uint8_t> body, const SourceContext& ctx) {
   switch (r.objectKind) {
@@ -96,8 +101,16 @@ void FinishRecord(CWpxExporter& exporter, ObjectRecord& r, std::span<const std::
       if (r.controlKind == 2) r.controlHeader = r.controlData = {};
       return;
     }
+    case kKindTextFrame:
+      // A frame inside a note or inside another frame is not written.
+      if (ctx.storyKind == CWpxExporter::kNoteStory || ctx.nested) {
+        r.recordKind = ObjectRecord::kNotWritten;
+        return;
+      }
+      r.recordKind = ObjectRecord::kTextBox;
+      ReadTextFrame(exporter, r, body);
+      return;
     default:
-      // Text frames and every kind the export does not write.
       r.recordKind = ObjectRecord::kNotWritten;
       return;
   }
@@ -169,10 +182,48 @@ void CollectInline(CWpxExporter& exporter, const SourceContext& ctx, ObjectList&
     r->source = ctx.source;
     NameRecord(exporter, *r, BlockString(ctx, r->nameString), BlockString(ctx, r->titleString),
                BlockString(ctx, r->descriptionString));
-    if (r->objectKind == kKindTextFrame || r->objectKind == kKindPageFrame) r->recordKind = ObjectRecord::kNotWritten;
+    if (r->objectKind == kKindPageFrame) r->recordKind = ObjectRecord::kNotWritten;
     else FinishRecord(exporter, *r, body, ctx);
     File(list, 0, 0, std::move(r));
   }
+}
+
+// A text frame: its nested stream, whose blocks' inline objects become the frame's children,
+// and its document record's insets, fill and line. A nested stream or record that does not
+// hold together fails the export with code 9.
+void ReadTextFrame(CWpxExporter& exporter, ObjectRecord& r, std::span<const std::uint8_t> body) {
+  r.nested = std::span<std::uint8_t>(const_cast<std::uint8_t*>(body.data()), body.size());
+  HostStreamView view;
+  try {
+    ReadHostStream(r.nested, &view, TextBlockView::kCollectStrings);
+  } catch (const exception& e) {
+    if (e.Code() == kOutOfMemory) throw;
+    ThrowInternalError();
+  }
+  DocRecordView record;
+  if (view.docRecord.size() < 48 || !ValidateDocumentRecord(view.docRecord, &record)) ThrowInternalError();
+  const auto doc = view.docRecord;
+  for (std::size_t i = 0; i < 4; ++i) r.insets[i] = std::max<std::int16_t>(le::I16(doc, 12 + 2 * i), 0);
+  r.fillColor = le::U32(doc, 20);
+  r.lineWidth = le::U16(doc, 34);
+  if (record.tail.size() >= 6) {
+    r.lineColor = le::U32(record.tail, 0);
+    if (le::U16(record.tail, 4) == 64) {
+      r.doubleLine = true;
+      r.lineWidth *= 3;
+    }
+  }
+  r.children = std::make_shared<ObjectState>();
+  for (const auto& v : view.blocks.Views()) {
+    SourceContext ctx;
+    ctx.view = v.get();
+    ctx.source = v->Block().data();
+    ctx.storyKind = CWpxExporter::kBodyTextBox;
+    ctx.nested = true;
+    CollectInline(exporter, ctx, r.children->mainInline);
+  }
+  for (std::size_t i = r.children->mainInline.size(); i-- > 0;)
+    r.children->mainInlineAt[r.children->mainInline[i]->source] = i;
 }
 
 // The version-1 records of a block's second object section.
@@ -221,7 +272,7 @@ void CollectBlockAnchored(CWpxExporter& exporter, const SourceContext& ctx, Obje
     r->source = ctx.source;
     NameRecord(exporter, *r, BlockString(ctx, r->nameString), BlockString(ctx, r->titleString),
                BlockString(ctx, r->descriptionString));
-    if (r->objectKind == kKindTextFrame || r->objectKind == kKindPageFrame) r->recordKind = ObjectRecord::kNotWritten;
+    if (r->objectKind == kKindPageFrame) r->recordKind = ObjectRecord::kNotWritten;
     else FinishRecord(exporter, *r, body, ctx);
     File(list, first, 1, std::move(r));
   }
@@ -269,8 +320,7 @@ void CollectTableRecord(CWpxExporter& exporter, const SourceContext& ctx, Object
   r->source = ctx.source;
   NameRecord(exporter, *r, name, title, description);
   const auto body = record.subspan(o::kV2HeaderSize, info.bodySize);
-  if (r->objectKind == kKindTextFrame) r->recordKind = ObjectRecord::kNotWritten;
-  else FinishRecord(exporter, *r, body, ctx);
+  FinishRecord(exporter, *r, body, ctx);
   File(list, first, 2, std::move(r));
 }
 
@@ -402,6 +452,8 @@ void BeginObjectStory(CWpxExporter& exporter, const std::uint8_t* source) {
   };
   switch (exporter.m_storyKind) {
     case CWpxExporter::kMainStory:
+    case CWpxExporter::kBodyTextBox:
+    case CWpxExporter::kHeaderFooterTextBox:
       state.mainInlineRead = firstOf(state.mainInlineAt, state.mainInlineRead);
       break;
     case CWpxExporter::kNoteStory:

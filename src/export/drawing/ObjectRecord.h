@@ -28,6 +28,8 @@ public:
   }
 };
 
+struct ObjectState;
+
 struct ObjectRecord {
   // Record kinds.
   static constexpr std::int32_t kNotWritten = -1;
@@ -85,6 +87,16 @@ struct ObjectRecord {
   // OLE objects.
   CWpxUri oleImage, oleObject;
   std::u16string progId;
+
+  // Text frames: the frame's own host document stream, the objects inside it, and what its
+  // document record gives the box (insets in twips, fill and line).
+  std::span<std::uint8_t> nested;
+  std::shared_ptr<ObjectState> children;
+  std::array<std::int32_t, 4> insets{144, 72, 144, 72};
+  std::uint32_t fillColor = 0x40000000;
+  std::int32_t lineWidth = 0;
+  std::uint32_t lineColor = 0;
+  bool doubleLine = false;
 };
 
 using ObjectList = std::vector<std::unique_ptr<ObjectRecord>>;

@@ -7,6 +7,7 @@
 #include "export/core/WNodes.h"
 #include "export/drawing/ObjectRecord.h"
 #include "export/drawing/Objects.h"
+#include "frame/Errors.h"
 #include "frame/MulDivRound64.h"
 #include "frame/NumberFormatting.h"
 #include "ooxml/CWpxDomTree.h"
@@ -161,6 +162,27 @@ void WriteOleProblemBox(CWpxExporter& exporter, CWpxDomNode* parent, const Objec
   wnode::Set(wnode::Add(wnode::Add(run, kEl_rPr), kEl_sz), kAttr_val, u"16");
   CWpxDomNode* t = wnode::Add(run, kEl_t);
   if (t && t->Element()) t->Element()->appendChild(Parsers::Document::createTextNode(message));
+}
+
+void WriteTextBoxContent(CWpxExporter& exporter, CWpxDomNode* textbox, const ObjectRecord& record, std::uint32_t slot) {
+  if (textbox == nullptr) ThrowInternalError();
+  std::u16string inset;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (i) inset += u',';
+    inset += Points(record.insets[i]);
+  }
+  Attr(textbox, kAttr_inset, inset);
+  CWpxDomNode* content = wnode::Add(textbox, kEl_txbxContent);
+  if (content == nullptr) ThrowInternalError();
+  // The frame's own story, written by an exporter of its own over the frame's stream; the
+  // objects inside it come from the frame's child lists.
+  CWpxExporter nested(&exporter, record.nested, slot == kHeaderFooterObjects ? 1 : 0);
+  nested.m_package = exporter.m_package;
+  nested.m_documentPart = exporter.m_documentPart;
+  nested.m_tree = exporter.m_tree;
+  nested.ReadHostDocument();
+  nested.m_objects = record.children;
+  nested.WriteDocumentBody(content, slot == kHeaderFooterObjects ? 1 : 0);
 }
 
 bool WriteVmlOleObject(CWpxExporter& exporter, CWpxDomNode* parent, const ObjectRecord& record) {

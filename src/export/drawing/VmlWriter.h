@@ -22,6 +22,9 @@ std::u16string BuildVmlStyle(CWpxExporter& exporter, const ObjectRecord& record,
 // markers; the line width is in twips.
 CWpxDomNode* WriteVmlTextBox(CWpxExporter& exporter, CWpxDomNode* parent, const ObjectRecord* record,
                              std::uint32_t fillColor, std::int32_t lineWidth, std::uint32_t lineColor, bool doubleLine);
+// The text frame's insets on the v:textbox, then its story in a w:txbxContent, written by a
+// nested exporter over the frame's own host document; fails by exception.
+void WriteTextBoxContent(CWpxExporter& exporter, CWpxDomNode* textbox, const ObjectRecord& record, std::uint32_t slot);
 // A grey box with the message in 8-point text.
 void WriteOleProblemBox(CWpxExporter& exporter, CWpxDomNode* parent, const ObjectRecord& record,
                         const std::u16string& message);
