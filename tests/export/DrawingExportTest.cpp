@@ -704,6 +704,31 @@ TEST(DrawingExport, TextFrameIsATextBoxWithItsOwnStoryAndObjects) {
   EXPECT_EQ(r.Part("word/media/image0001.png"), std::string(kPng.begin(), kPng.end()));
 }
 
+TEST(DrawingExport, InsideATextFrameADrawingIsItsPictureAndAFrameIsNotWritten) {
+  const Bytes data = {'<', 'd', '/', '>'};
+  const Bytes control = Cat({Rec(16).U32(0, 100).U32(4, 16).U32(8, static_cast<std::uint32_t>(data.size())), data});
+  StreamSpec innermost = OneBlock(u"deepest");
+  innermost.sections.clear();
+  StreamSpec inner = InlineStream(u"\x01\x01", {InlineRecord(32785, Cat({control, PictureBody(kPng)})), InlineRecord(32775, innermost.Build())},
+                                  {Extension(0, 100, 100), Extension(0, 100, 100)});
+  inner.sections.clear();
+  const StreamSpec s = InlineStream(u"\x01", {InlineRecord(32775, inner.Build())}, {Extension(0, 2880, 1440)});
+  const ExportResult r = ExportToMemory(s.Build());
+  ASSERT_EQ(r.code, 0);
+  const std::string& body = r.Part("word/document.xml");
+  EXPECT_EQ(Count(body, "<v:textbox"), 1u) << "the frame inside the frame is not written: " << body;
+  EXPECT_EQ(body.find("deepest"), std::string::npos);
+  EXPECT_EQ(Count(body, "<w:drawing>"), 1u);
+  EXPECT_EQ(Count(body, "NetPanel"), 0u);
+}
+
+TEST(DrawingExport, TextFrameWhoseStreamDoesNotHoldTogetherFailsWithCode9) {
+  for (const Bytes& nested : {Bytes(10, 0), Bytes(Rec(14).U16(0, 1800).U16(2, 1).U32(4, 14).bytes())}) {
+    const StreamSpec s = InlineStream(u"\x01", {InlineRecord(32775, nested)}, {Extension(0, 100, 100)});
+    EXPECT_EQ(ExportToMemory(s.Build()).code, 9) << nested.size();
+  }
+}
+
 TEST(DrawingExport, VmlStyleOfAnAnchoredTextBox) {
   CWpxExporter exporter;
   exporter.m_objects = std::make_shared<exp::ObjectState>();
