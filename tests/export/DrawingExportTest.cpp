@@ -729,6 +729,35 @@ TEST(DrawingExport, TextFrameWhoseStreamDoesNotHoldTogetherFailsWithCode9) {
   }
 }
 
+TEST(DrawingExport, PageFrameIsWrittenInTheFirstParagraphFittedToThePage) {
+  StreamSpec inner = OneBlock(u"framed");
+  inner.sections.clear();
+  inner.doc.m_frameLineWidth = 10;
+  // A kind-32776 record of the object table beyond the page, as wide as the page.
+  Bytes record = TableRecord(inner.Build(), 1, u"", u"");
+  ::test::Put16(record, 4, 32776);
+  ::test::Put16(record, 8, 30000);                        // x beyond the page width
+  ::test::Put32(record, 10, 40000);                       // y beyond the page height
+  const std::size_t anchor = record.size() - 44;
+  ::test::Put32(record, anchor + 18, 20000);              // width
+  ::test::Put32(record, anchor + 22, 720);                // height
+  const StreamSpec s = AnchoredStream(u"one\ntwo", {}, Cat({::test::ParaRun(1, 1, 4), ::test::ParaRun(1, 5, 8)}));
+  const ExportResult r = ExportToMemory(WithObjectTable(s, {record}));
+  ASSERT_EQ(r.code, 0);
+  const std::string& body = r.Part("word/document.xml");
+  ASSERT_EQ(Count(body, "<v:textbox"), 1u) << body;
+  EXPECT_EQ(Attribute(body, "v:shape", "id"), "_qm_ignore");
+  EXPECT_LT(body.find("<v:textbox"), body.find(">one</w:t>")) << "in the first paragraph";
+  EXPECT_GT(body.find(">framed</w:t>"), body.find("<w:txbxContent>"));
+  EXPECT_EQ(Attribute(body, "o:lock", "selection"), "t");
+  // Page 12240 x 15840 with margins 1800 and 1440: x at the left margin, y at 567, the width
+  // held to the text width; then the line of 10 shifts by 5 and shrinks by 5, and the box
+  // takes the line off once more.
+  const std::string style = Attribute(body, "v:shape", "style");
+  EXPECT_EQ(style.rfind("width:431.25pt;height:35.25pt;position:absolute;margin-left:90.5pt;margin-top:28.85pt;", 0), 0u) << style;
+  EXPECT_NE(style.find("mso-position-horizontal-relative:page;mso-position-vertical-relative:page;"), std::string::npos);
+}
+
 TEST(DrawingExport, VmlStyleOfAnAnchoredTextBox) {
   CWpxExporter exporter;
   exporter.m_objects = std::make_shared<exp::ObjectState>();

@@ -229,6 +229,7 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
       writeDue(para, false);
       // Anchors count in the view's own measure of the story: the block's position plus its own.
       exp::WriteAnchoredObjects(*this, para, objectSlot, view->m_charsBefore + last);
+      if (main && m_parent == nullptr) exp::WritePageFrame(*this, para);
       CWpxDomNode* flushed = nullptr;
       auto flush = [&] { FlushTextRun(para, text, &flushed); };
       // A break or hyphen goes into the run a flush made, or into a new one.

@@ -285,6 +285,15 @@ std::int32_t WriteObjectRun(CWpxExporter& exporter, CWpxDomNode* parent, std::ui
   return 1;
 }
 
+void WritePageFrame(CWpxExporter& exporter, CWpxDomNode* paragraph) {
+  if (paragraph == nullptr || !exporter.m_objects || !exporter.m_objects->pageFrame) return;
+  const std::unique_ptr<ObjectRecord> frame = std::move(exporter.m_objects->pageFrame);
+  CWpxDomNode* box = WriteVmlTextBox(exporter, paragraph, frame.get(), exporter.m_pageColor, frame->lineWidth, frame->lineColor,
+                                     frame->doubleLine);
+  if (box == nullptr) ThrowInternalError();
+  WriteTextBoxContent(exporter, box, *frame, kMainObjects);
+}
+
 void WriteAnchoredObjects(CWpxExporter& exporter, CWpxDomNode* paragraph, std::uint32_t storySlot, std::uint32_t last) {
   if (paragraph == nullptr || !exporter.m_objects) return;
   const ListCursor c = Cursor(exporter, storySlot, true);

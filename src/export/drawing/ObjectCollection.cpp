@@ -5,6 +5,7 @@
 #include "export/drawing/Objects.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <map>
 
@@ -60,7 +61,7 @@ std::span<const std::uint8_t> OleStorage(std::span<const std::uint8_t> body) {
 }
 
 void CollectInline(CWpxExporter& exporter, const SourceContext& ctx, ObjectList& list);
-void ReadTextFrame(CWpxExporter& exporter, ObjectRecord& r, std::span<const std::uint8_t> body);
+bool ReadTextFrame(CWpxExporter& exporter, ObjectRecord& r, std::span<const std::uint8_t> body);
 
 // Kind-specific part of a record: its record kind, control data and parts.
 void FinishRecord(CWpxExporter& exporter, ObjectRecord& r, std::span<const std::uint8_t> body, const SourceContext& ctx) {
@@ -108,7 +109,7 @@ void FinishRecord(CWpxExporter& exporter, ObjectRecord& r, std::span<const std::
         return;
       }
       r.recordKind = ObjectRecord::kTextBox;
-      ReadTextFrame(exporter, r, body);
+      if (!ReadTextFrame(exporter, r, body)) ThrowInternalError();
       return;
     default:
       r.recordKind = ObjectRecord::kNotWritten;
@@ -189,19 +190,19 @@ void CollectInline(CWpxExporter& exporter, const SourceContext& ctx, ObjectList&
 }
 
 // A text frame: its nested stream, whose blocks' inline objects become the frame's children,
-// and its document record's insets, fill and line. A nested stream or record that does not
-// hold together fails the export with code 9.
-void ReadTextFrame(CWpxExporter& exporter, ObjectRecord& r, std::span<const std::uint8_t> body) {
+// and its document record's insets, fill and line. False for a nested stream or record that
+// does not hold together.
+bool ReadTextFrame(CWpxExporter& exporter, ObjectRecord& r, std::span<const std::uint8_t> body) {
   r.nested = std::span<std::uint8_t>(const_cast<std::uint8_t*>(body.data()), body.size());
   HostStreamView view;
   try {
     ReadHostStream(r.nested, &view, TextBlockView::kCollectStrings);
   } catch (const exception& e) {
     if (e.Code() == kOutOfMemory) throw;
-    ThrowInternalError();
+    return false;
   }
   DocRecordView record;
-  if (view.docRecord.size() < 48 || !ValidateDocumentRecord(view.docRecord, &record)) ThrowInternalError();
+  if (view.docRecord.size() < 48 || !ValidateDocumentRecord(view.docRecord, &record)) return false;
   const auto doc = view.docRecord;
   for (std::size_t i = 0; i < 4; ++i) r.insets[i] = std::max<std::int16_t>(le::I16(doc, 12 + 2 * i), 0);
   r.fillColor = le::U32(doc, 20);
@@ -224,6 +225,69 @@ void ReadTextFrame(CWpxExporter& exporter, ObjectRecord& r, std::span<const std:
   }
   for (std::size_t i = r.children->mainInline.size(); i-- > 0;)
     r.children->mainInlineAt[r.children->mainInline[i]->source] = i;
+  return true;
+}
+
+// The document-level text frame: the first record of the object table of its kind whose
+// nested stream has blocks, fitted onto the first section's page.
+void CollectPageFrame(CWpxExporter& exporter, ObjectState& state) {
+  constexpr std::int32_t kTopWhenBeyond = 567;
+  for (const auto& record : exporter.m_view.objects) {
+    if (record.size() < o::kV2HeaderSize || le::U16(record, o::kV2Kind) != kKindPageFrame) continue;
+    ObjectInfo info;
+    std::u16string name, title, description;
+    ParseObjectHeader(&info, record, 1, 0, -kTopWhenBeyond, &name, &title, &description);
+    if (info.bodySize < 15) continue;
+    const auto body = std::span<const std::uint8_t>(record).subspan(o::kV2HeaderSize, info.bodySize);
+    if (le::U16(body, 2) == 0) continue;  // a frame without blocks
+    auto r = std::make_unique<ObjectRecord>();
+    r->objectKind = kKindPageFrame;
+    r->recordKind = ObjectRecord::kTextBox;
+    r->pageFrame = true;
+    r->headerVersion = 1;
+    r->wrap = info.value6;
+    r->x = info.x;
+    r->y = info.y;
+    r->width = static_cast<std::int32_t>(std::min<std::uint32_t>(info.width, 0x7FFFFFFF));
+    r->height = static_cast<std::int32_t>(std::min<std::uint32_t>(info.height, 0x7FFFFFFF));
+    r->scaleX = info.header[0];
+    r->scaleY = info.header[1];
+    r->hostFlags = info.header[2];
+    for (std::size_t k = 0; k < 4; ++k) r->wrapDistance[k] = static_cast<std::int16_t>(info.header[3 + k]);
+    r->transparency = info.trailer16;
+    r->zOrder = static_cast<std::int32_t>(info.trailer12);
+    if (r->zOrder != 0) exporter.m_flags |= kHasHostZOrder;
+    else r->zOrder = 0x7FFFFFFF;
+    r->position = 1;
+    r->descriptionId = description == u"\"\"" ? 0 : StateOf(*exporter.m_root).descriptions.Add(description);
+    // Onto the page of the first section, or the document's.
+    std::int64_t pageWidth = exporter.m_pageWidth, pageHeight = exporter.m_pageHeight;
+    std::int64_t left = exporter.m_left, top = exporter.m_top, right = exporter.m_right, bottom = exporter.m_bottom;
+    if (!exporter.m_sections.empty()) {
+      const ExportSectionRecord& s = exporter.m_sections.front();
+      if (s.pageWidth >= 1) pageWidth = s.pageWidth;
+      if (s.pageHeight >= 1) pageHeight = s.pageHeight;
+      if (s.left >= 0) left = s.left;
+      if (s.top >= 0) top = s.top;
+      if (s.right >= 0) right = s.right;
+      if (s.bottom >= 0) bottom = s.bottom;
+    }
+    if (r->x >= pageWidth) r->x = static_cast<std::int32_t>(left);
+    if (r->y >= pageHeight) r->y = kTopWhenBeyond;
+    r->width = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::min<std::int64_t>(r->width, pageWidth - left - right), 0, 0x7FFFFFFF));
+    r->height = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::min<std::int64_t>(r->height, pageHeight - top - bottom), 0, 0x7FFFFFFF));
+    // A frame whose own document does not hold together could not be written: it is left out.
+    if (!ReadTextFrame(exporter, *r, body)) return;
+    if (r->lineWidth != 0) {
+      const std::int32_t w = r->lineWidth;
+      r->x += w / 2;
+      r->y += w / 2;
+      r->width -= w - w / 2;
+      r->height -= w - w / 2;
+    }
+    state.pageFrame = std::move(r);
+    return;
+  }
 }
 
 // The version-1 records of a block's second object section.
@@ -372,6 +436,7 @@ void InsertObjectSorted(ObjectList& list, std::size_t first, std::unique_ptr<Obj
 void CollectObjects(CWpxExporter& exporter) {
   ObjectState& state = StateOf(exporter);
   StateOf(*exporter.m_root);
+  CollectPageFrame(exporter, state);
   const auto& views = exporter.m_view.blocks.Views();
 
   // Headers and footers, section by section, slot by slot.

@@ -110,6 +110,8 @@ void InsertObjectSorted(ObjectList& list, std::size_t first, std::unique_ptr<Obj
 // exporter the counters and name tables every list shares.
 struct ObjectState {
   ObjectList mainInline, mainAnchored, headerFooterInline, headerFooterAnchored, noteInline;
+  // The document-level text frame, written at the body's first paragraph; null when none.
+  std::unique_ptr<ObjectRecord> pageFrame;
   std::size_t mainInlineRead = 0, mainAnchoredRead = 0, noteInlineRead = 0;
   // The first record of each header's or footer's block in the two lists.
   std::map<const std::uint8_t*, std::size_t> headerFooterInlineAt, headerFooterAnchoredAt;

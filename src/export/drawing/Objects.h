@@ -34,5 +34,8 @@ std::int32_t WriteObjectRun(CWpxExporter& exporter, CWpxDomNode* parent, std::ui
 // position, 0-based), in anchor order, into the paragraph.
 void WriteAnchoredObjects(CWpxExporter& exporter, CWpxDomNode* paragraph, std::uint32_t storySlot, std::uint32_t last);
 
+// The document-level text frame into the body's first paragraph, once; nothing without one.
+void WritePageFrame(CWpxExporter& exporter, CWpxDomNode* paragraph);
+
 }  // namespace exp
 }  // namespace ql

@@ -66,6 +66,7 @@ void AssignRelativeHeights(CWpxExporter& exporter) {
   Group h, m;
   for (const auto& r : exporter.m_objects->headerFooterAnchored) h.push_back(r.get());
   for (const auto& r : exporter.m_objects->mainAnchored) m.push_back(r.get());
+  if (exporter.m_objects->pageFrame) m.push_back(exporter.m_objects->pageFrame.get());
   AssignRelativeHeights(h, m);
 }
 
