@@ -758,6 +758,33 @@ TEST(DrawingExport, PageFrameIsWrittenInTheFirstParagraphFittedToThePage) {
   EXPECT_NE(style.find("mso-position-horizontal-relative:page;mso-position-vertical-relative:page;"), std::string::npos);
 }
 
+TEST(DrawingExport, InANoteAPictureIsWrittenAndATextFrameIsNot) {
+  StreamSpec inner = OneBlock(u"boxed");
+  inner.sections.clear();
+  BlockBuilder note(u"\xFDD1n\x01\x01");
+  note.Fixed(S::kObjects, 2, Cat({InlineRecord(32768, PictureBody(kPng)), InlineRecord(32775, inner.Build())}));
+  note.Fixed(S::kObjectExt, 0, Cat({Extension(0, 100, 100), Extension(0, 100, 100)}));
+  const Bytes data = note.Build();
+  Bytes record(43, 0);
+  ::test::Put32(record, 0, 2);
+  ::test::Put32(record, 4, 3);
+  ::test::Put32(record, 23, static_cast<std::uint32_t>(data.size()));
+  StreamSpec s;
+  s.blocks.push_back(BlockBuilder(u"ab*c")
+                         .Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, 5}}))
+                         .Counted(S::kNoteData, 1, Cat({record, data}))
+                         .Build());
+  s.sections.emplace_back();
+  const ExportResult r = ExportToMemory(s.Build());
+  ASSERT_EQ(r.code, 0);
+  const std::string& notes = r.Part("word/footnotes.xml");
+  EXPECT_EQ(Count(notes, "<w:drawing>"), 1u) << notes;
+  EXPECT_EQ(Count(notes, "<v:textbox"), 0u);
+  EXPECT_EQ(notes.find("boxed"), std::string::npos);
+  EXPECT_NE(r.Part("word/_rels/footnotes.xml.rels").find("media/image0001.png"), std::string::npos);
+  EXPECT_EQ(Count(r.Part("word/document.xml"), "<w:drawing>"), 0u);
+}
+
 TEST(DrawingExport, VmlStyleOfAnAnchoredTextBox) {
   CWpxExporter exporter;
   exporter.m_objects = std::make_shared<exp::ObjectState>();
