@@ -146,8 +146,6 @@ std::vector<std::vector<std::u16string>> TableTexts(Bytes stream) {
   return out;
 }
 
-constexpr char16_t kObjectCharacter = 0x0001;
-
 // The hyperlinks of the body: kind (1 address, 2 bookmark), target and the text of the
 // runs they cover, in mark order.
 std::vector<std::u16string> Links(Bytes stream) {
@@ -172,14 +170,54 @@ std::vector<std::u16string> Links(Bytes stream) {
         for (std::size_t r = 0; r + 20 <= runs.size(); r += 20) {
           const std::size_t first = u16(runs, r + 2), count = u16(runs, r + 4);
           if (u16(runs, r + 12) == u16(marks, at) && first >= 1 && first - 1 + count <= text.size())
-            for (char16_t c : text.substr(first - 1, count))
-              if (c != kObjectCharacter) line += c;
+            line += text.substr(first - 1, count);
         }
-        // The export writes no objects yet: a link over a picture alone has nothing to come
-        // back with, and a picture inside a link's text is left out of the comparison.
+        // A link over a picture alone keeps it as its text: the picture's mark.
         if (line.size() > head) out.push_back(line);
       }
       at += 14 + length;
+    }
+  }
+  return out;
+}
+
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (std::uint8_t b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+// The inline pictures of the body in text order: kind, the picture's type letters, its length
+// and CRC (a linked one: its path length).
+std::vector<std::string> InlinePictures(Bytes stream) {
+  std::vector<std::string> out;
+  HostStreamView view;
+  ReadHostStream(stream, &view);
+  for (const auto& v : view.blocks.Views()) {
+    const auto records = v->Records(BlockSection::kObjects);
+    std::size_t at = 0;
+    for (std::uint32_t i = 0; i < v->Count(4) && records.size() - at >= 20; ++i) {
+      const auto h = records.subspan(at, 20);
+      const std::uint32_t kind = h[0] | h[1] << 8 | h[2] << 16 | std::uint32_t{h[3]} << 24;
+      const std::uint32_t length = h[16] | h[17] << 8 | h[18] << 16 | std::uint32_t{h[19]} << 24;
+      if (length > records.size() - at - 20) break;
+      const auto body = records.subspan(at + 20, length);
+      at += 20 + length;
+      if (kind != 32768 || body.size() < 26) continue;
+      const std::uint32_t partLength = std::min<std::uint32_t>(body[4] | body[5] << 8 | body[6] << 16 | std::uint32_t{body[7]} << 24,
+                                                               static_cast<std::uint32_t>(body.size()));
+      const std::uint32_t path = body[16] | body[17] << 8;
+      std::string line = std::string(reinterpret_cast<const char*>(body.data() + 20), 3).c_str();
+      if (path != 0) {
+        line += " linked " + std::to_string(path);
+      } else if (partLength > 26) {
+        const auto picture = body.subspan(26, partLength - 26);
+        line += " " + std::to_string(picture.size()) + " " + std::to_string(Crc32(picture));
+      }
+      out.push_back(line);
     }
   }
   return out;
@@ -385,7 +423,7 @@ struct CommentFigures {
 // Hyperlinks of the first imports and how many of them the second imports gave back.
 struct LinkTally {
   std::size_t before = 0, after = 0;
-} g_links;
+} g_links, g_pictures;
 // Revision ranges of the first import, and those the second gives back equal.
 LinkTally g_revisions;
 
@@ -426,6 +464,12 @@ void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* fi
       else if (WithoutFinalEmptyParagraph({before[i]}) == WithoutFinalEmptyParagraph({after[i]})) ++figures->sameButFinalEmptyParagraph;
     }
   }
+  // Every inline picture comes back with its bytes.
+  const std::vector<std::string> picturesBefore = InlinePictures(first.stream), picturesAfter = InlinePictures(second.stream);
+  EXPECT_EQ(picturesAfter, picturesBefore) << what << ": inline pictures";
+  g_pictures.before += picturesBefore.size();
+  for (std::size_t i = 0; i < picturesBefore.size() && i < picturesAfter.size(); ++i)
+    if (picturesBefore[i] == picturesAfter[i]) ++g_pictures.after;
   // Every hyperlink comes back with its kind, target and text.
   const std::vector<std::u16string> linksBefore = Links(first.stream);
   std::vector<std::u16string> back = Links(second.stream);
@@ -786,6 +830,9 @@ TEST(RoundTripCorpus, EverySoundFileKeepsItsText) {
             << g_revisions.before << "\n";
   ::testing::Test::RecordProperty("revisions_before", static_cast<int>(g_revisions.before));
   ::testing::Test::RecordProperty("revisions_after", static_cast<int>(g_revisions.after));
+  std::cout << "  inline pictures given back with equal bytes: " << g_pictures.after << " of " << g_pictures.before << "\n";
+  ::testing::Test::RecordProperty("pictures_before", static_cast<int>(g_pictures.before));
+  ::testing::Test::RecordProperty("pictures_after", static_cast<int>(g_pictures.after));
 }
 
 }  // namespace

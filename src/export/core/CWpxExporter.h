@@ -30,6 +30,9 @@
 
 namespace ql {
 
+namespace exp {
+struct ObjectState;
+}  // namespace exp
 class CWpxDomNode;
 class CWpxDomTree;
 class CWpxPackage;
@@ -432,6 +435,9 @@ public:
   static constexpr std::uint32_t kBorderSurroundsHeader = 0x40;
   static constexpr std::uint32_t kBorderNotFooter = 0x80;
   std::uint32_t m_pageBorderOptions = 0;
+
+  // The host's objects, their lists by story and their writing state (export/drawing).
+  std::shared_ptr<exp::ObjectState> m_objects;
 };
 
 }  // namespace ql

@@ -3,6 +3,7 @@
 // their order, and the delivery of the saved package to the host's file or pointer.
 #include "export/core/CWpxExporter.h"
 #include "export/core/DocumentParts.h"
+#include "export/drawing/Objects.h"
 
 #include "frame/Errors.h"
 #include "frame/HostMemory.h"
@@ -157,6 +158,7 @@ void CWpxExporter::Run() {
   WriteExtendedProperties(*this);
   WriteCustomProperties(*this);
   WriteStylesPart();
+  exp::CollectObjects(*this);
   WriteHeadersAndFooters();
   WriteDocumentBody(nullptr, 0);
   WriteFootnotes();

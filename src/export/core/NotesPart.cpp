@@ -2,6 +2,7 @@
 // settings name, then every host note in note order, its own block (or, without data, a
 // block holding only its reference mark) written by the story writer as a note story.
 #include "export/core/CWpxExporter.h"
+#include "export/drawing/Objects.h"
 #include "export/core/DocumentParts.h"
 #include "export/core/StoryRoot.h"
 
@@ -103,6 +104,7 @@ void CWpxExporter::WriteFootnotes() {
     view.m_isLast = true;
     // Reading the block turned its own U+FDD1 into U+FDD0: the mark comes from here.
     m_noteMarkPending = true;
+    exp::BeginObjectStory(*this, m_notes[i].data.data());
     WriteStory(footnote, {&view}, 1, 0, 0);
     m_noteMarkPending = false;
   }

@@ -11,6 +11,7 @@
 #include "export/core/StoryMarkers.h"
 #include "export/core/StyleNames.h"
 #include "export/core/WNodes.h"
+#include "export/drawing/Objects.h"
 #include "frame/Errors.h"
 #include "hostdoc/FormatExpanders.h"
 #include "hostdoc/HostStyleRecord.h"
@@ -139,7 +140,7 @@ bool CWpxExporter::FlushTextRun(CWpxDomNode* paragraph, std::u16string& text, CW
 }
 
 void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBlockView*>& blocks,
-                              std::uint32_t storySlot, std::uint32_t, std::uint32_t) {
+                              std::uint32_t storySlot, std::uint32_t sectionNumber, std::uint32_t headerFooterSlot) {
   const bool main = m_storyKind == kMainStory && storySlot == 0;
   const bool notesAllowed = m_storyKind == kMainStory || m_storyKind == kNoteStory;
   const bool sections = main && !(m_flags & kNoHostSections);
@@ -164,10 +165,19 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
   m_container = container;
   // A section that ends inside a table breaks after it.
   std::uint32_t pendingBreak = 0;
+  // The object lists of the story.
+  const std::uint32_t objectSlot = m_storyKind == kNoteStory ? exp::kNoteObjects
+                                   : m_storyKind == kHeaderFooterStory ? exp::kHeaderFooterObjects
+                                                                       : exp::kMainObjects;
+  if (m_storyKind == kHeaderFooterStory && sectionNumber >= 1 && sectionNumber <= m_sections.size() &&
+      headerFooterSlot < ExportSectionRecord::kSlots)
+    exp::BeginObjectStory(*this, m_sections[sectionNumber - 1].slots[headerFooterSlot].block);
 
   for (TextBlockView* view : blocks) {
     markers.m_position = offset;
     writeDue(m_container, true);
+    if (m_storyKind == kMainStory || m_storyKind == kBodyTextBox || m_storyKind == kHeaderFooterTextBox)
+      exp::BeginObjectStory(*this, view->Block().data());
     // Fonts of the block's character formats, registered by face.
     const auto formats = view->Records(BlockSection::kCharFormats);
     const auto extensions = view->Records(BlockSection::kCharFormatExt);
@@ -217,6 +227,9 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
       }
       markers.m_position = offset + first - 1;
       writeDue(para, false);
+      // Anchors count in the view's own measure of the story: the block's position plus its own.
+      exp::WriteAnchoredObjects(*this, para, objectSlot, view->m_charsBefore + last);
+      if (main && m_parent == nullptr) exp::WritePageFrame(*this, para);
       CWpxDomNode* flushed = nullptr;
       auto flush = [&] { FlushTextRun(para, text, &flushed); };
       // A break or hyphen goes into the run a flush made, or into a new one.
@@ -270,6 +283,10 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
           case 0x001E:
           case 0x001F: Add(breakRun(), kEl_softHyphen); break;
           case blk::kAnchorFirst: break;
+          case blk::kInlineObject:
+            flush();
+            exp::WriteObjectRun(*this, para, objectSlot, false);
+            break;
           case blk::kNoteReference: {
             if (!notesAllowed) break;
             flush();
@@ -343,6 +360,8 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
     offset += view->N() + 1;
   }
   m_container = savedContainer;
+  // Anchors beyond the story's text still keep their objects: in its last paragraph.
+  exp::WriteAnchoredObjects(*this, container->FindLastParagraph(), objectSlot, std::numeric_limits<std::uint32_t>::max());
   m_currentRun = nullptr;
   // What is left (ranges reaching the story's end) follows the last paragraph.
   markers.WriteAll(container);
