@@ -10,8 +10,8 @@ tables the label each shows at its own level, counted with starts, start overrid
 (restart: the part's number; continue: one more than the last shown at that level
 with that label kind). Prints the
 match rate and the files whose paragraph counts differ; exits 1 when a label of a file whose
-paragraphs line up differs, unless the file is in KNOWN with the reason.
-Files whose paragraph counts differ are lined up by paragraph text (letters and digits only,
+paragraphs line up differs, or the characters around a number the host shows, unless the
+file is in KNOWN with the reason. Files whose paragraph counts differ are lined up by paragraph text (letters and digits only,
 a longest-common-subsequence match), and their labels are compared where the texts agree.
 For every numbered label whose level text holds one placeholder, the characters before and
 after it are compared with the host's prefix and suffix texts.
@@ -314,11 +314,13 @@ def strip_spelled(text):
 
 
 def pairs_of(want_texts, got_texts):
-    """Paragraph index pairs (file, host) whose texts line up."""
+    """Paragraph index pairs (file, host) whose texts line up; paragraphs without letters or
+    digits line up with any such paragraph, so they are left out."""
     matcher = difflib.SequenceMatcher(None, want_texts, got_texts, autojunk=False)
     for a, b, n in matcher.get_matching_blocks():
         for k in range(n):
-            yield a + k, b + k
+            if want_texts[a + k]:
+                yield a + k, b + k
 
 
 def main():
@@ -367,7 +369,13 @@ def main():
                     around_total += 1
                     if want_arounds[i] == got_arounds[j]:
                         around_match += 1
-                    elif len(diffs) < 400:
+                    else:
+                        # Where the host shows a number, the characters around it must agree;
+                        # a paragraph without the label is the label comparison's to count.
+                        if got_arounds[j] is not None and \
+                                os.path.relpath(path, corpus).replace(os.sep, "/") not in KNOWN:
+                            unexplained += 1
+                    if want_arounds[i] != got_arounds[j] and len(diffs) < 400:
                         diffs.append("%s: paragraph %d: around the number want %s got %s" %
                                      (path, i + 1, want_arounds[i], got_arounds[j]))
                 if w == g:
