@@ -88,17 +88,20 @@ NamedRange* NamedRangeIndex::ByName(std::vector<NamedRange>& ranges, std::uint32
     Invalidate();
     m_names = true;
   }
-  CatchUp(ranges);
-  const auto it = m_byName.find(name);
-  if (it == m_byName.end()) return nullptr;
-  for (std::uint32_t at = it->second.first; at != kNone; at = m_nextOfName[at]) {
-    NamedRange& range = ranges[at];
-    if (range.name != name) {
-      // The list changed under the index; a fresh index answers.
-      Invalidate();
-      return ByName(ranges, name, flags);
+  // A second pass only over a fresh index, when the list changed under this one.
+  for (int pass = 0; pass < 2; ++pass) {
+    CatchUp(ranges);
+    const auto it = m_byName.find(name);
+    if (it == m_byName.end()) return nullptr;
+    bool stale = false;
+    for (std::uint32_t at = it->second.first; at != kNone && !stale; at = m_nextOfName[at]) {
+      NamedRange& range = ranges[at];
+      stale = range.name != name;
+      if (!stale && (range.flags & flags) == flags) return &range;
     }
-    if ((range.flags & flags) == flags) return &range;
+    if (!stale) return nullptr;
+    Invalidate();
+    m_names = true;
   }
   return nullptr;
 }
