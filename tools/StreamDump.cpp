@@ -91,6 +91,33 @@ void DumpRevisions(const ql::TextBlockView& v, const ql::TextBlockView& strings,
   }
 }
 
+// Bookmarks: range records (characters start + 1 to end, name) and named positions (the
+// characters before them, flags, name).
+void DumpBookmarks(const ql::TextBlockView& v, const ql::TextBlockView& strings, std::FILE* out) {
+  const auto ranges = v.Records(BlockSection::kBookmarks);
+  for (std::size_t at = 0; at + ql::RangeRecord::kSize <= ranges.size(); at += ql::RangeRecord::kSize)
+    std::fprintf(out, "  bookmark range: characters %u-%u, name \"%s\"\n", ql::le::U32(ranges, at),
+                 ql::le::U32(ranges, at + 4), BlockString(strings, ql::le::U16(ranges, at + 19)).c_str());
+  const auto positions = v.Records(BlockSection::kNamedPositions);
+  for (std::size_t at = 0; at + ql::blk::kNamedPositionSize <= positions.size(); at += ql::blk::kNamedPositionSize)
+    std::fprintf(out, "  named position: after %u, flags 0x%04X, name \"%s\"\n", ql::le::U32(positions, at),
+                 ql::le::U16(positions, at + 6), BlockString(strings, ql::le::U16(positions, at + 14)).c_str());
+}
+
+// The document record's bookmark range records, named from its string list.
+void DumpDocumentBookmarks(std::span<const std::uint8_t> docRecord, std::FILE* out) {
+  ql::DocRecordView doc;
+  if (!ql::ValidateDocumentRecord(docRecord, &doc) || doc.ranges.empty()) return;
+  std::vector<std::u16string> names;
+  ql::ReadStringList(&names, doc.names, doc.nameCount);
+  for (std::size_t at = 0; at + ql::RangeRecord::kSize <= doc.ranges.size(); at += ql::RangeRecord::kSize) {
+    const std::uint16_t id = ql::le::U16(doc.ranges, at + 19);
+    const std::string name = id >= 1 && id <= names.size() ? Readable(names[id - 1u]) : std::string();
+    std::fprintf(out, "  bookmark range: characters %u-%u, kind %u, name \"%s\"\n", ql::le::U32(doc.ranges, at),
+                 ql::le::U32(doc.ranges, at + 4), ql::le::U16(doc.ranges, at + 8), name.c_str());
+  }
+}
+
 // Note references, each with the note's own block behind it when the import put it there.
 void DumpNotes(const ql::TextBlockView& v, std::FILE* out) {
   const ql::BlockSectionInfo& info = v.Section(BlockSection::kNoteData);
@@ -206,6 +233,7 @@ void DumpBlock(const ql::TextBlockView& v, const char* label, std::FILE* out) {
   }
   DumpComments(v, strings, out);
   DumpRevisions(v, strings, out);
+  DumpBookmarks(v, strings, out);
   DumpNotes(v, out);
   DumpBlockObjects(v, strings, out);
 }
@@ -272,6 +300,7 @@ std::uint32_t DumpStream(std::vector<std::uint8_t>& stream, std::FILE* out) {
     }
     std::fprintf(out, "document record: %zu bytes\n", view.docRecord.size());
     DumpStyles(view.docRecord, out);
+    DumpDocumentBookmarks(view.docRecord, out);
     ql::DocRecordView doc;
     if (ql::ValidateDocumentRecord(view.docRecord, &doc) && doc.tail.size() >= 9)
       std::fprintf(out, "  footnotes: start %u, format %u\n", ql::le::U16(doc.tail, 6), doc.tail[8]);

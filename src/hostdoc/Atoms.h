@@ -26,16 +26,20 @@ public:
   std::uint32_t Count() const noexcept { return static_cast<std::uint32_t>(m_strings.size()); }
   std::uint32_t Bytes() const noexcept { return m_bytes; }
   const std::vector<std::u16string>& Strings() const noexcept { return m_strings; }
-  const std::vector<std::uint32_t>& Order() const noexcept { return m_order; }
+  // Positions into Strings(), ascending by code unit. Sorted when asked for after additions:
+  // keeping it sorted at every addition moved half the index each time.
+  const std::vector<std::uint32_t>& Order() const;
 
 private:
-  // Bisection over m_order; returns the id when found, else 0 with *insertAt set.
-  std::uint32_t Search(const std::u16string& s, std::size_t* insertAt) const;
+  // Through the hash slots; the id when found, else 0 with *slot the free slot for s.
+  std::uint32_t Search(const std::u16string& s, std::size_t* slot) const;
 
-  // Declared in this order so that the order index goes first when the table dies.
+  // Declared in this order so that the indexes go first when the table dies.
   std::vector<std::u16string> m_strings;
-  std::vector<std::uint32_t> m_order;  // positions into m_strings, ascending by code unit
-  std::uint32_t m_bytes = 0;           // sum of 2 * length + 2
+  std::vector<std::uint32_t> m_slots;          // open addressing, ids (0 free), a power of two long
+  mutable std::vector<std::uint32_t> m_order;  // valid for the first m_ordered strings only
+  mutable std::size_t m_ordered = 0;
+  std::uint32_t m_bytes = 0;  // sum of 2 * length + 2
 };
 
 // Copies string id (1-based) into *out; id 0 or beyond the table clears *out and gives false.

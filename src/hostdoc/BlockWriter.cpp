@@ -3,6 +3,7 @@
 // can take a block boundary.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "frame/Errors.h"
 #include "hostdoc/CStory.h"
@@ -437,6 +438,26 @@ void CStory::WriteBlocks(std::vector<std::shared_ptr<TBlock>>* blocks) {
     return false;
   };
 
+  // Named ranges in start order leave for the pieces from the front, behind an index, with
+  // their positions lowered once at the end: partitioning and lowering the whole list at
+  // every cut made a story of many bookmarks quadratic. Any other order takes the per-cut move.
+  std::vector<NamedRange> named;
+  std::size_t namedFront = 0;
+  std::uint32_t namedShift = 0;
+  const auto byStart = [](const NamedRange& a, const NamedRange& b) { return a.start < b.start; };
+  if (std::is_sorted(m_namedRanges.begin(), m_namedRanges.end(), byStart)) {
+    named = std::move(m_namedRanges);
+    m_namedRanges.clear();
+    m_namedRangeIndex.Invalidate();
+  }
+  const auto restoreNamed = [&] {
+    if (named.empty()) return;
+    m_namedRanges.assign(std::make_move_iterator(named.begin() + static_cast<std::ptrdiff_t>(namedFront)),
+                         std::make_move_iterator(named.end()));
+    for (NamedRange& r : m_namedRanges) r.start -= namedShift;
+    named.clear();
+  };
+
   bool runsGone = false;
   m_cutting = true;
   while (left() >= kBlockChars + 1) {
@@ -524,6 +545,19 @@ void CStory::WriteBlocks(std::vector<std::shared_ptr<TBlock>>* blocks) {
     MoveSectionRangesToChunk(piece, cut, runsGone, lineBreakCut);
     MoveTablesToChunk(piece, cut);
     MoveObjectsToChunk(piece, cut, runsGone);
+    if (!named.empty()) {
+      // What MoveObjectsToChunk does with the ranges: those starting at or before the bound
+      // go to the piece, the rest come down by the cut (they start at or after it).
+      const std::uint32_t bound = runsGone ? (cut > 1 ? cut - 1 : 0) : cut;
+      const auto end = std::partition_point(named.begin() + static_cast<std::ptrdiff_t>(namedFront), named.end(),
+                                            [&](const NamedRange& r) { return r.start - namedShift <= bound; });
+      for (auto it = named.begin() + static_cast<std::ptrdiff_t>(namedFront); it != end; ++it) {
+        piece.m_namedRanges.push_back(*it);
+        piece.m_namedRanges.back().start -= namedShift;
+      }
+      namedFront = static_cast<std::size_t>(end - named.begin());
+      namedShift += cut;
+    }
     MovePermissionRangesToChunk(piece, cut);
     MoveRevisionRangesToChunk(piece, cut);
     MoveTocFieldRecordsToChunk(piece, cut);
@@ -553,6 +587,7 @@ void CStory::WriteBlocks(std::vector<std::shared_ptr<TBlock>>* blocks) {
   m_text.erase(0, front.text);
   SettleParagraphRuns(front);
   SettleCharRuns(front);
+  restoreNamed();
   m_cutting = false;
   // A piece that took the story's last character run ended the story.
   if (!runsGone) WriteBlock(blocks);

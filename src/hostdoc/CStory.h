@@ -14,6 +14,7 @@
 #include "hostdoc/CRangePermission.h"
 #include "hostdoc/DataItem.h"
 #include "hostdoc/FormatIndex.h"
+#include "hostdoc/NamedRangeIndex.h"
 #include "hostdoc/RangeRecord.h"
 #include "hostdoc/RecordLists.h"
 #include "hostdoc/StoryRecords.h"
@@ -149,6 +150,7 @@ public:
   std::vector<std::shared_ptr<CObject>> m_objects;
   std::vector<std::shared_ptr<CFIShape>> m_frames;
   std::vector<NamedRange> m_namedRanges;
+  NamedRangeIndex m_namedRangeIndex;  // over m_namedRanges: invalidate it after erasing from them
   std::shared_ptr<Atoms> m_bookmarkNames;
   std::shared_ptr<Atoms> m_texts;
   std::vector<RangeRecord> m_rangeRecords;

@@ -22,13 +22,65 @@ bool IsOpenDeletionPair(const RevisionRange& ins, const RevisionRange& del) {
          del.start == ins.start && del.end == ins.end;
 }
 
+// The end pass's insertions into a story's range records that began empty. Records then
+// arrive by start and never cross, so the list stays sorted by start, the ranges still open
+// at a start nest, and a record goes in at the end or before the shorter ones of its start.
+// Kept here is that chain of open ranges, which answers what the walk over the whole list
+// answers; anything outside that shape takes the walk from then on.
+class RangeRecordInserter {
+public:
+  explicit RangeRecordInserter(CStory& story) : m_story(story), m_walk(!story.m_rangeRecords.empty()) {}
+
+  bool Insert(const RangeRecord& record) {
+    std::vector<RangeRecord>& list = m_story.m_rangeRecords;
+    const std::uint32_t a = record.start, b = record.end;
+    if (m_walk || b <= a) {
+      m_walk = true;
+      return m_story.InsertRangeRecord(record);
+    }
+    if (!list.empty() && list.back().start > a) return false;
+    std::size_t shorter = 0;  // records of this start that the new one holds
+    std::size_t top = m_open.size();
+    for (; top > 0; --top) {
+      const Open& o = m_open[top - 1];
+      if (o.start == a) {
+        if (o.end == b) return false;
+        if (o.end < b) ++shorter;
+        continue;
+      }
+      if (o.end <= a) continue;  // ended before this start
+      if (o.end < b) return false;  // crosses
+      break;
+    }
+    const std::size_t at = list.size() - shorter;
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), record);
+    m_story.m_rangeEnd = list.size() == 1 ? b : std::max(m_story.m_rangeEnd, b);
+    // The ranges ended before this start drop out of the chain for good: later starts are
+    // not smaller. Of the same start, the longer ones hold the new one and the shorter ones
+    // lie inside it.
+    std::size_t same = m_open.size();
+    while (same > 0 && m_open[same - 1].start == a) --same;
+    if (same == m_open.size()) {
+      while (!m_open.empty() && m_open.back().end <= a) m_open.pop_back();
+      same = m_open.size();
+    }
+    while (same < m_open.size() && m_open[same].end > b) ++same;
+    m_open.insert(m_open.begin() + static_cast<std::ptrdiff_t>(same), Open{a, b});
+    return true;
+  }
+
+private:
+  struct Open {
+    std::uint32_t start, end;
+  };
+  CStory& m_story;
+  bool m_walk;
+  std::vector<Open> m_open;  // outermost first
+};
+
 }  // namespace
 
-NamedRange* CStory::FindNamedRange(std::uint32_t id) {
-  for (NamedRange& r : m_namedRanges)
-    if (r.id == id) return &r;
-  return nullptr;
-}
+NamedRange* CStory::FindNamedRange(std::uint32_t id) { return m_namedRangeIndex.ById(m_namedRanges, id); }
 
 bool CStory::InsertRangeRecord(const RangeRecord& record) {
   const std::uint32_t a = record.start, b = record.end;
@@ -59,21 +111,22 @@ bool CStory::InsertRangeRecord(const RangeRecord& record) {
 }
 
 void CStory::ConvertBookmarks() {
-  const auto eraseGone = [this](std::size_t i) {
-    std::size_t j = i + 1;
-    while (j < m_namedRanges.size() && (m_namedRanges[j].flags & kGoneFlags)) ++j;
-    m_namedRanges.erase(m_namedRanges.begin() + i, m_namedRanges.begin() + j);
+  m_namedRangeIndex.Invalidate();
+  RangeRecordInserter inserter(*this);
+  // The ranges that stay are moved down over the ones that go, in one pass: erasing each
+  // where it stood moved the rest of the list every time.
+  std::size_t kept = 0;
+  const auto keep = [this, &kept](std::size_t i) {
+    if (kept != i) m_namedRanges[kept] = std::move(m_namedRanges[i]);
+    ++kept;
   };
-  for (std::size_t i = 0; i < m_namedRanges.size();) {
+  for (std::size_t i = 0; i < m_namedRanges.size(); ++i) {
     NamedRange& r = m_namedRanges[i];
     if (r.flags & NamedRange::kOpen) {
       r.end = r.start;
       r.flags = (r.flags & ~NamedRange::kOpen) | NamedRange::kPoint;
     }
-    if (r.flags & kGoneFlags) {
-      eraseGone(i);
-      continue;
-    }
+    if (r.flags & kGoneFlags) continue;
     std::u16string name;
     if (m_importer) AtomById(m_importer->m_bookmarkNames.Strings(), r.name, &name);
     if (r.prefixLength == 0) {
@@ -90,19 +143,16 @@ void CStory::ConvertBookmarks() {
     constexpr std::uint32_t kNotOffered = NamedRange::kReserved | NamedRange::kDropped | NamedRange::kFirstColumn |
                                           NamedRange::kLastColumn | NamedRange::kPoint;
     if (!(r.flags & kNotOffered) && r.name <= 0xFFFF &&
-        InsertRangeRecord(RangeRecord::Bookmark(r.start, r.end, static_cast<std::uint16_t>(r.name)))) {
+        inserter.Insert(RangeRecord::Bookmark(r.start, r.end, static_cast<std::uint16_t>(r.name)))) {
       r.flags |= NamedRange::kDropped;
-      ++i;
+      keep(i);
       continue;
     }
-    if (r.flags & (NamedRange::kReserved | NamedRange::kDropped | NamedRange::kUnusable)) {
-      r.flags |= NamedRange::kDropped;
-      eraseGone(i);
-      continue;
-    }
+    if (r.flags & (NamedRange::kReserved | NamedRange::kDropped | NamedRange::kUnusable)) continue;
     r.end = 0;
-    ++i;
+    keep(i);
   }
+  m_namedRanges.erase(m_namedRanges.begin() + static_cast<std::ptrdiff_t>(kept), m_namedRanges.end());
 }
 
 bool CStory::RenameNamedRange(std::uint32_t name, std::uint32_t newName) {
@@ -111,16 +161,13 @@ bool CStory::RenameNamedRange(std::uint32_t name, std::uint32_t newName) {
   if (!AtomById(m_texts->Strings(), name, &oldText)) return false;
   const std::uint32_t index = m_importer->m_bookmarkNames.Find(oldText);
   if (index == 0) return false;
-  for (NamedRange& r : m_namedRanges) {
-    if (r.name != index) continue;
-    if (!(r.flags & NamedRange::kTocWaiting)) return false;
-    AtomById(m_texts->Strings(), newName, &newText);
-    r.flags2 |= NamedRange::kNamedByReference;
-    r.flags &= ~NamedRange::kTocWaiting;
-    r.name = m_importer->m_bookmarkNames.Add(newText);
-    return true;
-  }
-  return false;
+  NamedRange* r = m_namedRangeIndex.ByName(m_namedRanges, index);
+  if (!r || !(r->flags & NamedRange::kTocWaiting)) return false;
+  AtomById(m_texts->Strings(), newName, &newText);
+  r->flags2 |= NamedRange::kNamedByReference;
+  r->flags &= ~NamedRange::kTocWaiting;
+  m_namedRangeIndex.Rename(m_namedRanges, *r, m_importer->m_bookmarkNames.Add(newText));
+  return true;
 }
 
 void CStory::ResolveNameRefs() {

@@ -302,6 +302,8 @@ void CStory::MoveObjectsToChunk(CStory& chunk, std::uint32_t p, bool storyRunsGo
   for (auto& f : m_frames) CFIShape::SetAnchorPosition(f.get(), f->anchorCharPos - p);
   const std::uint32_t bound = storyRunsGone ? Down(p, 1) : p;
   splitAt(m_namedRanges, chunk.m_namedRanges, [bound](const NamedRange& r) { return r.start <= bound; });
+  m_namedRangeIndex.Invalidate();
+  chunk.m_namedRangeIndex.Invalidate();
   for (auto& r : m_namedRanges) r.start = Down(r.start, p);
   if (m_cutting) {
     m_objects.shrink_to_fit();

@@ -237,6 +237,7 @@ void CStory::DeleteRange(std::uint32_t first, std::uint32_t last, std::uint8_t o
     if (f->anchorCharPos > last) CFIShape::SetAnchorPosition(f.get(), f->anchorCharPos - count);
 
   // 7. Named ranges.
+  m_namedRangeIndex.Invalidate();
   std::erase_if(m_namedRanges, [&](NamedRange& r) {
     const bool gone = r.flags & (NamedRange::kReserved | NamedRange::kDropped);
     if (r.end == 0) {
@@ -557,6 +558,7 @@ void CStory::Truncate() {
   for (auto& p : m_permissions) p->m_end = std::min(p->m_end, cut);
   fromStart(m_revisions, [](const RevisionRange& r) { return r.start; });
   for (auto& r : m_revisions) r.end = std::min(r.end, cut);
+  m_namedRangeIndex.Invalidate();
   m_namedRanges.erase(std::find_if(m_namedRanges.begin(), m_namedRanges.end(),
                                    [cut](const NamedRange& r) { return r.start > cut; }),
                       m_namedRanges.end());

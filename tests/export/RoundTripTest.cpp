@@ -12,7 +12,9 @@
 #include <set>
 
 #include "ExportFixture.h"
+#include "hostdoc/CDocData.h"
 #include "hostdoc/HostStream.h"
+#include "hostdoc/RangeRecord.h"
 #include "import/core/ImportEntry.h"
 #include "support/CorpusManifest.h"
 #include "support/ZipWriter.h"
@@ -407,6 +409,45 @@ std::vector<std::u16string> Footnotes(Bytes stream) {
   return out;
 }
 
+// The bookmark names the host holds, sorted and each once: the named positions and range
+// records of the body's blocks and the document record's range records. The host may hold a
+// name twice (two bookmark ids of one name); a package holds each name once, so the export
+// writes it once.
+std::vector<std::u16string> BookmarkNames(Bytes stream) {
+  std::vector<std::u16string> out;
+  HostStreamView view;
+  ReadHostStream(stream, &view);
+  for (const auto& v : view.blocks.Views()) {
+    std::vector<std::uint8_t> copy(v->Block().begin(), v->Block().end());
+    TextBlockView b;
+    b.Parse(copy, TextBlockView::kCollectStrings);
+    const auto positions = b.Records(BlockSection::kNamedPositions);
+    for (std::size_t at = 0; at + 32 <= positions.size(); at += 32) {
+      std::u16string name;
+      b.GetString(::test::Get16(Bytes(positions.begin() + at, positions.begin() + at + 32), 14), &name);
+      out.push_back(name);
+    }
+    const auto ranges = b.Records(BlockSection::kBookmarks);
+    for (std::size_t at = 0; at + RangeRecord::kSize <= ranges.size(); at += RangeRecord::kSize) {
+      std::u16string name;
+      b.GetString(RangeRecord::Read(ranges.subspan(at, RangeRecord::kSize)).nameId, &name);
+      out.push_back(name);
+    }
+  }
+  DocRecordView doc;
+  if (ValidateDocumentRecord(view.docRecord, &doc) && !doc.ranges.empty()) {
+    std::vector<std::u16string> names;
+    ReadStringList(&names, doc.names, doc.nameCount);
+    for (std::size_t at = 0; at + RangeRecord::kSize <= doc.ranges.size(); at += RangeRecord::kSize) {
+      const std::uint16_t id = RangeRecord::Read(doc.ranges.subspan(at, RangeRecord::kSize)).nameId;
+      out.push_back(id >= 1 && id <= names.size() ? names[id - 1u] : std::u16string());
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 // The comment parts write no empty paragraph for a final line break, so a comment whose last
 // paragraph is empty comes back without it; an empty comment keeps its one paragraph.
 std::vector<std::u16string> WithoutFinalEmptyParagraph(std::vector<std::u16string> comments) {
@@ -418,6 +459,7 @@ std::vector<std::u16string> WithoutFinalEmptyParagraph(std::vector<std::u16strin
 struct CommentFigures {
   std::size_t files = 0, comments = 0, same = 0, sameButFinalEmptyParagraph = 0;
   std::size_t noteFiles = 0, notes = 0, sameNotes = 0;
+  std::size_t bookmarkFiles = 0, bookmarks = 0, sameBookmarks = 0;
 };
 
 // Hyperlinks of the first imports and how many of them the second imports gave back.
@@ -470,6 +512,16 @@ void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* fi
   g_pictures.before += picturesBefore.size();
   for (std::size_t i = 0; i < picturesBefore.size() && i < picturesAfter.size(); ++i)
     if (picturesBefore[i] == picturesAfter[i]) ++g_pictures.after;
+  // Every bookmark comes back under its name.
+  const std::vector<std::u16string> namesBefore = BookmarkNames(first.stream), namesAfter = BookmarkNames(second.stream);
+  EXPECT_EQ(namesAfter, namesBefore) << what << ": bookmark names";
+  if (figures != nullptr && !namesBefore.empty()) {
+    ++figures->bookmarkFiles;
+    figures->bookmarks += namesBefore.size();
+    std::vector<std::u16string> kept;
+    std::set_intersection(namesBefore.begin(), namesBefore.end(), namesAfter.begin(), namesAfter.end(), std::back_inserter(kept));
+    figures->sameBookmarks += kept.size();
+  }
   // Every hyperlink comes back with its kind, target and text.
   const std::vector<std::u16string> linksBefore = Links(first.stream);
   std::vector<std::u16string> back = Links(second.stream);
@@ -792,6 +844,45 @@ TEST(RoundTrip, HyperlinksAreWrittenAsFields) {
   EXPECT_EQ(e.second.Part("word/document.xml"), body) << "a second round gives the same body";
 }
 
+// Bookmarks nested, next to each other, as points, in a table cell, with a generated prefix
+// and under a table of contents keep their names as named positions (the default) and as
+// range records (the host option).
+TEST(RoundTrip, BookmarksKeepTheirNames) {
+  const std::string cell = "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>";
+  const Bytes docx = Docx(
+      "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> TOC \\o \"1-3\" \\h "
+      "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r></w:p>"
+      "<w:p><w:hyperlink w:anchor=\"_Toc100\"><w:r><w:t>Heading</w:t></w:r></w:hyperlink></w:p>"
+      "<w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"
+      "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"_Toc100\"/><w:r><w:t>Heading</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>"
+      "<w:p><w:bookmarkStart w:id=\"2\" w:name=\"outer\"/><w:r><w:t xml:space=\"preserve\">one </w:t></w:r>"
+      "<w:bookmarkStart w:id=\"3\" w:name=\"inner\"/><w:r><w:t>two</w:t></w:r><w:bookmarkEnd w:id=\"3\"/>"
+      "<w:bookmarkEnd w:id=\"2\"/><w:bookmarkStart w:id=\"4\" w:name=\"next\"/><w:r><w:t>three</w:t></w:r>"
+      "<w:bookmarkEnd w:id=\"4\"/><w:bookmarkStart w:id=\"5\" w:name=\"point\"/><w:bookmarkEnd w:id=\"5\"/>"
+      "<w:bookmarkStart w:id=\"6\" w:name=\"qmbm_4_Chapter\"/><w:r><w:t>four</w:t></w:r><w:bookmarkEnd w:id=\"6\"/></w:p>"
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr>" + cell +
+      "<w:p><w:bookmarkStart w:id=\"7\" w:name=\"inCell\"/><w:r><w:t>cell</w:t></w:r><w:bookmarkEnd w:id=\"7\"/></w:p>"
+      "</w:tc></w:tr></w:tbl><w:p><w:bookmarkStart w:id=\"8\" w:name=\"unended\"/><w:r><w:t>end</w:t></w:r></w:p>");
+  RoundTrip(docx, "bookmarks");
+  for (const std::uint32_t options : {0x400u, 0x4000400u}) {
+    Bytes params = Params(docx.size());
+    ::test::Put32(params, 194, options);
+    const Imported first = Import(docx, params);
+    ASSERT_EQ(first.code, 0);
+    const std::vector<std::u16string> names = BookmarkNames(first.stream);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Chapter", u"TOC_65538", u"inCell", u"inner", u"next", u"outer", u"point",
+                                                  u"unended"}))
+        << "the import's reading of the fixture, options " << options;
+    const ExportResult exported = ExportToMemory(first.stream, params.data());
+    ASSERT_EQ(exported.code, 0);
+    Bytes again = Params(exported.package.size());
+    ::test::Put32(again, 194, options);
+    const Imported second = Import(exported.package, again);
+    ASSERT_EQ(second.code, 0);
+    EXPECT_EQ(BookmarkNames(second.stream), names) << "options " << options;
+  }
+}
+
 TEST(RoundTrip, SampleDocumentKeepsItsText) {
   std::ifstream in(fs::path(QM_SOURCE_DIR) / "samples" / "sample.docx", std::ios::binary);
   ASSERT_TRUE(in);
@@ -823,6 +914,8 @@ TEST(RoundTripCorpus, EverySoundFileKeepsItsText) {
   std::printf("comments: %zu in %zu files; %zu equal, %zu equal but for a final empty paragraph\n", figures.comments,
               figures.files, figures.same, figures.sameButFinalEmptyParagraph);
   std::printf("footnotes: %zu in %zu files; %zu with equal text\n", figures.notes, figures.noteFiles, figures.sameNotes);
+  std::printf("bookmarks: %zu in %zu files; %zu names given back\n", figures.bookmarks, figures.bookmarkFiles,
+              figures.sameBookmarks);
   std::cout << "  hyperlinks given back by the second import: " << g_links.after << " of " << g_links.before << "\n";
   ::testing::Test::RecordProperty("links_before", static_cast<int>(g_links.before));
   ::testing::Test::RecordProperty("links_after", static_cast<int>(g_links.after));

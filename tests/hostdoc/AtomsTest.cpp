@@ -50,6 +50,30 @@ TEST_P(AtomsOrderTest, IdsAndIndexOrder) {
 INSTANTIATE_TEST_SUITE_P(Rows, AtomsOrderTest, ::testing::ValuesIn(kOrderCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// Thousands of strings, interleaved with lookups of the order: ids stay those of first
+// addition, every string is found again, and the order index is sorted however often it was
+// read in between.
+TEST(AtomsTest, ManyStringsKeepTheirIdsAndOrder) {
+  Atoms atoms;
+  std::vector<std::u16string> added;
+  for (std::uint32_t i = 0; i < 5000; ++i) {
+    std::u16string s = u"n";
+    for (std::uint32_t v = (i * 7919u) % 5003u; v; v /= 10) s.push_back(static_cast<char16_t>(u'0' + v % 10));
+    if (atoms.Find(s) != 0) continue;
+    added.push_back(s);
+    EXPECT_EQ(atoms.Add(s), added.size());
+    if (i % 997 == 0) EXPECT_EQ(atoms.Order().size(), added.size());
+  }
+  EXPECT_EQ(atoms.Strings(), added);
+  for (std::size_t i = 0; i < added.size(); ++i) ASSERT_EQ(atoms.Find(added[i]), i + 1);
+  const std::vector<std::uint32_t>& order = atoms.Order();
+  ASSERT_EQ(order.size(), added.size());
+  for (std::size_t i = 1; i < order.size(); ++i) ASSERT_LT(added[order[i - 1]], added[order[i]]);
+  const Atoms copy = atoms;
+  EXPECT_EQ(copy.Find(added.back()), added.size());
+  EXPECT_EQ(copy.Order(), order);
+}
+
 TEST(AtomsTest, FindNeverAdds) {
   Atoms atoms;
   atoms.Add(u"b");

@@ -471,3 +471,36 @@ TEST(WriteBlocksTest, GeneratedStoriesKeepTheFormatsOfEveryCharacter) {
 }
 
 }  // namespace
+
+// The named positions of each block by start; the ranges' order in the story decides only
+// how the writer moves them, never where they land.
+std::vector<std::vector<std::uint32_t>> PositionsByBlock(const std::vector<std::uint32_t>& starts) {
+  ql::CStory s(nullptr);
+  BuildParagraphs(s, 50, 1000);
+  for (std::uint32_t start : starts) {
+    ql::NamedRange r;
+    r.start = start;
+    r.flags = ql::NamedRange::kPoint;
+    s.m_namedRanges.push_back(r);
+  }
+  Blocks blocks;
+  s.WriteBlocks(&blocks);
+  std::vector<std::vector<std::uint32_t>> out;
+  for (const auto& b : blocks) {
+    const auto parsed = Parse(*b);
+    const auto positions = parsed->view.Records(BlockSection::kNamedPositions);
+    std::vector<std::uint32_t> at;
+    for (std::size_t i = 0; i + ql::blk::kNamedPositionSize <= positions.size(); i += ql::blk::kNamedPositionSize)
+      at.push_back(ql::le::U32(positions, i));
+    std::sort(at.begin(), at.end());
+    out.push_back(at);
+  }
+  return out;
+}
+
+TEST(WriteBlocksTest, NamedRangesGoToTheBlockOfTheirStartInAnyOrder) {
+  const std::vector<std::vector<std::uint32_t>> expected = {{0, 19999, 20000, 20000}, {1, 19999, 20000}, {5000}};
+  const std::vector<std::uint32_t> sorted = {0, 19999, 20000, 20000, 20001, 39999, 40000, 45000};
+  EXPECT_EQ(PositionsByBlock(sorted), expected);
+  EXPECT_EQ(PositionsByBlock({45000, 0, 20001, 20000, 39999, 19999, 40000, 20000}), expected);
+}

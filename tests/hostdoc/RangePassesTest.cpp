@@ -3,6 +3,7 @@
 // the range lists.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
 #include "hostdoc/CStory.h"
@@ -312,6 +313,41 @@ TEST(RangeChunkTest, StraddlingRangesAreSplitAtTheCut) {
   EXPECT_EQ(s.m_noteRefs.size(), 3u);  // from 8..14 on, which ends behind the cut, all stay
   EXPECT_EQ(s.m_noteRefs[0].First(), 0u);
   EXPECT_EQ(s.m_noteRefs[0].Last(), 4u);
+}
+
+// The end pass inserts its records by a chain of the ranges open at each start; whatever the
+// bookmarks (nested, crossing, repeated, sharing starts or ends, out of start order), the
+// records are those of the walk over the whole list in the same order.
+TEST(ConvertBookmarksOrderTest, RecordsAreThoseOfTheWalkOverTheList) {
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 300; ++trial) {
+    ql::CWpxImporter importer;
+    ql::CStory story(&importer);
+    ql::CStory walked(nullptr);
+    const int count = 1 + static_cast<int>(random() % 40);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+    std::uint32_t start = 0;
+    for (int i = 0; i < count; ++i) {
+      // Now and then a start before the last one, which the walk refuses.
+      if (random() % 3 != 0) start += random() % 4;
+      const std::uint32_t from = trial % 5 == 4 && random() % 6 == 0 ? start / 2 : start;
+      spans.emplace_back(from, from + 1 + random() % 12);
+    }
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      ql::NamedRange r;
+      r.id = static_cast<std::uint32_t>(i);
+      r.name = importer.m_bookmarkNames.Add(u"b" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                                            std::u16string(1, static_cast<char16_t>(u'a' + i / 26)));
+      r.start = spans[i].first;
+      r.end = spans[i].second;
+      story.m_namedRanges.push_back(r);
+    }
+    story.ConvertBookmarks();
+    for (std::size_t i = 0; i < spans.size(); ++i)
+      walked.InsertRangeRecord(ql::RangeRecord::Bookmark(spans[i].first, spans[i].second, static_cast<std::uint16_t>(i + 1)));
+    ASSERT_EQ(Records(story), Records(walked)) << "trial " << trial;
+    ASSERT_EQ(story.m_rangeEnd, walked.m_rangeEnd) << "trial " << trial;
+  }
 }
 
 }  // namespace

@@ -10,8 +10,13 @@ tables the label each shows at its own level, counted with starts, start overrid
 (restart: the part's number; continue: one more than the last shown at that level
 with that label kind). Prints the
 match rate and the files whose paragraph counts differ; exits 1 when a label of a file whose
-paragraphs line up differs, unless the file is in KNOWN with the reason.
+paragraphs line up differs, or the characters around a number the host shows, unless the
+file is in KNOWN with the reason. Files whose paragraph counts differ are lined up by paragraph text (letters and digits only,
+a longest-common-subsequence match), and their labels are compared where the texts agree.
+For every numbered label whose level text holds one placeholder, the characters before and
+after it are compared with the host's prefix and suffix texts.
 """
+import difflib
 import os
 import subprocess
 import sys
@@ -87,6 +92,39 @@ def levels_of(e):
     return out
 
 
+def readable(text):
+    """The text as the sample host's dump spells it."""
+    out = []
+    for ch in text:
+        c = ord(ch)
+        if c == 0x0A:
+            out.append("<p>")
+        elif c == 0x09:
+            out.append("<tab>")
+        elif c == 0x0B:
+            out.append("<br>")
+        elif 0x20 <= c < 0x7F:
+            out.append(ch)
+        else:
+            for unit in (chr(0xD800 + ((c - 0x10000) >> 10)), chr(0xDC00 + ((c - 0x10000) & 0x3FF))) if c > 0xFFFF else (ch,):
+                out.append("<U+%04X>" % ord(unit))
+    return "".join(out)
+
+
+def around(level):
+    """The characters before and after a level text's one placeholder; None for other texts."""
+    text = level["text"] or ""
+    marks = [i for i in range(len(text) - 1) if text[i] == "%" and text[i + 1].isdigit()]
+    if len(marks) != 1:
+        return None
+    return readable(text[:marks[0]]), readable(text[marks[0] + 2:])
+
+
+def key_of(text):
+    """A paragraph's text as the alignment compares it: letters and digits, lower case."""
+    return "".join(ch.lower() for ch in text if ch.isascii() and ch.isalnum())
+
+
 def kind_of(level):
     fmt, text = level["fmt"], level["text"] or ""
     if fmt == "none":
@@ -140,16 +178,23 @@ def expected(path):
                     style_num[sid] = raw[cur][1]
                     break
                 cur = raw[cur][0]
-    paras = []
+    paras, texts, arounds = [], [], []
     counters, applied = {}, set()
     body = child(doc, "body")
+
+    def text_of(p):
+        return "".join(t.text or "" for t in p.iter() if local(t.tag) == "t")
 
     def walk(e, in_table):
         for c in e:
             n = local(c.tag)
             if n == "p":
+                arounds.append(None)
                 lab = label(c)  # table paragraphs count too
                 paras.append(lab if not in_table else "table")
+                texts.append(key_of(text_of(c)))
+                if in_table:
+                    arounds[-1] = None
             elif n == "tbl":
                 walk(c, True)
             elif n in ("tr", "tc", "sdt", "sdtContent", "customXml", "ins", "smartTag"):
@@ -194,6 +239,7 @@ def expected(path):
                 c.pop(k, None)
         if kind is None or kind == "bullet":
             return kind
+        arounds[-1] = around(level)
         v = c[ilvl]
         if kind in (6, 7):
             v %= 4000
@@ -201,14 +247,14 @@ def expected(path):
 
     if body is not None:
         walk(body, False)
-    return paras
+    return paras, texts, arounds
 
 
 def host(qmhost, path, tmp):
     if subprocess.run([qmhost, "import", path, "-o", tmp], capture_output=True).returncode != 0:
         return None
     out = subprocess.run([qmhost, "dump", tmp], capture_output=True, text=True, errors="replace").stdout
-    paras, last, in_body = [], {}, False
+    paras, texts, arounds, last, in_body = [], [], [], {}, False
     for line in out.splitlines():
         if line.startswith("block "):
             in_body = True
@@ -216,8 +262,14 @@ def host(qmhost, path, tmp):
             in_body = False
         if not in_body:
             continue
-        if line.startswith("  paragraph run:"):
+        if line.startswith("  text: "):
+            # A block's paragraphs, each ended by the host's paragraph end.
+            texts.extend(key_of(t) for t in strip_spelled(line[len("  text: "):]).split("\n"))
+            if texts and line.endswith("<p>"):
+                texts.pop()
+        elif line.startswith("  paragraph run:"):
             paras.append(None)
+            arounds.append(None)
         elif line.startswith("    list:"):
             f = dict(x.strip().split(" ", 1) for x in line.split(":", 1)[1].split(",")[:5])
             kind, level, number, flags = int(f["kind"]), int(f["level"]), int(f["number"]), int(f["flags"], 16)
@@ -228,14 +280,54 @@ def host(qmhost, path, tmp):
             v = number if (flags & 1) or not (flags & 2) else last.get((level, kind), 0) + 1
             last[(level, kind)] = v
             paras[-1] = (kind, v)
+            # The host keeps the character next to the number on each side apart from the
+            # rest of the text on that side: prefix, before, number, after, suffix text.
+            marks = line.split(", before U+", 1)[1]
+            before, after = marks[:4], marks.split(", after U+", 1)[1][:4]
+            texts_around = line.split('prefix "', 1)[1].split('", suffix text "', 1)
+            prefix, suffix = texts_around[0], texts_around[1].split('", bullet ', 1)[0]
+            spell = lambda code: "" if code == "0000" else readable(chr(int(code, 16)))
+            arounds[-1] = (prefix + spell(before), spell(after) + suffix)
     if paras and paras[-1] is None:
         paras.pop()  # the story's end paragraph
-    return paras
+        arounds.pop()
+    del texts[len(paras):]
+    return paras, texts, arounds
+
+
+def strip_spelled(text):
+    """A dumped text with paragraph ends as line feeds and the other spelled characters gone."""
+    out, i = [], 0
+    while i < len(text):
+        if text.startswith("<p>", i):
+            out.append("\n")
+            i += 3
+            continue
+        if text[i] == "<":
+            end = text.find(">", i)
+            if end > 0 and (text[i + 1:end] in ("tab", "br") or text[i + 1:end].startswith("U+")):
+                i = end + 1
+                continue
+        out.append(text[i])
+        i += 1
+    return "".join(out)
+
+
+def pairs_of(want_texts, got_texts):
+    """Paragraph index pairs (file, host) whose texts line up; paragraphs without letters or
+    digits line up with any such paragraph, so they are left out."""
+    matcher = difflib.SequenceMatcher(None, want_texts, got_texts, autojunk=False)
+    for a, b, n in matcher.get_matching_blocks():
+        for k in range(n):
+            if want_texts[a + k]:
+                yield a + k, b + k
 
 
 def main():
     qmhost, corpus = sys.argv[1], sys.argv[2]
     total = match = files = aligned = 0
+    realigned = realigned_total = realigned_match = 0
+    around_total = around_match = 0
     diffs = []
     unexplained = 0
     with tempfile.TemporaryDirectory() as d:
@@ -246,30 +338,62 @@ def main():
                 continue
             path = os.path.join(corpus, cols[1], cols[3])
             try:
-                want = expected(path)
+                want, want_texts, want_arounds = expected(path)
             except Exception:
                 continue
             if not any(w not in (None, "table") for w in want):
                 continue
             files += 1
-            got = host(qmhost, path, tmp)
-            if got is None or len(got) != len(want):
-                diffs.append("%s: %s host paragraphs, %d in the file" % (path, None if got is None else len(got), len(want)))
+            result = host(qmhost, path, tmp)
+            if result is None:
+                diffs.append("%s: not imported" % path)
                 continue
-            aligned += 1
-            for w, g in zip(want, got):
+            got, got_texts, got_arounds = result
+            if len(got) == len(want):
+                aligned += 1
+                pairs = list(zip(range(len(want)), range(len(got))))
+            else:
+                realigned += 1
+                pairs = list(pairs_of(want_texts, got_texts))
+                diffs.append("%s: %d host paragraphs, %d in the file; %d lined up by text" %
+                             (path, len(got), len(want), len(pairs)))
+            for i, j in pairs:
+                w, g = want[i], got[j]
                 if w in (None, "table"):
                     continue
-                total += 1
+                if len(got) == len(want):
+                    total += 1
+                else:
+                    realigned_total += 1
+                if want_arounds[i] is not None:
+                    around_total += 1
+                    if want_arounds[i] == got_arounds[j]:
+                        around_match += 1
+                    else:
+                        # Where the host shows a number, the characters around it must agree;
+                        # a paragraph without the label is the label comparison's to count.
+                        if got_arounds[j] is not None and \
+                                os.path.relpath(path, corpus).replace(os.sep, "/") not in KNOWN:
+                            unexplained += 1
+                    if want_arounds[i] != got_arounds[j] and len(diffs) < 400:
+                        diffs.append("%s: paragraph %d: around the number want %s got %s" %
+                                     (path, i + 1, want_arounds[i], got_arounds[j]))
                 if w == g:
-                    match += 1
+                    if len(got) == len(want):
+                        match += 1
+                    else:
+                        realigned_match += 1
                     continue
-                if os.path.relpath(path, corpus).replace(os.sep, "/") not in KNOWN:
+                if len(got) == len(want) and os.path.relpath(path, corpus).replace(os.sep, "/") not in KNOWN:
                     unexplained += 1
                 if len(diffs) < 400:
-                    diffs.append("%s: want %s got %s" % (path, w, g))
+                    diffs.append("%s: paragraph %d: want %s got %s" % (path, i + 1, w, g))
     print("files with labels %d, aligned %d; labels %d, matching %d (%.1f%%)" %
           (files, aligned, total, match, 100.0 * match / max(total, 1)))
+    print("files lined up by text %d; labels %d, matching %d (%.1f%%)" %
+          (realigned, realigned_total, realigned_match, 100.0 * realigned_match / max(realigned_total, 1)))
+    print("single-placeholder labels %d, characters around the number matching %d (%.1f%%)" %
+          (around_total, around_match, 100.0 * around_match / max(around_total, 1)))
     for d in diffs:
         print(d)
     return 1 if unexplained else 0

@@ -126,13 +126,11 @@ void TocBookmarkName(CWpxImporter& importer, std::u16string& anchor) {
   CStory& story = *importer.m_story;
   bool renamed = false;
   if (const std::uint32_t index = importer.m_bookmarkNames.Find(anchor)) {
-    for (NamedRange& r : story.m_namedRanges) {
-      if (r.name != index || !(r.flags & NamedRange::kTocWaiting)) continue;
-      r.flags &= ~NamedRange::kTocWaiting;
-      r.flags2 |= NamedRange::kNamedByReference;
-      r.name = importer.m_bookmarkNames.Add(name);
+    if (NamedRange* r = story.m_namedRangeIndex.ByName(story.m_namedRanges, index, NamedRange::kTocWaiting)) {
+      r->flags &= ~NamedRange::kTocWaiting;
+      r->flags2 |= NamedRange::kNamedByReference;
+      story.m_namedRangeIndex.Rename(story.m_namedRanges, *r, importer.m_bookmarkNames.Add(name));
       renamed = true;
-      break;
     }
   }
   if (!renamed) story.m_nameRefs.push_back({story.m_texts->Add(anchor), story.m_texts->Add(name)});
