@@ -345,11 +345,12 @@ TEST(ControlFormField, CheckBoxesCarryTheirGlyphs) {
     const char* name;
     std::string states;
     std::uint32_t value;  // unchecked glyph << 16 | checked glyph
+    std::u16string result;  // a result that is neither glyph becomes the unchecked one
   };
   const Case cases[] = {
-      {"Default", "", 0x26102612u},
+      {"Default", "", 0x26102612u, u"\u2610"},
       {"OwnGlyphs", "<w14:checkedState w14:val=\"0052\" w14:font=\"Wingdings 2\"/><w14:uncheckedState w14:val=\"00A3\"/>",
-       0x00A30052u},
+       0x00A30052u, u"\xA3"},
   };
   for (const Case& c : cases) {
     const std::string document = "<?xml version=\"1.0\"?><w:document xmlns:w=\"" + std::string(test::kW) +
@@ -360,7 +361,7 @@ TEST(ControlFormField, CheckBoxesCarryTheirGlyphs) {
     ASSERT_EQ(i.marks.size(), 1u) << c.name;
     EXPECT_EQ(i.marks[0].kind, kHostFieldCheckBox) << c.name;
     EXPECT_EQ(i.marks[0].value, c.value) << c.name;
-    EXPECT_EQ(i.FieldText(i.marks[0].key), u"\u2610") << c.name;
+    EXPECT_EQ(i.FieldText(i.marks[0].key), c.result) << c.name;
   }
 }
 
@@ -398,6 +399,46 @@ TEST(ControlFormField, TextAndDateControls) {
   EXPECT_EQ(i.runs[0].text, u"abc");
   EXPECT_EQ(i.runs[0].kind, kHostFieldText);
   EXPECT_EQ(i.FieldText(i.marks[0].key), u"1.2.2020");
+}
+
+TEST(ControlFormField, AShownPlaceholderLeavesAnEmptyResult) {
+  struct Case {
+    const char* name;
+    std::string type;
+    std::uint8_t kind;
+  };
+  const Case cases[] = {
+      {"Text", "<w:text/>", kHostFieldText},
+      {"DropDown", "<w:dropDownList><w:listItem w:displayText=\"a\"/></w:dropDownList>", kHostFieldDropDown},
+      {"Date", "<w:date/>", kHostFieldDate},
+  };
+  for (const Case& c : cases) {
+    Imported i(Para(Text("x") + Sdt("<w:showingPlcHdr/>" + c.type, Text("Click here")) + Text("y")), kFormFields);
+    ASSERT_EQ(i.result, 0) << c.name;
+    EXPECT_EQ(i.text.substr(0, 3), u"x\x2y") << c.name;
+    ASSERT_GE(i.runs.size(), 2u) << c.name;
+    EXPECT_EQ(i.runs[1].text, u"\x2") << c.name;
+    EXPECT_EQ(i.runs[1].kind, c.kind) << c.name;
+  }
+  // A block-level control keeps its paragraphs.
+  Imported block(Sdt("<w:showingPlcHdr/><w:text/>", Para(Text("[your name]"))) + Para(Text("z")), kFormFields);
+  ASSERT_EQ(block.result, 0);
+  EXPECT_EQ(block.text.substr(0, 3), u"\x2\nz");
+  // Without the flag the same text is the result.
+  Imported shown(Para(Sdt("<w:text/>", Text("Click here"))), kFormFields);
+  EXPECT_EQ(shown.text.substr(0, 10), u"Click here");
+}
+
+TEST(ControlFormField, ACheckBoxKeepsItsOwnGlyphAndNothingElse) {
+  const std::string document = "<?xml version=\"1.0\"?><w:document xmlns:w=\"" + std::string(test::kW) +
+                               "\" xmlns:w14=\"" + kW14 + "\"><w:body>" +
+                               Para(Sdt("<w14:checkbox><w14:checkedState w14:val=\"0052\"/></w14:checkbox>",
+                                        Text("R") + Text("tail"))) +
+                               "</w:body></w:document>";
+  Imported i("", kFormFields, nullptr, document);
+  ASSERT_EQ(i.marks.size(), 1u);
+  EXPECT_EQ(i.FieldText(i.marks[0].key), u"R");
+  EXPECT_EQ(i.text.substr(0, 5), u"Rtail");
 }
 
 TEST(ControlFormField, ARowLevelDateControlIsNoFormField) {

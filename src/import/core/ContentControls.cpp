@@ -104,6 +104,8 @@ void BeginControlFormField(CWpxImporter& importer, SdtRecord& record) {
   if (kind == kHostFieldCheckBox) {
     importer.m_fieldState |= FieldRecordState::kRunFlag;
     d.value = std::uint32_t(record.uncheckedChar) << 16 | record.checkedChar;
+    rec.checkedGlyph = record.checkedChar;
+    rec.uncheckedGlyph = record.uncheckedChar;
     AddFieldDataItem(importer);
     // The control's content holds its glyph.
     importer.m_fieldState &= ~FieldRecordState::kPlaceholderDue;
@@ -226,9 +228,25 @@ bool ClearPlaceholderResult(CWpxImporter& importer, bool ask) {
   ContentControlState& cc = Controls(importer);
   SdtRecord* record = cc.current;
   if (!ask || !record || !record->showingPlaceholder || cc.mode != ContentControlState::kFormFieldOpen) return false;
+  FlushRunFormat(importer, 0);
   CStory& story = *importer.m_story;
-  const std::uint32_t start = importer.m_fieldStart, end = story.TextLength();
-  if (end > start) story.DeleteRange(start + 1, end, 0, 0);
+  // The text goes; the paragraph and cell marks of a block-level control stay, so that its
+  // paragraphs do.
+  const auto text = [&](std::uint32_t position) {
+    const char16_t c = story.m_text[position - 1];
+    return c >= 0x20 || c == u'\t';
+  };
+  for (std::uint32_t last = story.TextLength(); last > importer.m_fieldStart;) {
+    if (!text(last)) {
+      --last;
+      continue;
+    }
+    std::uint32_t first = last;
+    while (first - 1 > importer.m_fieldStart && text(first - 1)) --first;
+    story.DeleteRange(first, last, 0, 0);
+    last = first - 1;
+  }
+  importer.m_fieldState &= ~FieldRecordState::kPlaceholderWritten;
   return true;
 }
 

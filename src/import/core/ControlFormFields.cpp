@@ -1,25 +1,32 @@
-// ControlFormFields.cpp - finishing form fields made from content controls.
+// ControlFormFields.cpp - finishing form fields made from content controls: the result ends
+// as a legacy form field's of the same kind does.
 #include "import/core/ControlFormFields.h"
 
-#include "hostdoc/CStory.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/ContentControls.h"
 #include "import/core/FieldRecords.h"
-#include "import/core/TextFlow.h"
+#include "import/core/FormFieldResults.h"
 
 namespace ql {
 
-void FinishControlFormField(CWpxImporter& importer, std::uint8_t) {
-  FlushRunFormat(importer, 0);
-  // The placeholder written before the first result text goes when more text followed it.
-  CStory& story = *importer.m_story;
-  const std::uint32_t start = importer.m_fieldStart;
-  if ((importer.m_fieldState & FieldRecordState::kPlaceholderWritten) && story.TextLength() > start + 1 &&
-      story.m_text[start] == 0x0002)
-    story.DeleteRange(start + 1, start + 1, 0, 0);
-  // An empty result keeps a placeholder of its own.
-  CloseFieldRecord(importer, 0);
-  importer.m_fieldState = 0;
-  importer.m_fieldStart = 0;
+void FinishControlFormField(CWpxImporter& importer, std::uint8_t kind) {
+  constexpr std::uint8_t kFromControl = 1;
+  switch (kind) {
+    case kHostFieldCheckBox: EndCheckBox(importer); break;
+    case kHostFieldDropDown:
+      ClearPlaceholderResult(importer, true);
+      EndDropDown(importer, kFromControl);
+      break;
+    case kHostFieldDate:
+      // The control's date record was added when the field began; the end adds no other.
+      ClearPlaceholderResult(importer, true);
+      EndDateFormField(importer);
+      break;
+    default:
+      ClearPlaceholderResult(importer, true);
+      EndTextFormField(importer, kFromControl);
+      break;
+  }
 }
 
 }  // namespace ql
