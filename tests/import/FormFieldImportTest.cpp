@@ -16,8 +16,6 @@ using namespace std::string_literals;
 using test::FieldBlock;
 using test::ImportedFields;
 
-constexpr char16_t kMark = 0x0002, kUnchecked = 0x2610, kChecked = 0x2612;
-
 // A form field: w:ffData with the given children, the instruction, and the result runs
 // (no separator when the result is null).
 std::string FormField(const std::string& code, const std::string& ffData, const char* result,
@@ -135,6 +133,40 @@ TEST(FormFieldResults, ALineFeedEndingTheResultInACellLeavesTheField) {
     if (r.kind == 16) id = r.fieldId;
   ASSERT_NE(id, 0);
   EXPECT_EQ(b.FieldText(id), u"ab");
+}
+
+TEST(FormFieldResults, AResultEndingAtACellEndLeavesTheCellMarkOutside) {
+  // The field's end is the first thing of the next cell: the first cell's end was recorded
+  // while the result was collected, and the result gives it back.
+  const std::string body = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>"
+                           "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:textInput/></w:ffData></w:fldChar></w:r>"
+                           "<w:r><w:instrText>FORMTEXT</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+                           "<w:r><w:t>ab</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+                           "<w:r><w:t>c</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/>";
+  const FieldBlock b = ImportedFields(body).Body();
+  std::uint16_t id = 0;
+  for (const auto& r : b.runs)
+    if (r.kind == 16) id = r.fieldId;
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(b.FieldText(id), u"ab");
+}
+
+TEST(FormFieldResults, APlaceholderLeftPendingInATableGoesWhenTheFieldHoldsMore) {
+  // The result is the outer cell's paragraph end; the field ends in the nested table's first
+  // cell. Its placeholder is pending until a cell or the table ends, and then goes.
+  const std::string body =
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid><w:tr><w:tc>"
+      "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:textInput/></w:ffData></w:fldChar></w:r>"
+      "<w:r><w:instrText>FORMTEXT</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r></w:p>"
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+      "<w:r><w:t>c</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/></w:tc></w:tr></w:tbl><w:p/>";
+  const FieldBlock b = ImportedFields(body).Body();
+  std::uint16_t id = 0;
+  for (const auto& r : b.runs)
+    if (r.kind == 16) id = r.fieldId;
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(b.FieldText(id), u"\n");
+  EXPECT_EQ(b.text.find(u'\x0002'), std::u16string::npos);
 }
 
 // --- Date form fields --------------------------------------------------------------------

@@ -232,25 +232,27 @@ void ClampBlockFieldWidths(const TextBlockView& view, std::int64_t maximum, std:
   const auto paraRuns = view.Records(BlockSection::kParaRuns);
   const auto paraFormats = view.Records(BlockSection::kParaFormats);
   const std::u16string_view text = view.Text();
+  // Runs and paragraphs are in text order: one pass over each.
+  std::size_t run = 0, paragraph = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != kFieldMark) continue;
     const std::uint32_t position = static_cast<std::uint32_t>(i + 1);
-    std::size_t run = SIZE_MAX;
-    for (std::size_t r = 0; (r + 1) * blk::kCharRunSize <= runs.size(); ++r) {
-      const std::uint32_t start = le::U16(runs, r * blk::kCharRunSize + 2), length = le::U16(runs, r * blk::kCharRunSize + 4);
-      if (length != 0 && start <= position && position < start + length) {
-        run = r;
-        break;
-      }
-    }
-    if (run == SIZE_MAX || (run + 1) * blk::kCharRunExtSize > exts.size()) continue;
+    const auto runEnd = [&](std::size_t r) {
+      return std::uint32_t(le::U16(runs, r * blk::kCharRunSize + 2)) + le::U16(runs, r * blk::kCharRunSize + 4);
+    };
+    while ((run + 1) * blk::kCharRunSize <= runs.size() && runEnd(run) <= position) ++run;
+    if ((run + 1) * blk::kCharRunSize > runs.size() || le::U16(runs, run * blk::kCharRunSize + 2) > position ||
+        (run + 1) * blk::kCharRunExtSize > exts.size())
+      continue;
+    while ((paragraph + 1) * blk::kParaRunSize <= paraRuns.size() && le::U16(paraRuns, paragraph * blk::kParaRunSize + 4) < position)
+      ++paragraph;
+    if ((paragraph + 1) * blk::kParaRunSize > paraRuns.size()) continue;
     std::span<const std::uint8_t> format;
-    for (std::size_t at = 0; at + blk::kParaRunSize <= paraRuns.size(); at += blk::kParaRunSize) {
-      const std::uint16_t index = le::U16(paraRuns, at), first = le::U16(paraRuns, at + 2), last = le::U16(paraRuns, at + 4);
-      if (position < first || position > last) continue;
-      if (index != 0 && std::size_t(index) * blk::kParaFormatSize <= paraFormats.size())
+    {
+      const std::size_t at = paragraph * blk::kParaRunSize;
+      const std::uint16_t index = le::U16(paraRuns, at), first = le::U16(paraRuns, at + 2);
+      if (position >= first && index != 0 && std::size_t(index) * blk::kParaFormatSize <= paraFormats.size())
         format = paraFormats.subspan((index - 1u) * blk::kParaFormatSize, blk::kParaFormatSize);
-      break;
     }
     if (format.empty()) continue;
     std::int64_t limit = maximum;
