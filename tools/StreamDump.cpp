@@ -177,15 +177,24 @@ void DumpBlock(const ql::TextBlockView& v, const char* label, std::FILE* out) {
     std::fprintf(out, "  mark: id %u, kind %u, value 0x%08X, string \"%s\"", ql::le::U16(marks, at), kind,
                  ql::le::U32(marks, at + 6), BlockString(strings, ql::le::U16(marks, at + 3)).c_str());
     const std::size_t end = at + 14 + std::min<std::size_t>(length, marks.size() - at - 14);
-    if (kind == 17 && end - at >= 22) {
-      std::fprintf(out, ", date 0x%08X%08X", ql::le::U32(marks, at + 18), ql::le::U32(marks, at + 14));
-    } else if (length != 0) {
-      std::string items;
-      for (std::size_t i = at + 14; i + 2 <= end; i += 2) {
+    // Form fields (kinds 14 to 17) and the fields carrying a content control's markup (kind
+    // 7, type name "SDTCELL" to "SDTROW") are marked as such.
+    const auto items = [&](std::size_t from) {
+      std::string text;
+      for (std::size_t i = from; i + 2 <= end; i += 2) {
         const char16_t c = ql::le::U16(marks, i);
-        items += c == 0 ? std::string("|") : Readable(std::u16string_view(&c, 1));
+        text += c == 0 ? std::string("|") : Readable(std::u16string_view(&c, 1));
       }
-      std::fprintf(out, ", data \"%s\"", items.c_str());
+      return text;
+    };
+    if (kind >= 14 && kind <= 17) std::fprintf(out, ", form field");
+    if (kind == 17 && end - at >= 22) {
+      std::fprintf(out, ", date 0x%08X%08X, format \"%s\"", ql::le::U32(marks, at + 18), ql::le::U32(marks, at + 14),
+                   items(at + 22).c_str());
+    } else if (length != 0) {
+      const std::string data = items(at + 14);
+      if (kind == 7 && data.rfind("SDT", 0) == 0) std::fprintf(out, ", content control");
+      std::fprintf(out, ", data \"%s\"", data.c_str());
     }
     std::fprintf(out, "\n");
     if (length > marks.size() - at - 14) break;

@@ -431,6 +431,15 @@ std::int32_t ResolveQNameValue(PartWalkState& walk, std::u16string& local) {
 
 void CollectScopeNamespaces(const Parsers::Element& element, NamespaceMap& out) { CollectChain(element, out, false); }
 
+void CollectNamespaceDeclarations(const Parsers::Element& element, std::vector<NamespaceDeclaration>& out) {
+  out.clear();
+  for (const Parsers::Element* e = &element; e != nullptr; e = e->parentElement()) {
+    const NamespaceScope* scope = ElementScope(*e);
+    if (scope == nullptr || scope->bindings == nullptr) continue;
+    for (const auto& [key, binding] : *scope->bindings) out.push_back({e, key, binding});
+  }
+}
+
 void CollectIgnorableNamespaces(const Parsers::Element& element, NamespaceMap& out) { CollectChain(element, out, true); }
 
 void DiscardChildren(Parsers::Element& element, bool remove) {

@@ -32,6 +32,15 @@ void PreprocessMarkupCompatibility(PartWalkState& walk, Parsers::Node& node);
 std::int32_t ResolveQNameValue(PartWalkState& walk, std::u16string& local);
 // The declarations in scope at the element, the innermost winning.
 void CollectScopeNamespaces(const Parsers::Element& element, NamespaceMap& out);
+// A namespace declaration and the element that makes it.
+struct NamespaceDeclaration {
+  const Parsers::Element* element = nullptr;
+  std::u16string key;  // "xmlns" or "xmlns:" and the prefix
+  NamespaceBinding binding;
+};
+// The declarations made on the element and on each of its ancestors: the element's own
+// first, then outward, each element's in key order.
+void CollectNamespaceDeclarations(const Parsers::Element& element, std::vector<NamespaceDeclaration>& out);
 // The ignorable prefixes in scope at the element, the innermost winning.
 void CollectIgnorableNamespaces(const Parsers::Element& element, NamespaceMap& out);
 // Removes every child node, or without `remove` hides each from the pull reader.

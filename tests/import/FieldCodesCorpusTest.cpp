@@ -106,6 +106,8 @@ TEST(FieldCodesCorpus, InstructionRecordsNameTheFilesFieldCodes) {
     });
     std::set<std::string> carried;
     for (const std::string& name : names) {
+      // Content controls carry their markup in kind-7 records of their own type names.
+      if (name == "SDTCELL" || name == "SDTRUN" || name == "SDTBLOCK" || name == "SDTROW") continue;
       EXPECT_TRUE(codes.contains(name) || (name == "REF" && bookmarkName))
           << relative << ": a kind-7 record of " << name << ", a code the file does not hold";
       carried.insert(name);

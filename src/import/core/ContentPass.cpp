@@ -9,6 +9,7 @@
 #include "import/core/BookmarkMarks.h"
 #include "import/core/CTable.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/ContentControls.h"
 #include "import/core/FieldReaders.h"
 #include "import/core/Hyperlinks.h"
 #include "import/core/ParagraphProperties.h"
@@ -202,12 +203,6 @@ void InlineCustomXmlContent(CWpxImporter& importer) {
   if (!IsW(importer, kEl_customXmlPr)) ParagraphContent(importer);
 }
 
-// A run-level content control, until its reader: the content is imported in its place, its
-// properties pass over.
-void RunContentControl(CWpxImporter& importer) {
-  if (IsW(importer, kEl_sdtContent)) PushHandler(importer, ParagraphContent, RestoreHandler);
-}
-
 void InlineContent(CWpxImporter& importer) {
   if (IsW(importer, kEl_r) && InComment(importer)) {
     PushHandler(importer, CommentRunContentHandler, RestoreHandler);
@@ -223,7 +218,7 @@ void InlineContent(CWpxImporter& importer) {
   } else if (IsW(importer, kEl_smartTag)) {
     PushHandler(importer, SmartTagContent, RestoreHandler);
   } else if (IsW(importer, kEl_sdt)) {
-    PushHandler(importer, RunContentControl, RestoreHandler);
+    BeginContentControl(importer, ParagraphContent);
   } else if (!InComment(importer) &&
              (IsW(importer, kEl_ins) || IsW(importer, kEl_moveTo) || IsW(importer, kEl_del) || IsW(importer, kEl_moveFrom))) {
     BeginRevision(importer, InlineContent);
@@ -396,7 +391,9 @@ void UnbuiltRowLevel(CWpxImporter& importer) {
     MarkHandled(importer);
   } else if (IsW(importer, kEl_tr)) {
     PushHandler(importer, UnbuiltCellLevel, RestoreHandler);
-  } else if (IsW(importer, kEl_customXml) || IsW(importer, kEl_sdt) || IsW(importer, kEl_sdtContent)) {
+  } else if (IsW(importer, kEl_sdt)) {
+    BeginContentControl(importer, UnbuiltRowLevel);
+  } else if (IsW(importer, kEl_customXml)) {
     PushHandler(importer, UnbuiltRowLevel, RestoreHandler);
   } else {
     InlineMarker(importer);
@@ -407,7 +404,9 @@ void UnbuiltCellLevel(CWpxImporter& importer) {
     MarkHandled(importer);
   } else if (IsW(importer, kEl_tc)) {
     PushHandler(importer, UnbuiltCellContent, RestoreHandler);
-  } else if (IsW(importer, kEl_customXml) || IsW(importer, kEl_sdt) || IsW(importer, kEl_sdtContent)) {
+  } else if (IsW(importer, kEl_sdt)) {
+    BeginContentControl(importer, UnbuiltCellLevel);
+  } else if (IsW(importer, kEl_customXml)) {
     PushHandler(importer, UnbuiltCellLevel, RestoreHandler);
   } else {
     InlineMarker(importer);
@@ -438,8 +437,9 @@ void BlockContent(CWpxImporter& importer) {
     BeginTableContent(importer);
   } else if (IsW(importer, kEl_customXml)) {
     PushHandler(importer, BlockCustomXmlContent, RestoreHandler);
-  } else if (IsW(importer, kEl_sdt) || IsW(importer, kEl_sdtContent) || IsW(importer, kEl_ins) ||
-             IsW(importer, kEl_moveTo)) {
+  } else if (IsW(importer, kEl_sdt)) {
+    BeginContentControl(importer, BlockContent);
+  } else if (IsW(importer, kEl_sdtContent) || IsW(importer, kEl_ins) || IsW(importer, kEl_moveTo)) {
     PushHandler(importer, BlockContent, RestoreHandler);
   } else if (IsW(importer, kEl_altChunk)) {
     MarkHandled(importer);
@@ -463,10 +463,11 @@ void RowLevelContentHandler(CWpxImporter& importer) {
     CStory& story = *importer.m_story;
     if (CTable* t = story.m_tables.current) BeginRow(*t, story.TextLength());
     PushHandler(importer, RowChildHandler, EndRowContent);
-  } else if (IsW(importer, kEl_customXml) || IsW(importer, kEl_sdt) || IsW(importer, kEl_sdtContent)) {
-    // Row-level containers pass their rows on; their properties are not read here.
-    if (IsW(importer, kEl_customXml) || IsW(importer, kEl_sdt) || IsW(importer, kEl_sdtContent))
-      PushHandler(importer, RowLevelContentHandler, RestoreHandler);
+  } else if (IsW(importer, kEl_sdt)) {
+    BeginContentControl(importer, RowLevelContentHandler);
+  } else if (IsW(importer, kEl_customXml)) {
+    // Row-level custom markup passes its rows on.
+    PushHandler(importer, RowLevelContentHandler, RestoreHandler);
   } else {
     InlineMarker(importer);
   }
@@ -477,7 +478,9 @@ void CellLevelContentHandler(CWpxImporter& importer) {
     CStory& story = *importer.m_story;
     if (CTable* t = story.m_tables.current) BeginCell(*t, story.TextLength());
     PushHandler(importer, CellChildHandler, EndCell);
-  } else if (IsW(importer, kEl_customXml) || IsW(importer, kEl_sdt) || IsW(importer, kEl_sdtContent)) {
+  } else if (IsW(importer, kEl_sdt)) {
+    BeginContentControl(importer, CellLevelContentHandler);
+  } else if (IsW(importer, kEl_customXml)) {
     PushHandler(importer, CellLevelContentHandler, RestoreHandler);
   } else {
     InlineMarker(importer);

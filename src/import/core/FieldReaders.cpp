@@ -8,6 +8,7 @@
 #include "hostdoc/LittleEndian.h"
 #include "import/core/ContentPass.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/ContentControls.h"
 #include "import/core/FieldInstructions.h"
 #include "import/core/FieldRecords.h"
 #include "import/core/FormFieldDataReader.h"
@@ -70,7 +71,7 @@ void SimpleFieldContent(CWpxImporter& importer) {
 void BeginPageCountField(CWpxImporter& importer, std::u16string_view arguments) {
   const std::uint8_t format = PageNumberFormatFromSwitches(arguments, 0);
   FieldRecordState& record = importer.m_fieldRecord;
-  if (!InHeaderOrFooter(importer) || record.id != 0) return;
+  if (!InHeaderOrFooter(importer) || (record.id != 0 && !CloseCaptureForField(importer))) return;
   FlushRunFormat(importer, 0);
   const CStory& story = *importer.m_story;
   if (!story.m_charRuns.empty() && story.m_charRuns.back().length == 0 && story.m_charRuns.back().FieldId() != 0) return;
@@ -181,8 +182,8 @@ void ReadPageNumberElement(CWpxImporter& importer) {
 void BeginPageNumberField(CWpxImporter& importer, std::uint8_t numberFormat, bool align, bool fromElement) {
   if (!InHeaderOrFooter(importer) || importer.m_currentImportSection >= importer.m_importSections.size()) return;
   FieldRecordState& record = importer.m_fieldRecord;
-  // A content-control record would have to end first; none is kept open across fields.
-  if (record.id != 0) return;
+  // A captured content control's field ends first.
+  if (record.id != 0 && !CloseCaptureForField(importer)) return;
   FlushRunFormat(importer, 0);
   const CStory& story = *importer.m_story;
   if (!story.m_charRuns.empty() && story.m_charRuns.back().length == 0 && story.m_charRuns.back().FieldId() != 0) return;

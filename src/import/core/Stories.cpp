@@ -7,6 +7,7 @@
 #include "hostdoc/CStory.h"
 #include "hostdoc/SectionRecords.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/ContentControls.h"
 #include "import/core/FieldRecords.h"
 #include "import/core/FormFieldResults.h"
 #include "import/core/ContentPass.h"
@@ -387,6 +388,7 @@ bool EndStory(CWpxImporter& importer) {
   ResetFieldRecords(importer);
   // The story's content controls name elements of a tree that may go with it.
   StructureState& st = importer.m_structure;
+  ResetContentControls(importer);
   st.sdts.clear();
   st.sdtByDepth.clear();
   st.currentSdt = nullptr;

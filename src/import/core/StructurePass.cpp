@@ -3,6 +3,7 @@
 
 #include "frame/Errors.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/ContentControls.h"
 #include "import/core/ImportSection.h"
 #include "import/core/WalkHelpers.h"
 
@@ -26,6 +27,7 @@ void EndSdtStructure(CWpxImporter& importer) {
   SdtRecord* record = st.currentSdt;
   if (!record) return;
   if (!record->propertiesFinished) FinishSdtProperties(importer);
+  record->closed = true;
   if (st.sdtDepth < st.sdtByDepth.size()) st.sdtByDepth[st.sdtDepth] = nullptr;
   --st.sdtDepth;
   st.currentSdt = record->parent;
@@ -35,9 +37,7 @@ template <std::uint32_t Level>
 void SdtStructureHandler(CWpxImporter& importer) {
   StructureState& st = State(importer);
   if (IsW(importer, kEl_sdtPr)) {
-    // The properties are the content-control import's; until then they are only closed.
-    MarkHandled(importer);
-    FinishSdtProperties(importer);
+    PushHandler(importer, SdtPropertiesHandler, EndSdtProperties);
   } else if (IsW(importer, kEl_sdtContent)) {
     if (st.currentSdt && !st.currentSdt->propertiesFinished) FinishSdtProperties(importer);
     if (st.currentSdt) st.currentSdt->contentElement = WalkState(importer).currentElement;
@@ -56,7 +56,8 @@ void OpenSdt(CWpxImporter& importer, std::uint32_t level, ChildHandler child) {
   record->hostType = 100 + level;
   record->depth = st.sdtDepth + 1;
   record->listIndex = static_cast<std::uint32_t>(st.sdts.size());
-  record->eligible = st.currentSdt && st.currentSdt->eligible;
+  record->eligible = !st.currentSdt || st.currentSdt->eligible;
+  st.controls.byElement[record->element] = record.get();
   st.sdts.push_back(std::move(record));
   ++st.sdtDepth;
   st.currentSdt = st.sdts.back().get();
@@ -275,10 +276,6 @@ void FinishStoryBody(CWpxImporter& importer) {
     CloseSectionList(importer);
     st.mainStoryEnd = st.storyLastBlock;
   }
-}
-
-void FinishSdtProperties(CWpxImporter& importer) {
-  if (SdtRecord* record = State(importer).currentSdt) record->propertiesFinished = true;
 }
 
 }  // namespace ql

@@ -3,9 +3,12 @@
 // content pass knows them before it meets them. Writes no text.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "import/core/SdtRecord.h"
 
 namespace Parsers {
 class Element;
@@ -32,21 +35,6 @@ struct TableInfo {
   std::uint32_t cellCount = 0;              // in the current row
 };
 
-// One content control met by the structure pass; its properties are read by the content
-// control import, which marks them finished.
-struct SdtRecord {
-  enum Level : std::uint32_t { kCell = 0, kRun = 1, kBlock = 2, kRow = 3 };
-  SdtRecord* parent = nullptr;
-  Parsers::Element* element = nullptr;         // the w:sdt
-  Parsers::Element* contentElement = nullptr;  // its w:sdtContent
-  std::uint32_t level = kBlock;
-  std::uint32_t hostType = 102;  // 100 + level
-  std::uint32_t depth = 0;
-  std::uint32_t listIndex = 0;
-  bool eligible = false;
-  bool propertiesFinished = false;
-};
-
 // What the structure pass keeps in the importer.
 struct StructureState {
   std::vector<TableInfo> tables;  // document order
@@ -57,6 +45,9 @@ struct StructureState {
   std::vector<SdtRecord*> sdtByDepth;           // the open record of each depth
   SdtRecord* currentSdt = nullptr;
   std::uint32_t sdtDepth = 0;
+  ContentControlState controls;  // the content pass's, over the same records
+  // The controls of the import's ended stories by disposition, for the corpus figures.
+  std::array<std::uint32_t, 6> dispositionTally{};
   Parsers::Element* storyLastBlock = nullptr;
   Parsers::Element* mainStoryEnd = nullptr;
 };
@@ -66,8 +57,5 @@ void BodyStructureHandler(CWpxImporter& importer);
 void BlockContentChildHandler(CWpxImporter& importer);
 void BlockStructureHandler(CWpxImporter& importer);
 void FinishStoryBody(CWpxImporter& importer);
-// The properties of a content control: read by the content-control import; until it lands
-// they are skipped and marked finished.
-void FinishSdtProperties(CWpxImporter& importer);
 
 }  // namespace ql
