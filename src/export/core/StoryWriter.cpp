@@ -252,6 +252,7 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
           if (fieldId != 0) {
             m_fieldId = fieldId;
             m_fieldKind = m_currentRun->fieldKind;
+            m_fieldFlags = m_currentRun->fieldFlags;
             WriteField(para, pos <= n && chars[pos - 1] == blk::kFieldMark);
           }
         }
@@ -261,6 +262,7 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
           m_noteMarkPending = false;
         }
         if (pos > n) continue;  // the terminator closes the last paragraph
+        if (m_flags & kResultSuppressed) continue;  // a check box's or list's shown result
         const char16_t c = chars[pos - 1];
         switch (c) {
           case 0x0009: text.push_back(c); break;
