@@ -187,6 +187,23 @@ TEST(BookmarkRun, WithoutANameWritesNothing) {
   }
 }
 
+TEST(EmptyFields, AFieldWithoutTextIsWrittenWhereItStands) {
+  // "ab" with an index entry and a bookmark run, both empty, between the letters.
+  const std::string body =
+      Export({u"ab", {CharRun(1, 1, 1), FieldRun(1, 2, 0, 3, 7), FieldRun(1, 2, 0, 4, 4), CharRun(1, 2, 1)},
+              {Mark(3, 7, Items({u"XE", u"\"word\""})), Mark(4, 4, U16Text(u"Spot"))}});
+  EXPECT_EQ(Instructions(body), std::vector<std::string>{" XE \"word\" "}) << body;
+  const std::size_t a = body.find(">a<"), b = body.find(">b<");
+  for (const char* part : {"fldCharType=\"begin\"", "fldCharType=\"end\"", "<w:bookmarkStart", "<w:bookmarkEnd"}) {
+    EXPECT_EQ(Count(body, part), 1u) << part << body;
+    EXPECT_LT(a, body.find(part)) << part;
+    EXPECT_LT(body.find(part), b) << part;
+  }
+  EXPECT_LT(body.find("fldCharType=\"end\""), body.find("<w:bookmarkStart"));
+  EXPECT_EQ(Count(body, "fldCharType=\"separate\""), 0u);
+  EXPECT_EQ(TextOf(body), "ab");
+}
+
 // ---- legacy form fields --------------------------------------------------------------------
 
 // One form field of the kind over "X" between "a" and "b"; the field's run has format 2 and

@@ -84,8 +84,9 @@ Imported Import(const Bytes& package, Bytes& params) {
 Bytes Params(std::size_t packageSize) {
   Bytes p(512, 0);
   ::test::Put32(p, 234, static_cast<std::uint32_t>(packageSize));
-  // The host option by which the import reads HYPERLINK fields (the export's form of links).
-  ::test::Put32(p, 194, 0x400);
+  // The host options by which the import reads HYPERLINK fields (the export's form of
+  // links) and carries the other field types it has no reader for as typed fields.
+  ::test::Put32(p, 194, 0x400 | 0x80000);
   return p;
 }
 
@@ -178,6 +179,50 @@ std::vector<std::u16string> Links(Bytes stream) {
         // The export writes no objects yet: a link over a picture alone has nothing to come
         // back with, and a picture inside a link's text is left out of the comparison.
         if (line.size() > head) out.push_back(line);
+      }
+      at += 14 + length;
+    }
+  }
+  return out;
+}
+
+// The body's fields other than hyperlinks, one line each: the kind, the mark's value and
+// data (U+0000 shown as '|'; a date's FILETIME left out), and the field's text.
+std::vector<std::u16string> Fields(Bytes stream) {
+  std::vector<std::u16string> out;
+  HostStreamView view;
+  ReadHostStream(stream, &view);
+  for (const auto& v : view.blocks.Views()) {
+    const std::u16string_view text = v->Text();
+    const auto runs = v->Records(BlockSection::kCharRuns);
+    const auto marks = v->Records(BlockSection::kMarks);
+    auto u16 = [](std::span<const std::uint8_t> b, std::size_t at) { return static_cast<char16_t>(b[at] | b[at + 1] << 8); };
+    for (std::size_t at = 0; at + 14 <= marks.size();) {
+      const std::uint32_t length = u16(marks, at + 10) | std::uint32_t{u16(marks, at + 12)} << 16;
+      if (length > marks.size() - at - 14) break;
+      const std::uint8_t kind = marks[at + 2];
+      if (kind != 1 && kind != 2) {
+        std::u16string line = std::u16string(u"kind ") + static_cast<char16_t>(u'0' + kind / 10) +
+                              static_cast<char16_t>(u'0' + kind % 10) + u'\t';
+        for (std::size_t k = kind == 17 ? 8 : 0; k + 2 <= length; k += 2) {
+          const char16_t c = u16(marks, at + 14 + k);
+          line += c == 0 ? u'|' : c;
+        }
+        line += u'\t';
+        for (std::size_t r = 0; r + 20 <= runs.size(); r += 20) {
+          const std::size_t first = u16(runs, r + 2), count = u16(runs, r + 4);
+          if (u16(runs, r + 12) == u16(marks, at) && runs[r + 15] == kind && first >= 1 && first - 1 + count <= text.size())
+            for (char16_t c : text.substr(first - 1, count))
+              if (c != kObjectCharacter) line += c;
+        }
+        // A field's result ends with its paragraph on export: what follows the first
+        // paragraph mark comes back as plain text, and is counted apart.
+        const std::size_t mark = line.find(u'\n', line.rfind(u'\t'));
+        if (mark != std::u16string::npos) {
+          line.resize(mark);
+          line += u"\t(more paragraphs)";
+        }
+        out.push_back(line);
       }
       at += 14 + length;
     }
@@ -359,7 +404,8 @@ struct CommentFigures {
 // Hyperlinks of the first imports and how many of them the second imports gave back.
 struct LinkTally {
   std::size_t before = 0, after = 0;
-} g_links;
+} g_links, g_fields;
+std::size_t g_fieldsOverParagraphs = 0;
 
 // Imports, exports and imports again; the text and the child order are checked.
 void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* figures = nullptr) {
@@ -408,6 +454,25 @@ void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* fi
     if (at != back.end()) {
       ++g_links.after;
       back.erase(at);
+    }
+  }
+  // Every other field comes back with its kind, settings and text.
+  std::vector<std::u16string> fieldsBefore = Fields(first.stream);
+  for (std::u16string& field : fieldsBefore) {
+    const std::u16string more = u"\t(more paragraphs)";
+    if (field.size() > more.size() && field.ends_with(more)) {
+      field.resize(field.size() - more.size());
+      ++g_fieldsOverParagraphs;
+    }
+  }
+  std::vector<std::u16string> fieldsBack = Fields(second.stream);
+  EXPECT_EQ(fieldsBack, fieldsBefore) << what << ": fields";
+  for (const std::u16string& field : fieldsBefore) {
+    ++g_fields.before;
+    const auto at = std::find(fieldsBack.begin(), fieldsBack.end(), field);
+    if (at != fieldsBack.end()) {
+      ++g_fields.after;
+      fieldsBack.erase(at);
     }
   }
 }
@@ -721,6 +786,8 @@ TEST(RoundTripCorpus, EverySoundFileKeepsItsText) {
   std::cout << "  hyperlinks given back by the second import: " << g_links.after << " of " << g_links.before << "\n";
   ::testing::Test::RecordProperty("links_before", static_cast<int>(g_links.before));
   ::testing::Test::RecordProperty("links_after", static_cast<int>(g_links.after));
+  std::cout << "  other fields given back by the second import: " << g_fields.after << " of " << g_fields.before
+            << " (" << g_fieldsOverParagraphs << " of them with a result over several paragraphs, compared up to the first)\n";
 }
 
 }  // namespace

@@ -446,6 +446,10 @@ public:
   void WriteField(CWpxDomNode* parent, bool startsAtFieldMark);
   // The end of the current field, which is then cleared.
   void EndField(CWpxDomNode* parent);
+  // Whether a field whose only run is empty is still to be written at the block position;
+  // writing them ends the field that is open.
+  bool EmptyFieldAt(std::uint32_t position) const;
+  void WriteEmptyFieldsAt(CWpxDomNode* parent, std::uint32_t position);
   // A run with one w:fldChar of kind (0 begin, 1 end, 2 separate); null and nothing written
   // for a null parent, another kind, or an end while no field is open.
   CWpxDomNode* WriteFieldChar(CWpxDomNode* parent, std::int32_t kind);

@@ -8,6 +8,8 @@
 #include "frame/Errors.h"
 #include "hostdoc/BookmarkNames.h"
 #include "hostdoc/FieldTypeNames.h"
+#include "hostdoc/TextBlockFormat.h"
+#include "hostdoc/TextBlockView.h"
 #include "ooxml/CWpxDomTree.h"
 #include "ooxml/NameTables.h"
 #include "ooxml/generated/OoxmlNames.h"
@@ -176,6 +178,33 @@ void CWpxExporter::WriteField(CWpxDomNode* parent, bool startsAtFieldMark) {
     case fieldkind::kText: WriteTextFormField(parent, startsAtFieldMark); break;
     case fieldkind::kDate: WriteDateField(parent, *record, startsAtFieldMark); break;
     default: m_fieldKind = 0; break;
+  }
+}
+
+bool CWpxExporter::EmptyFieldAt(std::uint32_t position) const {
+  for (std::size_t k = m_nextField; k < m_fields.size() && m_fields[k].first <= position; ++k)
+    if ((m_fields[k].flags & ExportFieldRecord::kEmptyRun) && m_fields[k].first == position && m_fields[k].kind != 0)
+      return true;
+  return false;
+}
+
+void CWpxExporter::WriteEmptyFieldsAt(CWpxDomNode* parent, std::uint32_t position) {
+  for (std::size_t k = m_nextField; k < m_fields.size() && m_fields[k].first <= position; ++k) {
+    const ExportFieldRecord& r = m_fields[k];
+    if (!(r.flags & ExportFieldRecord::kEmptyRun) || r.first != position || r.kind == 0) continue;
+    if (m_fieldId != 0) EndField(parent);
+    m_fieldId = r.id;
+    m_fieldKind = r.kind;
+    m_fieldFlags = 0;
+    if (m_fieldView != nullptr) {
+      // The disabled flag of a form field, from the run's extension.
+      const auto extensions = m_fieldView->Records(BlockSection::kCharRunExt);
+      const std::size_t at = std::size_t{r.firstRun - 1} * blk::kCharRunExtSize + 2;
+      if (r.firstRun != 0 && at < extensions.size()) m_fieldFlags = extensions[at];
+    }
+    m_nextField = k;
+    WriteField(parent, false);
+    EndField(parent);
   }
 }
 

@@ -244,6 +244,11 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
           flush();
           writeDue(para, false);
         }
+        // Fields without text of their own stand before the character.
+        if (EmptyFieldAt(pos)) {
+          flush();
+          WriteEmptyFieldsAt(para, pos);
+        }
         // A change of field id ends the field that was open and begins the run's own.
         const std::uint16_t fieldId = m_currentRun != nullptr ? m_currentRun->fieldId : 0;
         if (fieldId != m_fieldId) {
