@@ -73,6 +73,39 @@ if ! cmp -s <(document "$out/linux.docx") <(document "$out/windows.docx"); then
 fi
 echo "windows: sample host ran under Wine; the imported sample matches the Linux stream and its export the Linux document part"
 
+# Date form fields store their default date as read by the system on Windows and by the
+# numeric subset elsewhere: for dates of that subset (and a text that is no date) both agree.
+python3 - "$out/dates.docx" <<'PY'
+import sys, zipfile
+W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
+dates = [("1/2/2020", "en-US"), ("2.1.2020", "de-DE"), ("02/01/2020", "en-GB"), ("2020/01/02", "ja-JP"),
+         ("12/31/1999 23:59:58", "en-US"), ("abc", "en-US")]
+body = ""
+for text, lang in dates:
+    body += ('<w:p><w:r><w:rPr><w:lang w:val="%s"/></w:rPr><w:fldChar w:fldCharType="begin"><w:ffData><w:textInput>'
+             '<w:type w:val="date"/><w:default w:val="%s"/><w:format w:val="d.M.yyyy"/></w:textInput></w:ffData>'
+             '</w:fldChar></w:r><w:r><w:instrText> FORMTEXT </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/>'
+             '</w:r><w:r><w:rPr><w:lang w:val="%s"/></w:rPr><w:t>%s</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>'
+             % (lang, text, lang, text))
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    z.writestr("[Content_Types].xml", '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+               '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+               '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.'
+               'wordprocessingml.document.main+xml"/></Types>')
+    z.writestr("_rels/.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+               '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+               'officeDocument" Target="word/document.xml"/></Relationships>')
+    z.writestr("word/document.xml", '<w:document xmlns:w="%s"><w:body>%s</w:body></w:document>' % (W, body))
+PY
+build/qmhost import "$out/dates.docx" -o "$out/dates-linux.stream" >/dev/null
+"$wine" "$build/qmhost.exe" import "$out/dates.docx" -o "$out/dates-windows.stream" >/dev/null 2>&1
+if ! cmp -s "$out/dates-linux.stream" "$out/dates-windows.stream"; then
+  echo "windows: the DLL's dates of date form fields differ from the Linux ones" >&2
+  diff <(build/qmhost dump "$out/dates-linux.stream") <("$wine" "$build/qmhost.exe" dump "$out/dates-windows.stream" 2>/dev/null | tr -d '\r') >&2 || true
+  exit 1
+fi
+echo "windows: date form fields read their default dates alike through the DLL and on Linux"
+
 # Password texts made on Linux with a fixed salt, one per hash algorithm and hash path, must
 # verify through the DLL's CryptoAPI digests; the DLL's own texts must verify on Linux.
 while IFS=$'\t' read -r password wrong text; do

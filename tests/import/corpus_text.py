@@ -8,7 +8,10 @@ the main document's paragraphs, each ended by LF: run text, tabs, breaks, hyphen
 "1" for each reference to a footnote the filter imports (hidden or not, as the filter does),
 without deleted text, text boxes, field instructions and hidden runs (directly or through
 their styles), and without the results the import drops: those of PAGE, NUMPAGES, SET and ASK
-fields and of fields nested in another field's instruction. Of a
+fields and of fields nested in another field's instruction. Legacy form fields show what the
+host shows: a check box its state's glyph (its own result, if any, follows as text), a drop-down
+list its chosen entry instead of its result, and a text field or a drop-down list with nothing
+to show (a text field of en spaces only too) one U+0002. Of a
 markup-compatibility AlternateContent it reads the branch the filter should choose: the Choice
 whose required namespaces are supported best (CHOICE_WEIGHTS below, kept apart from the filter's
 own namespace list so that a wrong weight there shows up as a difference), else the Fallback.
@@ -91,6 +94,29 @@ def drops_result(instruction):
     while end < len(text) and ord(text[end]) > 0x20 and text[end] not in "\"'\\":
         end += 1
     return ascii_upper(text[:end]) in DROPPED_RESULTS
+
+
+def field_name(instruction):
+    """The field's name as the analysis reads it, in capitals."""
+    text = instruction.strip("".join(chr(c) for c in range(1, 33)))
+    if text.startswith("\\"):
+        text = text[1:].strip("".join(chr(c) for c in range(1, 33)))
+    end = 0
+    while end < len(text) and ord(text[end]) > 0x20 and text[end] not in "\"'\\":
+        end += 1
+    return ascii_upper(text[:end])
+
+
+def on_off(node):
+    """An on/off element: off only for the values 0, false and off."""
+    return (attr(node, "val") or "") not in ("0", "false", "off") if attr(node, "val") is not None else True
+
+
+def int32_or(text, fallback):
+    if text is None or not re.fullmatch(r"[+-]?[0-9]+", text.strip()):
+        return fallback
+    n = int(text)
+    return n if -2**31 <= n < 2**31 else fallback
 
 
 def child_of(node, name):
@@ -524,7 +550,7 @@ class Reader:
             # still refers to its notes.
             for c in self.children(r):
                 if local(c.tag) == "fldChar":
-                    self.fld_char(c)
+                    self.fld_char(c, para)
                 elif local(c.tag) == "footnoteReference":
                     self.note_reference(c, para)
                 elif local(c.tag) in ("instrText", "delInstrText") and self.field and self.field[-1]["instr"]:
@@ -533,7 +559,7 @@ class Reader:
         for c in self.children(r):
             name = local(c.tag)
             if name == "fldChar":
-                self.fld_char(c)
+                self.fld_char(c, para)
             elif name == "footnoteReference":
                 self.note_reference(c, para)
             elif name in ("instrText", "delInstrText"):
@@ -605,16 +631,67 @@ class Reader:
         rel = self.rels.get(link) if link else None
         return bool(rel and rel[1] == "external" and rel[0])
 
-    def fld_char(self, c):
+    def fld_char(self, c, para):
         kind = next((v for k, v in c.attrib.items() if k.endswith("}fldCharType")), "")
         if kind == "begin":
-            self.field.append({"instr": True, "sup": self.open_suppressed(), "text": "", "simple": False})
+            ff = next((f for f in c if local(f.tag) == "ffData"), None)
+            self.field.append({"instr": True, "sup": self.open_suppressed(), "text": "", "simple": False, "ff": ff})
         elif kind == "separate" and self.field and self.field[-1]["instr"]:
             top = self.field[-1]
             top["instr"] = False
             top["sup"] = top["sup"] or drops_result(top["text"])
+            self.form_begin(top, para)
         elif kind == "end" and self.field and not self.field[-1]["simple"]:
+            top = self.field[-1]
+            if top["instr"]:
+                top["instr"] = False
+                top["sup"] = top["sup"] or drops_result(top["text"])
+                self.form_begin(top, para)
+            self.form_end(top, para)
             self.field.pop()
+
+    def form_begin(self, top, para):
+        """At the analysis: a check box's glyph, a drop-down list's chosen entry."""
+        if top["sup"] or any(f.get("form") for f in self.field[:-1]):
+            return
+        name = field_name(top["text"])
+        ff = top.get("ff")
+        if name == "FORMCHECKBOX":
+            box = child_of(ff, "checkBox") if ff is not None else None
+            state = None
+            for c in (box if box is not None else ()):
+                if local(c.tag) in ("default", "checked"):
+                    state = on_off(c)
+            para.append("\u2612" if state else "\u2610")
+            top["form"] = "checkbox"
+        elif name == "FORMDROPDOWN":
+            entries, result, default = [], 25, 0
+            for c in (child_of(ff, "ddList") if ff is not None else None) or ():
+                if local(c.tag) == "listEntry" and len(entries) < 25:
+                    entries.append(attr(c, "val") or "")
+                elif local(c.tag) == "result":
+                    result = int32_or(attr(c, "val"), -1) & 0xFFFFFFFF
+                elif local(c.tag) == "default":
+                    default = int32_or(attr(c, "val"), 0) & 0xFFFFFFFF
+            listed = entries.index("") if "" in entries else len(entries)
+            chosen = result if result != 25 else default
+            top["form"], top["para"], top["at"] = "dropdown", para, len(para)
+            if chosen < listed:
+                para.append(entries[chosen])
+                top["sup"] = True
+        elif name == "FORMTEXT":
+            top["form"], top["para"], top["at"] = "text", para, len(para)
+
+    def form_end(self, top, para):
+        """At the field's end: U+0002 for a text field or list showing nothing, or en spaces only."""
+        if top.get("form") not in ("text", "dropdown") or top["para"] is not para:
+            return
+        shown = clean("".join(para[top["at"]:]))
+        if not shown:
+            para.append("\x02")
+        elif top["form"] == "text" and set(shown) == {"\u2002"}:
+            del para[top["at"]:]
+            para.append("\x02")
 
     def paragraph(self, p):
         mine = self.last = {"index": None, "empty": False, "table": self.tables > 0}
@@ -648,7 +725,7 @@ def clean(text):
     out = []
     for ch in text:
         o = ord(ch)
-        if o < 0x20 and ch not in "\t\x0b\x0c\x0e\x1f\x01":
+        if o < 0x20 and ch not in "\t\x0b\x0c\x0e\x1f\x01\x02":
             continue
         out.append(" " if 0xFDD0 <= o <= 0xFDEF or o in (0xFFFE, 0xFFFF) else ch)
     return "".join(out)

@@ -14,6 +14,7 @@
 #include "import/core/CWpxImporter.h"
 #include "import/core/FieldRecords.h"
 #include "import/core/FieldTypes.h"
+#include "import/core/FormFieldResults.h"
 #include "import/core/FormulaSeparators.h"
 
 namespace ql {
@@ -143,6 +144,13 @@ void CompleteCellFormula(CWpxImporter& importer, CTable& table, TableCell& cell)
   if (characters != 0) story.DeleteRange(start, std::min<std::uint64_t>(end, start + characters - 1), 0, 0);
 }
 
-void HandCellEndToFields(CWpxImporter&, std::uint32_t) {}
+void HandCellEndToFields(CWpxImporter& importer, std::uint32_t cellEnd) {
+  if (importer.m_fieldState & FieldRecordState::kCollecting) {
+    std::vector<std::uint32_t>& cellEnds = importer.m_fieldPositions;
+    if (cellEnds.empty() || cellEnd > cellEnds.back()) cellEnds.push_back(cellEnd);
+  } else {
+    EndPendingPlaceholderAtCellEnd(importer, cellEnd);
+  }
+}
 
 }  // namespace ql

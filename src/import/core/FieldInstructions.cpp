@@ -6,6 +6,7 @@
 #include "hostdoc/CStory.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/FieldRecords.h"
+#include "import/core/FormFieldDataReader.h"
 #include "import/core/generated/GeneralFormatSwitches.h"
 
 namespace ql {
@@ -169,6 +170,8 @@ void StoreFieldInstruction(CWpxImporter& importer, std::uint32_t code, std::u16s
     buffer += arguments;
   } else if (code != kFieldFORMTEXT && code != kFieldFORMCHECKBOX && code != kFieldFORMDROPDOWN) {
     InstructionParser(buffer, arguments).Run();
+  } else {
+    WriteFormFieldText(importer, code);
   }
   buffer.push_back(u'\0');
   FieldRecordState& record = importer.m_fieldRecord;

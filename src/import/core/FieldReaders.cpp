@@ -5,10 +5,13 @@
 #include <string_view>
 
 #include "hostdoc/CStory.h"
+#include "hostdoc/LittleEndian.h"
 #include "import/core/ContentPass.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/FieldInstructions.h"
 #include "import/core/FieldRecords.h"
+#include "import/core/FormFieldDataReader.h"
+#include "import/core/FormFieldResults.h"
 #include "import/core/Hyperlinks.h"
 #include "import/core/SymbolFields.h"
 #include "import/core/TocFields.h"
@@ -20,6 +23,10 @@ namespace {
 
 constexpr std::uint32_t kInstructionMode = 0x80000;
 constexpr std::int32_t kStoryHeaderFooter = 2;
+// The importer state of a paragraph placed as a page number (its host record takes the
+// position from the frame's alignment), and the xAlign index of "left".
+constexpr std::uint32_t kPageNumberParagraph = 0x80;
+constexpr std::int32_t kFrameAlignLeft = 2;
 
 // "0", "false" and "off" are off; every other value, the empty one too, is on.
 bool OnOff(const std::u16string& v) { return !(v == u"0" || v == u"false" || v == u"off"); }
@@ -112,7 +119,7 @@ void ReadFieldChar(CWpxImporter& importer) {
     if (OpenField(importer, FieldEntry::kInstruction)) fields.top->flags |= FieldEntry::kToAnalyse;
     if (dirty) fields.top->flags |= FieldEntry::kDirty;
     if (locked) fields.top->flags |= FieldEntry::kLocked;
-    MarkHandled(importer);
+    PushHandler(importer, FfDataHandler, RestoreHandler);
     return;
   }
   MarkHandled(importer);
@@ -171,7 +178,7 @@ void ReadPageNumberElement(CWpxImporter& importer) {
   BeginPageNumberField(importer, 0, false, true);
 }
 
-void BeginPageNumberField(CWpxImporter& importer, std::uint8_t numberFormat, bool, bool fromElement) {
+void BeginPageNumberField(CWpxImporter& importer, std::uint8_t numberFormat, bool align, bool fromElement) {
   if (!InHeaderOrFooter(importer) || importer.m_currentImportSection >= importer.m_importSections.size()) return;
   FieldRecordState& record = importer.m_fieldRecord;
   // A content-control record would have to end first; none is kept open across fields.
@@ -179,6 +186,20 @@ void BeginPageNumberField(CWpxImporter& importer, std::uint8_t numberFormat, boo
   FlushRunFormat(importer, 0);
   const CStory& story = *importer.m_story;
   if (!story.m_charRuns.empty() && story.m_charRuns.back().length == 0 && story.m_charRuns.back().FieldId() != 0) return;
+  // A page number that begins a framed paragraph places it: the host positions the paragraph
+  // by the frame's horizontal alignment.
+  const ParagraphFormat& pf = importer.m_paragraphFormat;
+  if (align && (pf.extraFlags & para::kHasFrame) && pf.frame.xAlign >= 0 && story.TextLength() == story.m_paragraphEnd) {
+    if (pf.frame.xAlign == kFrameAlignLeft) {
+      importer.m_stateFlags &= ~kPageNumberParagraph;
+    } else {
+      importer.m_stateFlags |= kPageNumberParagraph;
+      // center, inside, -, outside, right
+      static constexpr std::uint16_t kPositions[] = {0x8000, 0, 0, 0x4000, 0x4000};
+      const std::uint16_t word = le::U16(importer.m_hostParagraph, 0);
+      le::PutU16(importer.m_hostParagraph, 0, static_cast<std::uint16_t>((word & 0x3FFF) | kPositions[pf.frame.xAlign % 5]));
+    }
+  }
   if (BeginDataFieldRecord(importer, kHostFieldPageNumber, 0) == 0) return;
   const ImportSection& section = importer.m_importSections[importer.m_currentImportSection];
   const std::uint32_t start = fromElement ? 1 : (section.pageNumberStart & 0xFFFF);
@@ -262,6 +283,15 @@ void AnalyseFieldInstruction(CWpxImporter& importer) {
       break;
     case kFieldHYPERLINK:
       if (BeginHyperlinkFromInstruction(importer, arguments)) entry.flags |= FieldEntry::kMadeRecord;
+      break;
+    case kFieldFORMTEXT:
+      BeginTextFormField(importer);
+      break;
+    case kFieldFORMCHECKBOX:
+      BeginCheckBox(importer);
+      break;
+    case kFieldFORMDROPDOWN:
+      BeginDropDown(importer);
       break;
     default:
       break;

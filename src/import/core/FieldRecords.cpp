@@ -6,6 +6,7 @@
 #include "hostdoc/CStory.h"
 #include "hostdoc/LittleEndian.h"
 #include "import/core/CWpxImporter.h"
+#include "import/core/FormFieldResults.h"
 #include "import/core/TextFlow.h"
 
 namespace ql {
@@ -24,7 +25,13 @@ void GiveBackId(FieldRecordState& record, std::uint32_t id) {
   if (id != 0 && id == record.counter) --record.counter;
 }
 
-// The pending placeholder goes when its field's runs hold more than it.
+void ClearRecordAndResultState(CWpxImporter& importer) {
+  importer.m_fieldRecord.ClearCurrent();
+  importer.m_fieldState = 0;
+}
+
+}  // namespace
+
 void DropPendingPlaceholder(CWpxImporter& importer) {
   FieldRecordState& record = importer.m_fieldRecord;
   const std::uint32_t pending = std::exchange(record.pendingPlaceholder, 0);
@@ -35,13 +42,6 @@ void DropPendingPlaceholder(CWpxImporter& importer) {
   if (end > start && start >= 1 && start <= story.TextLength() && story.m_text[start - 1] == kFieldMark)
     story.DeleteRange(start, start, 0, 0);
 }
-
-void ClearRecordAndResultState(CWpxImporter& importer) {
-  importer.m_fieldRecord.ClearCurrent();
-  importer.m_fieldState = 0;
-}
-
-}  // namespace
 
 bool OpenField(CWpxImporter& importer, std::uint8_t state) {
   FieldStack& fields = importer.m_fields;
@@ -188,16 +188,28 @@ void EndField(CWpxImporter& importer) {
       case kFieldFORMTEXT:
       case kFieldFORMCHECKBOX:
       case kFieldFORMDROPDOWN:
-        // Form results are finished by their own readers; a form field carried by its
-        // instruction may take over an empty run.
+        // A form field carried by its instruction may take over an empty run; the host's
+        // own form fields finish their results; a record of another kind is left as it is.
         if (record.kind == kHostFieldInstruction && (entry.flags & FieldEntry::kInstructionRecord))
           CloseFieldRecord(importer, kCloseTakeEmptyRun);
+        else if (entry.code == kFieldFORMTEXT && record.kind == kHostFieldText)
+          EndTextFormField(importer, 0);
+        else if (entry.code == kFieldFORMTEXT && record.kind == kHostFieldDate)
+          EndDateFormField(importer);
+        else if (entry.code == kFieldFORMCHECKBOX && record.kind == kHostFieldCheckBox)
+          EndCheckBox(importer);
+        else if (entry.code == kFieldFORMDROPDOWN && record.kind == kHostFieldDropDown)
+          EndDropDown(importer, 0);
         break;
       default:
         CloseFieldRecord(importer, 0);
         break;
     }
     ClearRecordAndResultState(importer);
+  }
+  if (entry.flags & FieldEntry::kFormData) {
+    importer.m_fieldRecord.formData.Reset();
+    importer.m_fieldRecord.formDataRead = false;
   }
   entry = FieldEntry{};
   --fields.depth;

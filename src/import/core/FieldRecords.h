@@ -43,6 +43,8 @@ void CloseFieldRecord(CWpxImporter& importer, std::uint32_t mode);
 void AppendFieldMark(CWpxImporter& importer);
 // The placeholder a form result owes before its first text.
 void EmitPendingFieldMark(CWpxImporter& importer);
+// The pending-placeholder record is cleared; its leading U+0002 goes when its runs hold more.
+void DropPendingPlaceholder(CWpxImporter& importer);
 // The record made for a field leaves its runs (failed analysis, a field absorbed elsewhere).
 // With dropEmptyRuns, runs left empty go too.
 void DropFieldRecord(CWpxImporter& importer, std::uint32_t id, bool dropEmptyRuns = false);

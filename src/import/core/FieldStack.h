@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "hostdoc/FormFieldData.h"
+
 namespace ql {
 
 struct FieldEntry {
@@ -85,6 +87,12 @@ struct FieldRecordState {
   FieldDataDescriptor descriptor;
   std::uint32_t displayWidth = 567;  // twips, of a U+0002 placeholder
   std::uint32_t pendingPlaceholder = 0;
+  // The w:ffData settings of the form field being read, whether they were read, and the
+  // glyphs a check box shows checked and unchecked (0 outside a check box).
+  FormFieldData formData;
+  bool formDataRead = false;
+  char16_t checkedGlyph = 0;
+  char16_t uncheckedGlyph = 0;
 
   // The work fields of the current record; the counter and the pending placeholder stay.
   void ClearCurrent() {

@@ -8,6 +8,7 @@
 #include "hostdoc/SectionRecords.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/FieldRecords.h"
+#include "import/core/FormFieldResults.h"
 #include "import/core/ContentPass.h"
 #include "import/core/WalkHelpers.h"
 #include "import/drawing/CFIShape.h"
@@ -118,6 +119,7 @@ void StoreFrameBlocks(CWpxImporter& importer, std::uint32_t storyLength, std::ve
     frame->textBlocks.clear();
   }
   frame->kind = CFIShape::kKindTextFrame;
+  if (importer.m_story && importer.m_story->m_hasFieldMark) frame->layoutFlags |= CFIShape::kLayoutHasFields;
   for (auto& b : blocks) frame->textBlocks.push_back(std::move(b));
 }
 
@@ -449,6 +451,11 @@ void CommitStory(CWpxImporter& importer) {
       }
     }
     story.WriteBlocks(&blocks);
+  }
+  // Field placeholders may not be wider than the space their paragraphs leave them.
+  if (story.m_hasFieldMark) {
+    for (const auto& b : blocks)
+      if (b) ClampFieldWidths(importer, {b->m_bytes.Data(), static_cast<std::size_t>(b->m_bytes.Size())}, 1, 0x7FFFFFFF);
   }
   StoreBlocks(importer, storyLength, blocks);
 }

@@ -114,6 +114,7 @@ public:
   std::uint32_t nestingLevel = 0;
   std::uint32_t flags = kHasLine | kHasFill;
   std::uint32_t layoutFlags = 0;
+  static constexpr std::uint32_t kLayoutHasFields = 0x2;  // in layoutFlags: its story holds field placeholders
   FrameRect rect;
   FrameRect childRect;
   FrameSides insets{144, 72, 144, 72};
