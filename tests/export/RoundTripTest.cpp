@@ -404,7 +404,7 @@ struct CommentFigures {
 // Hyperlinks of the first imports and how many of them the second imports gave back.
 struct LinkTally {
   std::size_t before = 0, after = 0;
-} g_links, g_fields;
+} g_links, g_fields, g_formFields;
 std::size_t g_fieldsOverParagraphs = 0;
 
 // Imports, exports and imports again; the text and the child order are checked.
@@ -468,10 +468,14 @@ void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* fi
   std::vector<std::u16string> fieldsBack = Fields(second.stream);
   EXPECT_EQ(fieldsBack, fieldsBefore) << what << ": fields";
   for (const std::u16string& field : fieldsBefore) {
+    // Legacy form fields: the host's form-field text after the type name holds their settings.
+    const bool form = field.find(u"\tFORM") == 7;
     ++g_fields.before;
+    if (form) ++g_formFields.before;
     const auto at = std::find(fieldsBack.begin(), fieldsBack.end(), field);
     if (at != fieldsBack.end()) {
       ++g_fields.after;
+      if (form) ++g_formFields.after;
       fieldsBack.erase(at);
     }
   }
@@ -787,7 +791,9 @@ TEST(RoundTripCorpus, EverySoundFileKeepsItsText) {
   ::testing::Test::RecordProperty("links_before", static_cast<int>(g_links.before));
   ::testing::Test::RecordProperty("links_after", static_cast<int>(g_links.after));
   std::cout << "  other fields given back by the second import: " << g_fields.after << " of " << g_fields.before
-            << " (" << g_fieldsOverParagraphs << " of them with a result over several paragraphs, compared up to the first)\n";
+            << " (" << g_fieldsOverParagraphs << " of them with a result over several paragraphs, compared up to the first)\n"
+            << "  legacy form fields among them (kind, name, settings, result): " << g_formFields.after << " of "
+            << g_formFields.before << "\n";
 }
 
 }  // namespace
