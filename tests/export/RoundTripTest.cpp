@@ -230,6 +230,41 @@ std::vector<std::u16string> Fields(Bytes stream) {
   return out;
 }
 
+// Field characters of an exported story: each inside a w:p, separate at most once per
+// field and after its begin, every end closing the innermost open field, and none open at
+// a paragraph's end (the export ends fields with their paragraph). "" when sound.
+std::string FieldCharFault(const std::string& xml) {
+  std::vector<bool> open;  // per open field: its separate seen
+  bool inParagraph = false;
+  for (std::size_t at = 0;;) {
+    const std::size_t p = std::min(xml.find("<w:p>", at), xml.find("<w:p ", at)), close = xml.find("</w:p>", at),
+                      field = xml.find("w:fldCharType=\"", at);
+    const std::size_t next = std::min({p, close, field});
+    if (next == std::string::npos) return open.empty() ? "" : "a field open at the end";
+    if (next == p) {
+      inParagraph = true;
+    } else if (next == close) {
+      if (!open.empty()) return "a field open at a paragraph end, before " + std::to_string(next);
+      inParagraph = false;
+    } else {
+      if (!inParagraph) return "a field character outside a paragraph at " + std::to_string(next);
+      const std::string type = xml.substr(next + 15, xml.find('"', next + 15) - next - 15);
+      if (type == "begin") {
+        open.push_back(false);
+      } else if (type == "separate") {
+        if (open.empty() || open.back()) return "a separate without its begin at " + std::to_string(next);
+        open.back() = true;
+      } else if (type == "end") {
+        if (open.empty()) return "an end without its begin at " + std::to_string(next);
+        open.pop_back();
+      } else {
+        return "field character type " + type;
+      }
+    }
+    at = next + 1;
+  }
+}
+
 // The child-order rules of the exported story parts, checked over the serialized XML.
 // Children whose prefix is one of the ignorable namespaces are passed over.
 std::string ChildOrderFault(const std::string& xml) {
@@ -419,6 +454,7 @@ void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* fi
                        name.rfind("word/footer", 0) == 0;
     if (story) {
       EXPECT_EQ(ChildOrderFault(content), "") << what << ": " << name;
+      EXPECT_EQ(FieldCharFault(content), "") << what << ": " << name;
     }
   }
   Bytes again = Params(exported.package.size());
@@ -658,6 +694,24 @@ TEST(RoundTripStyles, DocumentWithoutStylesPartStillNamesItsParagraphs) {
     EXPECT_NE(styles.find("<w:sz w:val=\"24\""), std::string::npos) << styles;
   }
   EXPECT_EQ(e.second.Part("word/styles.xml"), styles);
+}
+
+TEST(RoundTrip, FieldCharCheckerFindsUnbalancedFields) {
+  auto f = [](const char* type) { return std::string("<w:r><w:fldChar w:fldCharType=\"") + type + "\"/></w:r>"; };
+  const std::pair<std::string, std::string> rows[] = {
+      {"<w:p>" + f("begin") + f("separate") + f("end") + "</w:p>", ""},
+      {"<w:p>" + f("begin") + f("begin") + f("end") + f("separate") + f("end") + "</w:p>", ""},
+      {"<w:p>" + f("begin") + "</w:p><w:p>" + f("end") + "</w:p>", "a field open at a paragraph end"},
+      {"<w:p>" + f("separate") + "</w:p>", "a separate without its begin"},
+      {"<w:p>" + f("begin") + f("separate") + f("separate") + "</w:p>", "a separate without its begin"},
+      {"<w:p>" + f("end") + "</w:p>", "an end without its begin"},
+      {"<w:body>" + f("begin") + "</w:body>", "a field character outside a paragraph"},
+  };
+  for (const auto& [xml, fault] : rows) {
+    const std::string found = FieldCharFault(xml);
+    EXPECT_EQ(found.substr(0, fault.size()), fault) << xml;
+    EXPECT_EQ(found.empty(), fault.empty()) << xml;
+  }
 }
 
 TEST(RoundTrip, ChildOrderCheckerFindsMisplacedProperties) {
