@@ -92,8 +92,8 @@ struct Fixture {
     std::uint64_t slot = 1800;
     // The options by which the import carries links and cross-references as fields.
     std::vector<std::uint8_t> params(512, 0);
-    const std::uint32_t size = static_cast<std::uint32_t>(package.size()), options = 0x400 | 0x80000;
-    std::memcpy(params.data() + 234, &size, 4);
+    const std::uint32_t packageSize = static_cast<std::uint32_t>(package.size()), options = 0x400 | 0x80000;
+    std::memcpy(params.data() + 234, &packageSize, 4);
     std::memcpy(params.data() + 194, &options, 4);
     if (ql::ImportPackage(nullptr, QM_INVALID_HANDLE_VALUE, package.data(), &slot, params.data(), 0) != 0) return;
     stream = reinterpret_cast<QM_HGLOBAL>(static_cast<std::uintptr_t>(slot));
