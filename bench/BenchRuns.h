@@ -82,10 +82,20 @@ struct Exported {
   std::string exportedDocument;  // the document.xml an export writes
   std::size_t packageBytes = 0;  // every part of that package, uncompressed
 
-  explicit Exported(const std::string& documentXml) {
+  // options: the host option word the import runs under (0: no parameter block).
+  explicit Exported(const std::string& documentXml, std::uint32_t options = 0) {
     const std::vector<std::uint8_t> package = MakePackage(documentXml);
     std::uint64_t slot = 1800;
-    if (ql::ImportPackage(nullptr, QM_INVALID_HANDLE_VALUE, package.data(), &slot, nullptr, 0) != 0) return;
+    std::vector<std::uint8_t> params;
+    if (options != 0) {
+      params.assign(512, 0);
+      const std::uint32_t packageSize = static_cast<std::uint32_t>(package.size());
+      std::memcpy(params.data() + 234, &packageSize, 4);
+      std::memcpy(params.data() + 194, &options, 4);
+    }
+    if (ql::ImportPackage(nullptr, QM_INVALID_HANDLE_VALUE, package.data(), &slot, params.empty() ? nullptr : params.data(),
+                          0) != 0)
+      return;
     stream = reinterpret_cast<QM_HGLOBAL>(static_cast<std::uintptr_t>(slot));
     QM_HGLOBAL out = nullptr;
     std::uint32_t size = 0;

@@ -1,6 +1,7 @@
 // export_tables.cpp - export throughput of a generated document of 200 tables and 6,000
 // rows (horizontal and vertical merges, cell borders and shading, a table nested in every
-// tenth table), imported once and exported to memory, beside raw deflate alone of the
+// tenth table, a cross-reference, a link and a page number in every fifth row), imported
+// once and exported to memory, beside raw deflate alone of the
 // document part it writes. Throughput is bytes of the exported document.xml per second;
 // peak_bytes is the most memory the export held at once through operator new (the goal:
 // within 3x of deflate's time).
@@ -11,6 +12,19 @@ namespace {
 std::string Cell(const std::string& properties, const std::string& text) {
   return "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/>" + properties + "</w:tcPr><w:p><w:r><w:t>" + text +
          "</w:t></w:r></w:p></w:tc>";
+}
+
+// One complex field: its instruction and its shown text.
+std::string Field(const std::string& instruction, const std::string& shown) {
+  return "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\">" + instruction +
+         "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" + shown +
+         "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+}
+
+std::string FieldCell(const std::string& n) {
+  return "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:t xml:space=\"preserve\">see </w:t></w:r>" +
+         Field(" REF Intro \\h ", "Intro") + Field(" HYPERLINK \"http://example.org/" + n + "\" ", "row " + n) +
+         Field(" PAGE ", "1") + "</w:p></w:tc>";
 }
 
 std::string MakeTablesXml() {
@@ -36,6 +50,8 @@ std::string MakeTablesXml() {
         body += "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr><w:tbl><w:tblGrid><w:gridCol w:w=\"900\"/>"
                 "<w:gridCol w:w=\"900\"/></w:tblGrid><w:tr>" + Cell("", "inner a") + Cell("", "inner b") +
                 "</w:tr></w:tbl><w:p/></w:tc>";
+      } else if (r % 5 == 3) {
+        body += FieldCell(n);
       } else {
         body += Cell(kBorders, "last cell " + n);
       }
@@ -47,13 +63,20 @@ std::string MakeTablesXml() {
          "wordprocessingml/2006/main\"><w:body>" + body + "</w:body></w:document>";
 }
 
+// The options by which the import carries links and cross-references as fields.
 bench::Exported& Data() {
-  static bench::Exported f(MakeTablesXml());
+  static bench::Exported f(MakeTablesXml(), 0x400 | 0x80000);
   return f;
 }
 
 void BM_Export(benchmark::State& state) {
-  bench::ExportEachIteration(state, Data(), "the generated tables did not import and export");
+  bench::Exported& f = Data();
+  bench::ExportEachIteration(state, f, "the generated tables did not import and export");
+  std::size_t fields = 0;
+  for (std::size_t at = f.exportedDocument.find("w:fldCharType=\"begin\""); at != std::string::npos;
+       at = f.exportedDocument.find("w:fldCharType=\"begin\"", at + 1))
+    ++fields;
+  state.counters["fields"] = static_cast<double>(fields);
 }
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond);
 

@@ -24,6 +24,7 @@
 #include "hostdoc/Atoms.h"
 #include "hostdoc/CDocData.h"
 #include "hostdoc/CustomPropertyBlock.h"
+#include "hostdoc/FormFieldData.h"
 #include "hostdoc/HostStream.h"
 #include "platform/Types.h"
 #include "protection/DocumentProtection.h"
@@ -113,6 +114,7 @@ struct ExportRun {
   std::uint32_t revision = 0;  // 0 none, 1 inserted, 2 deleted, 3 inserted and then deleted
   std::uint16_t fieldId = 0;   // of its host record; 0 outside every field
   std::uint8_t fieldKind = 0;
+  std::uint8_t fieldFlags = 0;  // 2: a form field that is disabled
 };
 
 class CWpxExporter {
@@ -406,8 +408,40 @@ public:
   std::uint8_t m_fieldKind = 0;
   std::uint32_t m_fieldType = 0;
   std::uint32_t m_fieldBookmark = 0;
+  std::uint8_t m_fieldFlags = 0;
   // Tooltips of hyperlinks (root only).
   Atoms m_tooltips;
+  // The block the field list was collected from (its runs give the fields' result texts).
+  const TextBlockView* m_fieldView = nullptr;
+  // The settings of the form field being written; null outside one.
+  std::unique_ptr<FormFieldData> m_formField;
+  // Drop-down lists without entries named so far (root only).
+  std::uint32_t m_emptyListCounter = 0;
+  // Whether a typed field's data names a type the export writes; sets its type.
+  bool CheckTypedField(ExportFieldRecord& record);
+  // A typed field: the type's name and its arguments as the instruction.
+  void WriteTypedField(CWpxDomNode* parent, const ExportFieldRecord& record);
+  // The bookmark a kind-4 run opens (closed by EndField).
+  void WriteBookmarkRun(CWpxDomNode* parent, const ExportFieldRecord& record);
+  // The text of the field's runs in the current block into *out; the 1-based index of its
+  // first run, 0 when no run carries the id.
+  std::uint32_t GetFieldResultText(std::uint16_t fieldId, std::u16string* out) const;
+  void WriteCheckBoxField(CWpxDomNode* parent, const ExportFieldRecord& record);
+  void WriteDropDownField(CWpxDomNode* parent, const ExportFieldRecord& record, bool startsAtFieldMark);
+  void WriteDateField(CWpxDomNode* parent, const ExportFieldRecord& record, bool startsAtFieldMark);
+  void WriteTextFormField(CWpxDomNode* parent, bool startsAtFieldMark);
+  void WriteHostCheckBoxField(CWpxDomNode* parent, const ExportFieldRecord& record);
+  void WriteHostDropDownField(CWpxDomNode* parent, const ExportFieldRecord& record);
+  // A new current form-field record for the type, disabled when the field's runs say so.
+  FormFieldData& NewFormField(std::uint32_t type);
+  // Clears the current form field's enabled flag when its runs' flags hold 2.
+  void DisableFormFieldIfAsked();
+  // Begin with w:ffData, the instruction, and the separator (text) or the result
+  // suppressed (check box, drop-down list); true when the instruction was written.
+  bool WriteFormFieldBegin(CWpxDomNode* parent);
+  void WriteFfData(CWpxDomNode* fldChar);
+  // Five runs of U+2002 as the shown text of a form field that has none.
+  void WriteDefaultTextResult(CWpxDomNode* parent);
   // The field list of the block (before its paragraphs are written).
   void CollectFields(const TextBlockView& view);
   // The begin of the field the current run opens; startsAtFieldMark: its first character is
@@ -415,6 +449,10 @@ public:
   void WriteField(CWpxDomNode* parent, bool startsAtFieldMark);
   // The end of the current field, which is then cleared.
   void EndField(CWpxDomNode* parent);
+  // Whether a field whose only run is empty is still to be written at the block position;
+  // writing them ends the field that is open.
+  bool EmptyFieldAt(std::uint32_t position) const;
+  void WriteEmptyFieldsAt(CWpxDomNode* parent, std::uint32_t position);
   // A run with one w:fldChar of kind (0 begin, 1 end, 2 separate); null and nothing written
   // for a null parent, another kind, or an end while no field is open.
   CWpxDomNode* WriteFieldChar(CWpxDomNode* parent, std::int32_t kind);

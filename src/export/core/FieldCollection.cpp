@@ -4,6 +4,7 @@
 #include "export/core/FieldCollection.h"
 
 #include "export/core/CWpxExporter.h"
+#include "hostdoc/FieldTypeNames.h"
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/TextBlockFormat.h"
 #include "hostdoc/TextBlockView.h"
@@ -46,7 +47,32 @@ bool MarkText(std::span<const std::uint8_t> data, std::u16string* out) {
   return false;
 }
 
+std::u16string MarkUnits(std::span<const std::uint8_t> data) {
+  std::u16string units(data.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) units[i] = le::U16(data, 2 * i);
+  return units;
+}
+
+bool CWpxExporter::CheckTypedField(ExportFieldRecord& record) {
+  const std::u16string data = MarkUnits(record.data);
+  if (data.size() <= 2) return false;
+  const std::size_t end = data.find(u'\0');
+  if (end == 0 || end == std::u16string::npos) return false;
+  std::size_t from = 0, to = end;
+  while (from < to && data[from] >= 0x01 && data[from] <= 0x20) ++from;
+  while (to > from && data[to - 1] >= 0x01 && data[to - 1] <= 0x20) --to;
+  if (from == to) return false;
+  record.dataUnits = static_cast<std::uint32_t>(data.size());
+  record.nameLength = static_cast<std::uint32_t>(end);
+  record.type = LookupFieldCode(std::u16string_view(data).substr(from, to - from));
+  if (record.type == kFieldEMBED || record.type == kFieldSHAPE) return false;
+  // Inside a content control only another content control is carried.
+  const bool control = record.type >= kFieldSDTCELL && record.type <= kFieldSDTROW;
+  return control || m_fieldType < kFieldSDTCELL;
+}
+
 void CWpxExporter::CollectFields(const TextBlockView& view) {
+  m_fieldView = &view;
   m_fields.clear();
   m_nextField = 0;
   const auto runs = view.Records(BlockSection::kCharRuns);
@@ -102,17 +128,24 @@ void CWpxExporter::CollectFields(const TextBlockView& view) {
       case fieldkind::kAddress:
       case fieldkind::kBookmarkLink:
       case fieldkind::kPage:
+      case fieldkind::kBookmarkRun:
       case fieldkind::kInstruction:
       case fieldkind::kPageCount:
+      case fieldkind::kCheckBox:
+        break;
+      case fieldkind::kTyped:
+        if (!CheckTypedField(r)) {
+          r.kind = 0;
+          r.type = 0;
+        }
         break;
       case fieldkind::kDropDown:
       case fieldkind::kText:
       case fieldkind::kDate:
         if (r.first == r.last && r.first >= 1 && r.first <= text.size() && text[r.first - 1] == blk::kFieldMark)
           r.flags |= ExportFieldRecord::kSingleFieldMark;
-        [[fallthrough]];
+        break;
       default:
-        // Typed fields, bookmark runs and form fields are not written yet: their result stays text.
         r.kind = 0;
         r.type = 0;
         break;

@@ -34,7 +34,9 @@ struct ExportFieldRecord {
   std::uint16_t tooltipString = 0;  // 1-based block string
   std::uint32_t value = 0;          // page fields: the number format in the high half
   std::uint32_t tooltip = 0;        // atom in the root's tooltip table, 0 none
-  std::uint32_t type = 0;
+  std::uint32_t type = 0;           // typed fields: the field type, 1 for a name the table lacks
+  std::uint32_t dataUnits = 0;      // typed fields: the data's length in UTF-16 units
+  std::uint32_t nameLength = 0;     // typed fields: the type name's length before trimming
   std::uint8_t kind = 0;            // 0: not written
   std::uint32_t firstRun = 0, lastRun = 0;  // 1-based
   std::uint32_t first = 0, last = 0;        // 1-based block positions
@@ -44,6 +46,8 @@ struct ExportFieldRecord {
 // The text of a mark's data up to its first U+0000 within the data; false (and *out empty)
 // when no U+0000 ends it there or the text is empty.
 bool MarkText(std::span<const std::uint8_t> data, std::u16string* out);
+// Every UTF-16 unit of a mark's data (an odd last byte is dropped).
+std::u16string MarkUnits(std::span<const std::uint8_t> data);
 
 // The field-argument form of the character at text[at] appended to *out; returns the
 // position of the next character (at itself for U+0000 or the end).

@@ -3,8 +3,13 @@
 // need no more than an instruction (page number, page count, an instruction carried as is).
 #include "export/core/CWpxExporter.h"
 #include "export/core/FieldCollection.h"
+#include "export/core/StoryMarkers.h"
 #include "export/core/WNodes.h"
 #include "frame/Errors.h"
+#include "hostdoc/BookmarkNames.h"
+#include "hostdoc/FieldTypeNames.h"
+#include "hostdoc/TextBlockFormat.h"
+#include "hostdoc/TextBlockView.h"
 #include "ooxml/CWpxDomTree.h"
 #include "ooxml/NameTables.h"
 #include "ooxml/generated/OoxmlNames.h"
@@ -88,7 +93,61 @@ void CWpxExporter::WriteInstructionField(CWpxDomNode* parent, const ExportFieldR
   WriteFieldSeparate(parent);
 }
 
-void CWpxExporter::WriteField(CWpxDomNode* parent, bool) {
+void CWpxExporter::WriteTypedField(CWpxDomNode* parent, const ExportFieldRecord& record) {
+  m_fieldType = 0;
+  if (parent == nullptr || record.kind == 0) return;
+  m_fieldType = record.type;
+  const std::u16string data = MarkUnits(record.data);
+  switch (record.type) {
+    case kFieldEMBED:
+    case kFieldSHAPE: m_fieldType = 0; return;
+    case kFieldFORMTEXT:
+      NewFormField(kFieldFORMTEXT).ParseHostText(kFieldFORMTEXT, data);
+      DisableFormFieldIfAsked();
+      WriteFormFieldBegin(parent);
+      return;
+    case kFieldFORMCHECKBOX: WriteHostCheckBoxField(parent, record); return;
+    case kFieldFORMDROPDOWN: WriteHostDropDownField(parent, record); return;
+    default: break;
+  }
+  // A content control is written around the runs, not as a field.
+  if (record.type >= kFieldSDTCELL && record.type <= kFieldSDTROW) return;
+  std::u16string instruction = u" ";
+  if (record.type < kFieldTypeSlots && kFieldTypeNames[record.type] != nullptr) {
+    instruction += kFieldTypeNames[record.type];
+  } else {
+    // A name the table lacks is written as the field itself gave it.
+    std::size_t from = 0, to = std::min<std::size_t>(record.nameLength, data.size());
+    while (from < to && data[from] >= 0x01 && data[from] <= 0x20) ++from;
+    while (to > from && data[to - 1] >= 0x01 && data[to - 1] <= 0x20) --to;
+    instruction.append(data, from, to - from);
+  }
+  for (std::size_t at = std::size_t{record.nameLength} + 1; at < data.size();) {
+    const std::size_t end = data.find(u'\0', at);
+    if (end == std::u16string::npos || end == at) break;
+    instruction += u' ';
+    instruction.append(data, at, end - at);
+    at = end + 1;
+  }
+  instruction += u' ';
+  if (WriteFieldChar(parent, 0) == nullptr) return;
+  if (!WriteInstrTextRun(parent, instruction)) ThrowInternalError();
+  // Index entries, contents entries and private fields have no result part.
+  if (record.type != kFieldXE && record.type != kFieldTC && record.type != kFieldPRIVATE) WriteFieldSeparate(parent);
+}
+
+void CWpxExporter::WriteBookmarkRun(CWpxDomNode* parent, const ExportFieldRecord& record) {
+  std::u16string name;
+  if (parent == nullptr || !MarkText(record.data, &name)) return;
+  CWpxExporter& root = *m_root;
+  const std::uint32_t nameId = RegisterBookmarkName(name, root.m_bookmarkNames, root.m_bookmarkCounter, true, true);
+  if (nameId == 0) return;
+  NewRun(parent);
+  m_fieldBookmark = ++root.m_runningId;
+  WriteBookmarkStart(*this, parent, m_fieldBookmark, nameId);
+}
+
+void CWpxExporter::WriteField(CWpxDomNode* parent, bool startsAtFieldMark) {
   if (m_fieldKind == 0) return;
   if (parent == nullptr || m_fieldId == 0 || m_nextField >= m_fields.size()) {
     m_fieldKind = 0;
@@ -111,16 +170,56 @@ void CWpxExporter::WriteField(CWpxDomNode* parent, bool) {
     case fieldkind::kBookmarkLink: WriteHyperlinkField(parent, *record); break;
     case fieldkind::kPage: WritePageField(parent, *record, u"PAGE"); break;
     case fieldkind::kPageCount: WritePageField(parent, *record, u"NUMPAGES"); break;
+    case fieldkind::kBookmarkRun: WriteBookmarkRun(parent, *record); break;
+    case fieldkind::kTyped: WriteTypedField(parent, *record); break;
     case fieldkind::kInstruction: WriteInstructionField(parent, *record); break;
+    case fieldkind::kCheckBox: WriteCheckBoxField(parent, *record); break;
+    case fieldkind::kDropDown: WriteDropDownField(parent, *record, startsAtFieldMark); break;
+    case fieldkind::kText: WriteTextFormField(parent, startsAtFieldMark); break;
+    case fieldkind::kDate: WriteDateField(parent, *record, startsAtFieldMark); break;
     default: m_fieldKind = 0; break;
   }
 }
 
+bool CWpxExporter::EmptyFieldAt(std::uint32_t position) const {
+  for (std::size_t k = m_nextField; k < m_fields.size() && m_fields[k].first <= position; ++k)
+    if ((m_fields[k].flags & ExportFieldRecord::kEmptyRun) && m_fields[k].first == position && m_fields[k].kind != 0)
+      return true;
+  return false;
+}
+
+void CWpxExporter::WriteEmptyFieldsAt(CWpxDomNode* parent, std::uint32_t position) {
+  for (std::size_t k = m_nextField; k < m_fields.size() && m_fields[k].first <= position; ++k) {
+    const ExportFieldRecord& r = m_fields[k];
+    if (!(r.flags & ExportFieldRecord::kEmptyRun) || r.first != position || r.kind == 0) continue;
+    if (m_fieldId != 0) EndField(parent);
+    m_fieldId = r.id;
+    m_fieldKind = r.kind;
+    m_fieldFlags = 0;
+    if (m_fieldView != nullptr) {
+      // The disabled flag of a form field, from the run's extension.
+      const auto extensions = m_fieldView->Records(BlockSection::kCharRunExt);
+      const std::size_t at = std::size_t{r.firstRun - 1} * blk::kCharRunExtSize + 2;
+      if (r.firstRun != 0 && at < extensions.size()) m_fieldFlags = extensions[at];
+    }
+    m_nextField = k;
+    WriteField(parent, false);
+    EndField(parent);
+  }
+}
+
 void CWpxExporter::EndField(CWpxDomNode* parent) {
-  if (m_fieldKind != 0) WriteFieldChar(parent, 1);
+  if (m_fieldKind == fieldkind::kBookmarkRun) {
+    if (m_fieldBookmark != 0) WriteBookmarkEnd(parent, m_fieldBookmark);
+    m_fieldBookmark = 0;
+  } else if (m_fieldKind != 0) {
+    WriteFieldChar(parent, 1);
+  }
   m_fieldId = 0;
   m_fieldKind = 0;
+  m_fieldFlags = 0;
   m_fieldType = 0;
+  m_formField.reset();
   m_flags &= ~(kFieldOpen | kResultSuppressed);
 }
 

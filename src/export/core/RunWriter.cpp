@@ -25,6 +25,8 @@ constexpr std::size_t kRevisionAuthorAt = 17, kRevisionDateAt = 19, kRevisionFla
 constexpr std::uint16_t kInsertion = 0x1000, kDeletion = 0x2000;
 constexpr std::size_t kMaxAuthorLength = 255;
 constexpr std::size_t kRunFieldIdAt = 12, kRunFieldKindAt = 15;
+// The field flags in the run's extension (2: a form field that is disabled).
+constexpr std::size_t kRunExtFieldFlagsAt = 2;
 
 // A tracked change of the block: characters first to last (block positions, 1-based).
 struct Change {
@@ -71,6 +73,7 @@ void CWpxExporter::BuildCharRuns(const TextBlockView& view) {
   m_runs.clear();
   m_currentRun = nullptr;
   const auto records = view.Records(BlockSection::kCharRuns);
+  const auto extensions = view.Records(BlockSection::kCharRunExt);
   for (std::size_t at = 0; at + blk::kCharRunSize <= records.size(); at += blk::kCharRunSize) {
     const std::uint32_t first = le::U16(records, at + 2), length = le::U16(records, at + 4);
     if (length == 0) continue;
@@ -80,6 +83,8 @@ void CWpxExporter::BuildCharRuns(const TextBlockView& view) {
     run.record = static_cast<std::uint32_t>(at / blk::kCharRunSize);
     run.fieldId = le::U16(records, at + kRunFieldIdAt);
     run.fieldKind = records[at + kRunFieldKindAt];
+    const std::size_t flagsAt = std::size_t{run.record} * blk::kCharRunExtSize + kRunExtFieldFlagsAt;
+    if (flagsAt < extensions.size()) run.fieldFlags = extensions[flagsAt];
     m_runs.push_back(run);
   }
   if (m_runs.empty()) return;

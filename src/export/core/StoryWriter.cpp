@@ -257,6 +257,11 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
           flush();
           writeDue(para, false);
         }
+        // Fields without text of their own stand before the character.
+        if (EmptyFieldAt(pos)) {
+          flush();
+          WriteEmptyFieldsAt(para, pos);
+        }
         // A change of field id ends the field that was open and begins the run's own.
         const std::uint16_t fieldId = m_currentRun != nullptr ? m_currentRun->fieldId : 0;
         if (fieldId != m_fieldId) {
@@ -265,6 +270,7 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
           if (fieldId != 0) {
             m_fieldId = fieldId;
             m_fieldKind = m_currentRun->fieldKind;
+            m_fieldFlags = m_currentRun->fieldFlags;
             WriteField(para, pos <= n && chars[pos - 1] == blk::kFieldMark);
           }
         }
@@ -274,6 +280,7 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
           m_noteMarkPending = false;
         }
         if (pos > n) continue;  // the terminator closes the last paragraph
+        if (m_flags & kResultSuppressed) continue;  // a check box's or list's shown result
         const char16_t c = chars[pos - 1];
         switch (c) {
           case 0x0009: text.push_back(c); break;

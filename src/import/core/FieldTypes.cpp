@@ -13,20 +13,10 @@
 namespace ql {
 namespace {
 
-constexpr std::uint32_t kNoSuchField = 1;
 constexpr std::int32_t kStoryHeaderFooter = 2;
 constexpr std::uint32_t kTocOpen = 0x1000000;  // importer state word
 // The host's list names field types; more than this is not a list it means.
 constexpr std::size_t kMaxListUnits = 32768;
-
-int CompareFolded(std::u16string_view a, std::u16string_view b) noexcept {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const char16_t x = FoldAsciiLower(a[i]), y = FoldAsciiLower(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 // The types that dedicated readers import, which the default set leaves out.
 constexpr std::uint32_t kDedicated[] = {kFieldTOC,   kFieldNUMPAGES,       kFieldPAGE,      kFieldPAGEREF, kFieldSYMBOL,
@@ -66,19 +56,6 @@ void ListedSet(CWpxImporter& importer, const char16_t* list) {
 }
 
 }  // namespace
-
-std::uint32_t LookupFieldCode(std::u16string_view name) {
-  std::size_t low = 0, high = kFieldNameIndexCount;
-  while (!name.empty() && low < high) {
-    const std::size_t mid = low + (high - low) / 2;
-    const std::uint32_t code = kFieldNameIndex[mid];
-    const int c = CompareFolded(name, kFieldTypeNames[code]);
-    if (c == 0) return code;
-    if (c < 0) high = mid;
-    else low = mid + 1;
-  }
-  return kNoSuchField;
-}
 
 void ApplyFieldNameFilter(CWpxImporter& importer) {
   if (!importer.m_params || !(importer.m_options & params::kOptFieldNames)) return;
