@@ -45,8 +45,8 @@ struct Body {
   std::u16string text;
   std::vector<Bytes> runs;
   std::vector<Bytes> marks;
-  std::vector<Bytes> formats;     // empty: one plain format
-  std::vector<Bytes> extensions;  // run extensions, one per run when given
+  std::vector<Bytes> formats = {};    // empty: one plain format
+  std::vector<Bytes> extensions = {}; // run extensions, one per run when given
 };
 
 std::string Export(const Body& body, std::uint16_t* code = nullptr) {
