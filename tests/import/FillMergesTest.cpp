@@ -391,6 +391,56 @@ TEST(MergePatternFill, UnsetColoursAlphasAndPresetComeFromTheStyle) {
   EXPECT_EQ(fill.prst, 31);
 }
 
+TEST(MergeStyleFill, AnUnsetFillSharesTheStylesObjects) {
+  ooxml::CT_ShapeStyle style;
+  style.fill.kind = kEl_gradFill;
+  style.fill.grad = std::make_shared<CT_GradientFillProperties>(Gradient({{0, kRed}}));
+  EG_FillProperties fill;
+  MergeStyleFill(fill, style);
+  EXPECT_EQ(fill.kind, kEl_gradFill);
+  EXPECT_EQ(fill.grad, style.fill.grad);
+}
+
+TEST(MergeStyleFill, AFillOfTheStylesKindTakesItsUnsetDetails) {
+  ooxml::CT_ShapeStyle style;
+  style.fill.kind = kEl_solidFill;
+  style.fill.solid = Solid(kBlue, 80000);
+
+  EG_FillProperties unsetColour;
+  unsetColour.kind = kEl_solidFill;
+  unsetColour.solid = Solid(kColorUnset);
+  MergeStyleFill(unsetColour, style);
+  EXPECT_NE(unsetColour.solid, style.fill.solid);
+  EXPECT_EQ(unsetColour.solid->color.color, kBlue);
+  EXPECT_EQ(unsetColour.solid->color.alpha, 80000);
+  EXPECT_DOUBLE_EQ(unsetColour.solid->color.h, 2.0 / 3);
+
+  EG_FillProperties own;
+  own.kind = kEl_solidFill;
+  own.solid = Solid(kRed, 100001);
+  MergeStyleFill(own, style);
+  EXPECT_EQ(own.solid->color.color, kRed);
+  EXPECT_EQ(own.solid->color.alpha, 80000);
+
+  EG_FillProperties pattern;
+  pattern.kind = kEl_pattFill;
+  pattern.patt = std::make_shared<CT_PatternFillProperties>();
+  ooxml::CT_ShapeStyle patternStyle;
+  patternStyle.fill.kind = kEl_pattFill;
+  patternStyle.fill.patt = std::make_shared<CT_PatternFillProperties>();
+  patternStyle.fill.patt->prst = 12;
+  patternStyle.fill.patt->fgClr.color = kGreen;
+  MergeStyleFill(pattern, patternStyle);
+  EXPECT_EQ(pattern.patt->prst, 12);
+  EXPECT_EQ(pattern.patt->fgClr.color, kGreen);
+
+  EG_FillProperties none;
+  none.kind = kEl_noFill;
+  MergeStyleFill(none, style);
+  EXPECT_EQ(none.kind, kEl_noFill);
+  EXPECT_FALSE(none.solid);
+}
+
 TEST(FillCopies, EachKindGetsObjectsOfItsOwn) {
   EG_FillProperties solid;
   solid.kind = kEl_solidFill;

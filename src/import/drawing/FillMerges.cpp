@@ -92,6 +92,25 @@ void MergeLineProperties(ooxml::CT_LineProperties& line, const ooxml::CT_LinePro
   MergeLineEnd(line.tailEnd, fallback.tailEnd);
 }
 
+void MergeStyleFill(ooxml::EG_FillProperties& fill, const ooxml::CT_ShapeStyle& style) {
+  const ooxml::EG_FillProperties& resolved = style.fill;
+  if (&fill == &resolved) return;
+  if (fill.kind < 0) {
+    // Shared, not copied: the copy assignment of the record would make new objects.
+    fill.kind = resolved.kind;
+    fill.solid = resolved.solid;
+    fill.grad = resolved.grad;
+    fill.blip = resolved.blip;
+    fill.patt = resolved.patt;
+    return;
+  }
+  if (fill.kind != resolved.kind) return;
+  if (fill.kind == kEl_gradFill) MergeSlot(fill.grad, resolved.grad, MergeGradientFill);
+  else if (fill.kind == kEl_pattFill) MergeSlot(fill.patt, resolved.patt, MergePatternFill);
+  else if (fill.kind == kEl_solidFill)
+    MergeSlot(fill.solid, resolved.solid, [](auto& own, const auto& other) { own.color.FillUnset(other.color); });
+}
+
 void MergeGradientFill(ooxml::CT_GradientFillProperties& fill, const ooxml::CT_GradientFillProperties& fallback) {
   if (&fill == &fallback) return;
   if (!fill.gsLst) fill.gsLst = fallback.gsLst;

@@ -17,6 +17,9 @@ void MergeLineProperties(ooxml::CT_LineProperties& line, const ooxml::CT_LinePro
 void MergeGradientFill(ooxml::CT_GradientFillProperties& fill, const ooxml::CT_GradientFillProperties& fallback);
 // Unset colours, alphas and preset come from the fallback; H, S and L are left as they are.
 void MergePatternFill(ooxml::CT_PatternFillProperties& fill, const ooxml::CT_PatternFillProperties& fallback);
+// The style's resolved fill into a shape's own fill: an unset fill shares the style's
+// objects; a gradient, pattern or solid fill of the style's kind takes its unset details.
+void MergeStyleFill(ooxml::EG_FillProperties& fill, const ooxml::CT_ShapeStyle& style);
 // Sorted stops, at least two, the first defaulting to opaque black at 0 and the second to
 // opaque white at 100000; the list ends before the first later stop without colour or
 // position. An unset flip becomes none, a set rotWithShape becomes 1.

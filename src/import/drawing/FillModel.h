@@ -128,6 +128,20 @@ struct CT_LineProperties {
   CT_LineProperties& operator=(CT_LineProperties&&) = default;
 };
 
+// A reference from a shape's style to an entry of the theme's style lists, with the colour
+// that stands in for the entry's placeholder colour.
+struct CT_StyleMatrixReference {
+  ColorRecord color;
+  std::uint32_t idx = kUnsetU32;
+};
+
+// A shape's style references and the fill and line they resolve to.
+struct CT_ShapeStyle {
+  CT_StyleMatrixReference lnRef, fillRef, effectRef;
+  EG_FillProperties fill;
+  CT_LineProperties line;
+};
+
 // A deep copy of a picture fill: a new blip with the source's ids and forced kind.
 void CopyBlipFill(CT_BlipFillProperties& destination, const CT_BlipFillProperties& source);
 
