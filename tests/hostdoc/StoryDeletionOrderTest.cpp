@@ -1,7 +1,8 @@
 // StoryDeletionOrderTest.cpp - deleting several ranges of a story one after another gives the
 // same story whether the ranges go from the last to the first (positions as they were) or from
 // the first to the last (each later range moved down by what went before it), list by list.
-// A batched deletion may rely on either order standing for the passes that delete cell texts.
+// For the story's own lists a batched deletion of cell texts may follow either order; the
+// table being read is another matter (TableDeletionOrderTest).
 #include <gtest/gtest.h>
 
 #include <algorithm>
