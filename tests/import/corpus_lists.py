@@ -9,10 +9,10 @@ tables the label each shows at its own level, counted with starts, start overrid
 (kind class and number, or "bullet"); against what the host derives from the dumped list parts
 (restart: the part's number; continue: one more than the last shown at that level
 with that label kind). Prints the
-match rate and the files whose paragraph counts differ; exits 1 when a label of a file whose
-paragraphs line up differs, or the characters around a number the host shows, unless the
-file is in KNOWN with the reason. Files whose paragraph counts differ are lined up by paragraph text (letters and digits only,
-a longest-common-subsequence match), and their labels are compared where the texts agree.
+match rate and the files whose paragraph counts differ; exits 1 when a label differs, or the
+characters around a number the host shows, unless the file is in KNOWN with the reason. Files
+whose paragraph counts differ are lined up by paragraph text (letters and digits only, a
+longest-common-subsequence match), and their labels are compared where the texts agree.
 For every numbered label whose level text holds one placeholder, the characters before and
 after it are compared with the host's prefix and suffix texts.
 """
@@ -28,12 +28,7 @@ W = ("{http://schemas.openxmlformats.org/wordprocessingml/2006/main}",
      "{http://purl.oclc.org/ooxml/wordprocessingml/main}")
 KINDS = {"lowerLetter": 4, "upperLetter": 5, "upperRoman": 6, "lowerRoman": 7}
 # Files whose labels may differ, by path below the corpus, with the reason.
-KNOWN = {
-    "open-xml-sdk/test/DocumentFormat.OpenXml.Tests.Assets/assets/TestDataStorage/v2FxTestFiles/wordprocessing/"
-    "bookmark/bookmark.docx":
-        "same paragraph count, but the host's sequence runs two paragraphs ahead from paragraph 42 and catches up "
-        "later: a paragraph placed elsewhere, not a label difference",
-}
+KNOWN = {}
 
 
 def local(tag):
@@ -171,13 +166,16 @@ def expected(path):
             raw[val(s, "styleId")] = (val(child(s, "basedOn")),
                                       None if np is None else (val(child(np, "numId")), val(child(np, "ilvl"))))
         for sid in raw:
-            seen, cur = set(), sid
+            # numId and ilvl are inherited one by one along basedOn (each is its own property).
+            seen, cur, found = set(), sid, [None, None]
             while cur in raw and cur not in seen:
                 seen.add(cur)
-                if raw[cur][1] is not None:
-                    style_num[sid] = raw[cur][1]
-                    break
+                for k in (0, 1):
+                    if raw[cur][1] is not None and found[k] is None:
+                        found[k] = raw[cur][1][k]
                 cur = raw[cur][0]
+            if found != [None, None]:
+                style_num[sid] = tuple(found)
     paras, texts, arounds = [], [], []
     counters, applied = {}, set()
     body = child(doc, "body")
@@ -254,12 +252,13 @@ def host(qmhost, path, tmp):
     if subprocess.run([qmhost, "import", path, "-o", tmp], capture_output=True).returncode != 0:
         return None
     out = subprocess.run([qmhost, "dump", tmp], capture_output=True, text=True, errors="replace").stdout
-    paras, texts, arounds, last, in_body = [], [], [], {}, False
+    paras, texts, arounds, last, in_body, size = [], [], [], {}, False, 0
     for line in out.splitlines():
         if line.startswith("block "):
             in_body = True
-        elif line and not line.startswith(" "):
-            in_body = False
+            size = int(line.split(":", 1)[1].split()[0])
+        elif line and not line.startswith(" ") or line.startswith("  note reference:"):
+            in_body = False  # the block's notes, if any, come after its own records
         if not in_body:
             continue
         if line.startswith("  text: "):
@@ -268,6 +267,9 @@ def host(qmhost, path, tmp):
             if texts and line.endswith("<p>"):
                 texts.pop()
         elif line.startswith("  paragraph run:"):
+            if int(line.split("characters ", 1)[1].split("-")[0]) > size:
+                in_body = False  # the paragraph of the block's terminator
+                continue
             paras.append(None)
             arounds.append(None)
         elif line.startswith("    list:"):
@@ -277,7 +279,9 @@ def host(qmhost, path, tmp):
                 paras[-1] = "bullet"
                 continue
             # Runs are kept per level and label kind.
-            v = number if (flags & 1) or not (flags & 2) else last.get((level, kind), 0) + 1
+            v = number if (flags & 1) or not (flags & 2) or (level, kind) not in last else last[(level, kind)] + 1
+            for key in [k for k in last if k[0] > level]:
+                del last[key]  # a numbered paragraph clears the deeper levels' runs
             last[(level, kind)] = v
             paras[-1] = (kind, v)
             # The host keeps the character next to the number on each side apart from the
@@ -288,9 +292,6 @@ def host(qmhost, path, tmp):
             prefix, suffix = texts_around[0], texts_around[1].split('", bullet ', 1)[0]
             spell = lambda code: "" if code == "0000" else readable(chr(int(code, 16)))
             arounds[-1] = (prefix + spell(before), spell(after) + suffix)
-    if paras and paras[-1] is None:
-        paras.pop()  # the story's end paragraph
-        arounds.pop()
     del texts[len(paras):]
     return paras, texts, arounds
 
@@ -384,7 +385,7 @@ def main():
                     else:
                         realigned_match += 1
                     continue
-                if len(got) == len(want) and os.path.relpath(path, corpus).replace(os.sep, "/") not in KNOWN:
+                if os.path.relpath(path, corpus).replace(os.sep, "/") not in KNOWN:
                     unexplained += 1
                 if len(diffs) < 400:
                     diffs.append("%s: paragraph %d: want %s got %s" % (path, i + 1, w, g))
