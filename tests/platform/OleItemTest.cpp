@@ -76,6 +76,13 @@ TEST(OleItem, StoragesThatDoNotOpenAndBrokenClassStreams) {
   Bytes file = test::CompoundFile(kEquationClass, {{"\002OlePres000", test::OlePresStream(3, 1, kMetafile)}});
   EXPECT_EQ(pf::ReadOleItem(Bytes(file.begin(), file.begin() + 300), item), pf::kOleItemNotOpened) << "cut short";
 
+  // A presentation stream claiming more bytes than the whole file is not read.
+  test::SetStreamSize(file, "\002OlePres000", 0x7FFFFFF0);
+  item.metafile = {1};
+  const std::uint32_t forged = pf::ReadOleItem(file, item);
+  EXPECT_TRUE(forged == pf::kOleItemOk || forged == pf::kOleItemNotOpened) << forged;
+  EXPECT_TRUE(item.metafile.empty());
+
   // A class stream whose lengths run past it names no class, and the presentation still counts.
   Bytes compObj = test::CompObjStream("Equation.3");
   compObj.resize(compObj.size() - 10);

@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::uint32_t kCfMetafilePict = 3, kCfDib = 8;
 constexpr std::uint32_t kAspectContent = 1;
-// No presentation stream is larger than this; a storage claiming more is not believed.
-constexpr std::uint64_t kMaxStream = 256u << 20;
 
 template <class T>
 class GRef {
@@ -60,13 +58,14 @@ struct Reader {
   }
 };
 
-// The whole stream `name` of the root storage; false when there is none or it cannot be read.
-bool ReadStream(GsfInfile* root, const char* name, std::vector<std::uint8_t>& out) {
+// The whole stream `name` of the root storage; false when there is none, it claims more
+// bytes than the whole file (`limit`) or it cannot be read.
+bool ReadStream(GsfInfile* root, const char* name, std::uint64_t limit, std::vector<std::uint8_t>& out) {
   GRef<GsfInput> stream(gsf_infile_child_by_name(root, name));
   if (!stream.Get() || (GSF_IS_INFILE(stream.Get()) && gsf_infile_num_children(GSF_INFILE(stream.Get())) >= 0))
     return false;
   const gsf_off_t size = gsf_input_size(stream.Get());
-  if (size < 0 || std::uint64_t(size) > kMaxStream) return false;
+  if (size < 0 || std::uint64_t(size) > limit) return false;
   out.resize(std::size_t(size));
   return size == 0 || gsf_input_read(stream.Get(), std::size_t(size), out.data()) != nullptr;
 }
@@ -124,7 +123,7 @@ std::uint32_t Read(std::span<const std::uint8_t> storage, OleItemView& out) {
   if (!root.Get()) return kOleItemNotOpened;
 
   std::vector<std::uint8_t> bytes;
-  if (ReadStream(root.Get(), "\001CompObj", bytes)) out.progId = ProgIdOf(bytes);
+  if (ReadStream(root.Get(), "\001CompObj", storage.size(), bytes)) out.progId = ProgIdOf(bytes);
 
   // The presentation streams in their numbered order; the first metafile wins, a bitmap
   // counts only when no stream gives a metafile.
@@ -133,7 +132,7 @@ std::uint32_t Read(std::span<const std::uint8_t> storage, OleItemView& out) {
   for (int i = 0; i < 1000; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "\002OlePres%03d", i);
-    if (!ReadStream(root.Get(), name, bytes)) {
+    if (!ReadStream(root.Get(), name, storage.size(), bytes)) {
       if (i >= children) break;
       continue;
     }
