@@ -728,6 +728,26 @@ TEST(DrawingExport, OleObjectsWithStoragesGetPresentationAndEmbedding) {
   EXPECT_EQ(Attribute(body, "o:OLEObject", "ProgID", body.find("<w:object ", second + 1)), "");
 }
 
+TEST(DrawingExport, AnchoredOleObjectIsPlacedAndWrapped) {
+  const std::uint8_t someClass[16] = {1, 2, 3, 4};
+  const Bytes storage = ::test::CompoundFile(someClass, {{"\001CompObj", ::test::CompObjStream("Package")}});
+  Bytes record = AnchoredRecord(1, OleArchive(storage));
+  record[4] = 0x01;  // kind 32769
+  const StreamSpec s = AnchoredStream(u"one\ntwo", {record}, Cat({::test::ParaRun(1, 1, 4), ::test::ParaRun(1, 5, 8)}));
+  const ExportResult r = ExportToMemory(s.Build());
+  ASSERT_EQ(r.code, 0);
+  const std::string& body = r.Part("word/document.xml");
+  ASSERT_EQ(Count(body, "<w:object "), 1u) << body;
+  EXPECT_EQ(Count(body, "<wp:anchor"), 0u);
+  // Placed at x and y plus the left and top wrap distances, with the running relative height.
+  const std::string style = Attribute(body, "v:shape ", "style");
+  EXPECT_EQ(style.rfind("width:72pt;height:36pt;position:absolute;margin-left:5.5pt;margin-top:11pt;z-index:1000000;", 0), 0u)
+      << style;
+  EXPECT_EQ(Attribute(body, "v:shape ", "o:ole"), "<none>");
+  EXPECT_EQ(Attribute(body, "w10:wrap", "type"), "square");
+  EXPECT_EQ(Attribute(body, "o:OLEObject", "ProgID"), "Package");
+}
+
 TEST(DrawingExport, EveryOleRecordIsJudgedOnItsOwnAndWrittenAsTheProblemBox) {
   // Valid, short, of another class, valid again: none fails the export, and each is a box.
   const Bytes storage(64, 0xD0);
