@@ -13,9 +13,12 @@
 #include "export/drawing/Objects.h"
 #include "export/drawing/ZOrder.h"
 #include "export/drawing/VmlWriter.h"
+#include "frame/CSharedBuffer.h"
 #include "hostdoc/Metafiles.h"
 #include "hostdoc/PlaceholderPng.h"
 #include "platform/Crypto.h"
+#include "platform/OleItem.h"
+#include "support/CompoundFileWriter.h"
 #include "package/CWpxPackage.h"
 #include "package/generated/PackageTables.h"
 
@@ -643,6 +646,106 @@ Bytes OleArchive(const Bytes& storage, const char* className = "CQmobjItem") {
   a.insert(a.end(), storage.begin(), storage.end());
   a.insert(a.end(), 16, 0);
   return a;
+}
+
+// The target and type of the relationship `id` in a relationships part.
+std::pair<std::string, std::string> Relationship(const std::string& rels, const std::string& id) {
+  const std::size_t at = rels.find("Id=\"" + id + "\"");
+  if (at == std::string::npos) return {"<none>", "<none>"};
+  const std::size_t start = rels.rfind("<Relationship", at);
+  return {Attribute(rels, "Relationship", "Target", start), Attribute(rels, "Relationship", "Type", start)};
+}
+
+TEST(DrawingExport, OleObjectsWithStoragesGetPresentationAndEmbedding) {
+  // A storage with a metafile, a short record, a storage that does not open, one with only
+  // a bitmap of 8 bits and 16 colours, one with no presentation: three objects, two boxes.
+  const std::uint8_t equationClass[16] = {0x02, 0xCE, 0x02, 0x00, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+  const Bytes metafile = {1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
+  const Bytes dib = ::test::PackedDib(2, 2, 8, 16, 16, 8);
+  const Bytes withMetafile = ::test::CompoundFile(
+      equationClass, {{"\001CompObj", ::test::CompObjStream("Equation.3")}, {"\002OlePres000", ::test::OlePresStream(3, 1, metafile)}});
+  const Bytes withBitmap = ::test::CompoundFile(
+      equationClass, {{"\001CompObj", ::test::CompObjStream("Paint.Picture")}, {"\002OlePres000", ::test::OlePresStream(8, 1, dib)}});
+  const Bytes bare = ::test::CompoundFile(equationClass, {{"Contents", Bytes(100, 9)}});
+  const StreamSpec s = InlineStream(
+      u"\x01\x01\x01\x01\x01",
+      {InlineRecord(32769, OleArchive(withMetafile)), InlineRecord(32769, Bytes(30, 1)), InlineRecord(32769, OleArchive(Bytes(600, 0xD0))),
+       InlineRecord(32769, OleArchive(withBitmap), 50, 200), InlineRecord(32769, OleArchive(bare))},
+      {Extension(1, 1440, 720), Extension(0, 100, 100), Extension(0, 100, 100), Extension(0, 1440, 720), Extension(0, 1440, 720)},
+      {u"Formula"});
+  const ExportResult r = ExportToMemory(s.Build());
+  ASSERT_EQ(r.code, 0);
+  const std::string& body = r.Part("word/document.xml");
+  const std::string& rels = r.Part("word/_rels/document.xml.rels");
+  EXPECT_EQ(Count(body, "<w:object "), 3u) << body;
+  EXPECT_EQ(Count(body, ">Problem with OLE-object</w:t>"), 2u);
+  EXPECT_EQ(Count(body, "<v:shapetype "), 1u) << "one picture shape type per export";
+
+  // One number for both parts of an object; the embedding is the storage as the host holds it.
+  EXPECT_EQ(r.Part("word/media/OLEImage0001.wmf"), std::string(metafile.begin(), metafile.end()));
+  std::vector<std::uint8_t> drawn;
+  ASSERT_NE(platform::ConvertDibToWmf(dib, drawn), 0u);
+  EXPECT_EQ(r.Part("word/media/OLEImage0002.wmf"), std::string(drawn.begin(), drawn.end()));
+  CSharedBuffer placeholder;
+  const auto expected = MakePlaceholderWmf(placeholder, 1440 * 254 / 144, 720 * 254 / 144);
+  EXPECT_EQ(r.Part("word/media/OLEImage0003.wmf"), std::string(expected.begin(), expected.end()));
+  for (const auto& [n, storage] : std::vector<std::pair<int, const Bytes*>>{{1, &withMetafile}, {2, &withBitmap}, {3, &bare}})
+    EXPECT_EQ(r.Part("word/embeddings/OLEObject000" + std::to_string(n) + ".bin"), std::string(storage->begin(), storage->end()));
+  EXPECT_EQ(r.Part("word/embeddings/OLEObject0004.bin"), "");
+  const std::string& types = r.Part("[Content_Types].xml");
+  EXPECT_NE(types.find("application/vnd.openxmlformats-officedocument.oleObject"), std::string::npos) << types;
+  EXPECT_NE(types.find("image/x-wmf"), std::string::npos) << types;
+
+  // The first object: its natural size, the shape named and placed inline, its picture and
+  // its embedding through the document part's relationships.
+  const std::size_t first = body.find("<w:object ");
+  EXPECT_EQ(Attribute(body, "w:object", "w:dxaOrig", first), "1440");
+  EXPECT_EQ(Attribute(body, "w:object", "w:dyaOrig", first), "720");
+  EXPECT_EQ(Attribute(body, "v:shape ", "type", first), "#_x0000_t75");
+  EXPECT_EQ(Attribute(body, "v:shape ", "id", first), "Formula");
+  EXPECT_EQ(Attribute(body, "v:shape ", "style", first), "width:72pt;height:36pt;");
+  EXPECT_EQ(Attribute(body, "v:shape ", "o:ole", first), "");
+  EXPECT_EQ(Attribute(body, "v:shape ", "o:allowoverlap", first), "f");
+  EXPECT_EQ(Attribute(body, "v:imagedata", "o:title", first), "");
+  EXPECT_EQ(Attribute(body, "o:OLEObject", "Type", first), "Embed");
+  EXPECT_EQ(Attribute(body, "o:OLEObject", "ProgID", first), "Equation.3");
+  EXPECT_EQ(Attribute(body, "o:OLEObject", "ShapeID", first), "Formula");
+  EXPECT_EQ(Attribute(body, "o:OLEObject", "DrawAspect", first), "Content");
+  EXPECT_EQ(Attribute(body, "o:OLEObject", "ObjectID", first), "1");
+  const auto image = Relationship(rels, Attribute(body, "v:imagedata", "r:id", first));
+  EXPECT_EQ(image.first, "media/OLEImage0001.wmf") << rels;
+  EXPECT_EQ(image.second, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image");
+  const auto embedding = Relationship(rels, Attribute(body, "o:OLEObject", "r:id", first));
+  EXPECT_EQ(embedding.first, "embeddings/OLEObject0001.bin") << rels;
+  EXPECT_EQ(embedding.second, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/oleObject");
+  // The second: its class from its own storage, its scaled size, its natural size unscaled.
+  const std::size_t second = body.find("<w:object ", first + 1);
+  EXPECT_EQ(Attribute(body, "o:OLEObject", "ProgID", second), "Paint.Picture");
+  EXPECT_EQ(Attribute(body, "v:shape ", "style", second), "width:36pt;height:72pt;");
+  EXPECT_EQ(Attribute(body, "w:object", "w:dxaOrig", second), "1440");
+  EXPECT_EQ(Relationship(rels, Attribute(body, "o:OLEObject", "r:id", second)).first, "embeddings/OLEObject0002.bin");
+  // A storage that names no class gives an empty ProgID.
+  EXPECT_EQ(Attribute(body, "o:OLEObject", "ProgID", body.find("<w:object ", second + 1)), "");
+}
+
+TEST(DrawingExport, AnchoredOleObjectIsPlacedAndWrapped) {
+  const std::uint8_t someClass[16] = {1, 2, 3, 4};
+  const Bytes storage = ::test::CompoundFile(someClass, {{"\001CompObj", ::test::CompObjStream("Package")}});
+  Bytes record = AnchoredRecord(1, OleArchive(storage));
+  record[4] = 0x01;  // kind 32769
+  const StreamSpec s = AnchoredStream(u"one\ntwo", {record}, Cat({::test::ParaRun(1, 1, 4), ::test::ParaRun(1, 5, 8)}));
+  const ExportResult r = ExportToMemory(s.Build());
+  ASSERT_EQ(r.code, 0);
+  const std::string& body = r.Part("word/document.xml");
+  ASSERT_EQ(Count(body, "<w:object "), 1u) << body;
+  EXPECT_EQ(Count(body, "<wp:anchor"), 0u);
+  // Placed at x and y plus the left and top wrap distances, with the running relative height.
+  const std::string style = Attribute(body, "v:shape ", "style");
+  EXPECT_EQ(style.rfind("width:72pt;height:36pt;position:absolute;margin-left:5.5pt;margin-top:11pt;z-index:1000000;", 0), 0u)
+      << style;
+  EXPECT_EQ(Attribute(body, "v:shape ", "o:ole"), "<none>");
+  EXPECT_EQ(Attribute(body, "w10:wrap", "type"), "square");
+  EXPECT_EQ(Attribute(body, "o:OLEObject", "ProgID"), "Package");
 }
 
 TEST(DrawingExport, EveryOleRecordIsJudgedOnItsOwnAndWrittenAsTheProblemBox) {

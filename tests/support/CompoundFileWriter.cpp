@@ -83,4 +83,62 @@ void SetFatLink(Bytes& file, std::uint32_t sector, std::uint32_t next) {
   Set32(file, fat + 4 * std::size_t(sector), next);
 }
 
+namespace {
+
+void Put32(Bytes& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void PutAnsi(Bytes& b, const std::string& text) {
+  Put32(b, static_cast<std::uint32_t>(text.size() + 1));
+  b.insert(b.end(), text.begin(), text.end());
+  b.push_back(0);
+}
+
+}  // namespace
+
+Bytes CompObjStream(const std::string& progId) {
+  Bytes b = {1, 0, 0xFE, 0xFF, 3, 0x0A, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  b.resize(28, 0);
+  PutAnsi(b, "An embedded object");
+  PutAnsi(b, "Embedded Object");  // a registered clipboard format by name
+  PutAnsi(b, progId);
+  Put32(b, 0x71B239F4);  // the Unicode marker and nothing after it
+  return b;
+}
+
+Bytes OlePresStream(std::uint32_t format, std::uint32_t aspect, const Bytes& data) {
+  Bytes b;
+  Put32(b, 0xFFFFFFFF);
+  Put32(b, format);
+  Put32(b, 4);  // no target device
+  Put32(b, aspect);
+  Put32(b, 0xFFFFFFFF);  // index
+  Put32(b, 2);           // advise flags
+  Put32(b, 0);
+  Put32(b, 2540);
+  Put32(b, 1270);
+  Put32(b, static_cast<std::uint32_t>(data.size()));
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+Bytes PackedDib(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t clrUsed,
+                std::size_t colours, std::size_t pixelBytes, std::uint32_t compression) {
+  Bytes b;
+  Put32(b, 40);
+  Put32(b, static_cast<std::uint32_t>(width));
+  Put32(b, static_cast<std::uint32_t>(height));
+  b.insert(b.end(), {1, 0, static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8)});
+  Put32(b, compression);
+  Put32(b, compression == 0 ? 0 : static_cast<std::uint32_t>(pixelBytes));
+  Put32(b, 2835);
+  Put32(b, 2835);
+  Put32(b, clrUsed);
+  Put32(b, 0);
+  for (std::size_t i = 0; i < colours; ++i) Put32(b, 0x00102030u * static_cast<std::uint32_t>(i + 1));
+  for (std::size_t i = 0; i < pixelBytes; ++i) b.push_back(static_cast<std::uint8_t>(0x40 + i));
+  return b;
+}
+
 }  // namespace test

@@ -27,4 +27,13 @@ void SetStreamSize(Bytes& file, const std::string& name, std::uint32_t size);
 std::uint32_t StartSector(const Bytes& file, const std::string& name);
 void SetFatLink(Bytes& file, std::uint32_t sector, std::uint32_t next);
 
+// The streams an embedded object's storage carries: "\001CompObj" naming the class
+// `progId`, and a "\002OlePres" stream of a standard clipboard format (3 metafile, 8 bitmap)
+// for an aspect (1 content, 4 icon) with its data.
+Bytes CompObjStream(const std::string& progId);
+Bytes OlePresStream(std::uint32_t format, std::uint32_t aspect, const Bytes& data);
+// A packed bitmap: the 40-byte header, `colours` table entries, then `pixelBytes` bytes.
+Bytes PackedDib(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t clrUsed,
+                std::size_t colours, std::size_t pixelBytes, std::uint32_t compression = 0);
+
 }  // namespace test

@@ -12,6 +12,7 @@
 #include "export/core/CWpxExporter.h"
 #include "export/drawing/MediaParts.h"
 #include "export/drawing/ObjectRecord.h"
+#include "export/drawing/OleParts.h"
 #include "export/drawing/ZOrder.h"
 #include "frame/Errors.h"
 #include "hostdoc/BookmarkNames.h"
@@ -73,9 +74,10 @@ void FinishRecord(CWpxExporter& exporter, ObjectRecord& r, std::span<const std::
       return;
     case o::kKindOle:
       r.recordKind = ObjectRecord::kOle;
-      // Each archive is judged on its own. The storage cannot be opened here yet, so every
-      // OLE object, valid or not, is written as the problem box (no parts, no ids).
-      (void)OleStorage(body);
+      // Each archive is judged on its own: one that is not the host's or whose storage does
+      // not open is written as the problem box (no parts, no ids), and later ones are not
+      // affected.
+      if (const auto storage = OleStorage(body); !storage.empty()) ExportOleItem(exporter, r, storage);
       return;
     case o::kKindChart:
     case o::kKindBarcode:

@@ -12,6 +12,9 @@
 #include "frame/NumberFormatting.h"
 #include "ooxml/CWpxDomTree.h"
 #include "ooxml/generated/OoxmlNames.h"
+#include "package/CRIdOwner.h"
+#include "package/CWpxPackagePart.h"
+#include "package/generated/PackageTables.h"
 #include "parsers/Document.h"
 #include "parsers/Element.h"
 
@@ -191,8 +194,56 @@ bool WriteVmlOleObject(CWpxExporter& exporter, CWpxDomNode* parent, const Object
     WriteOleProblemBox(exporter, parent, record, u"Problem with OLE-object");
     return true;
   }
-  // OLE parts are not made yet, so an object with an embedding does not occur.
-  return false;
+  auto* part = static_cast<CWpxPackagePart*>(parent->Owner());
+  if (part == nullptr) return false;
+  const auto related = [part](std::uint32_t id) {
+    for (const auto& rel : part->Relationships())
+      if (rel && rel->IdCount() > 0 && rel->Id(0) == id) return true;
+    return false;
+  };
+  if (!related(record.ids.Id(1))) {
+    if (part->AddRelationship(record.oleObject, CWpxPackageRelation::kInternal, kRel_oleObject, record.ids.Id(1)) ==
+            nullptr ||
+        part->AddRelationship(record.oleImage, CWpxPackageRelation::kInternal, kRel_image, record.ids.Id(0)) == nullptr)
+      return false;
+  }
+  const ObjectRecord& r = record;
+  const std::int64_t width = Scaled(r.width, r.scaleX), height = Scaled(r.height, r.scaleY);
+  std::int64_t x = r.x, y = r.y;
+  if (r.headerVersion != 2) {
+    x += r.wrapDistance[0];
+    y += r.wrapDistance[1];
+  }
+  CWpxDomNode* run = r.headerVersion == 0 ? exporter.NewRun(parent) : wnode::Add(parent, kEl_r);
+  CWpxDomNode* object = wnode::Add(run, kEl_object);
+  if (object == nullptr) return false;
+  wnode::Set(object, kAttr_dxaOrig, Decimal(r.width));
+  wnode::Set(object, kAttr_dyaOrig, Decimal(r.height));
+  if (!(exporter.m_flags & kPictureShapeTypeWritten) && !WriteVmlPictureShapeType(exporter, object)) return false;
+  CWpxDomNode* shape = Add(object, kEl_shape, kNs_v);
+  if (shape == nullptr) return false;
+  const std::u16string* name = AtomText(exporter.m_root->m_objects->objectNames, r.nameId);
+  const std::u16string shapeId = name ? *name : std::u16string();
+  Attr(shape, kAttr_id, shapeId);
+  Attr(shape, kAttr_type, u"#_x0000_t75");
+  Attr(shape, kAttr_style, BuildVmlStyle(exporter, r, width, height, x, y, r.headerVersion, false));
+  if (r.headerVersion == 0) {
+    Attr(shape, kAttr_ole, u"", u"o", 1);
+    Attr(shape, kAttr_allowoverlap, u"f", u"o", 1);
+  }
+  if (r.transparency != 0) Add(shape, kEl_fill, kNs_v)->SetOpacityAttribute(r.transparency);
+  CWpxDomNode* imagedata = Add(shape, kEl_imagedata, kNs_v);
+  Attr(imagedata, kAttr_id, FormatRelId(r.ids.Id(0)), u"r", 1);
+  Attr(imagedata, kAttr_title, u"", u"o", 1);
+  if (r.headerVersion != 0) Attr(Add(shape, kEl_wrap, kNs_w10), kAttr_type, WrapType(r.wrap));
+  CWpxDomNode* ole = Add(object, kEl_OLEObject, kNs_o);
+  Attr(ole, kAttr_Type, u"Embed");
+  Attr(ole, kAttr_ProgID, r.progId);
+  Attr(ole, kAttr_ShapeID, shapeId);
+  Attr(ole, kAttr_DrawAspect, u"Content");
+  Attr(ole, kAttr_ObjectID, Decimal(r.nameId));
+  Attr(ole, kAttr_id, FormatRelId(r.ids.Id(1)), u"r", 1);
+  return true;
 }
 
 bool WriteVmlPictureShapeType(CWpxExporter& exporter, CWpxDomNode* parent) {

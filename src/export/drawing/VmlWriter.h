@@ -1,6 +1,6 @@
-// VmlWriter.h - the legacy VML shapes of the body: the text-box shape, the problem box that
-// stands for an OLE object without parts, the picture shape type every VML picture refers
-// to, and the CSS style text that sizes and places each VML shape.
+// VmlWriter.h - the legacy VML shapes of the body: the text-box shape, OLE objects (and the
+// problem box that stands for one without parts), the picture shape type every VML picture
+// refers to, and the CSS style text that sizes and places each VML shape.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +28,9 @@ void WriteTextBoxContent(CWpxExporter& exporter, CWpxDomNode* textbox, const Obj
 // A grey box with the message in 8-point text.
 void WriteOleProblemBox(CWpxExporter& exporter, CWpxDomNode* parent, const ObjectRecord& record,
                         const std::u16string& message);
-// The OLE object; until its parts can be made every one is the problem box. False when the
-// box cannot be written.
+// The OLE object as `w:object` with its presentation and embedding (relationships made on
+// the parent's part once per id); one without parts is the problem box. False when the
+// object or a relationship cannot be written.
 bool WriteVmlOleObject(CWpxExporter& exporter, CWpxDomNode* parent, const ObjectRecord& record);
 // The shape type "_x0000_t75" into parent, once per export: marks the exporter and its parent.
 bool WriteVmlPictureShapeType(CWpxExporter& exporter, CWpxDomNode* parent);
