@@ -172,10 +172,6 @@ void StoryMarkerSet::Insert(const StoryMarker& marker) {
   m_list.insert(std::upper_bound(m_list.begin(), m_list.end(), marker, GoesBefore), marker);
 }
 
-std::size_t StoryMarkerSet::Remove(std::uint32_t kind, std::uint32_t id) {
-  return std::erase_if(m_list, [&](const StoryMarker& m) { return m.kind == kind && m.id == id; });
-}
-
 void StoryMarkerSet::InsertAll(std::vector<StoryMarker> markers) {
   // The same order as one Insert after another, without moving the list for each.
   std::vector<StoryMarker> all(m_list.begin(), m_list.end());

@@ -65,8 +65,6 @@ public:
   void WriteAll(CWpxDomNode* parent);
   bool Empty() const noexcept { return m_list.empty(); }
   const std::deque<StoryMarker>& List() const noexcept { return m_list; }
-  // Takes the markers of a kind and id out of the list; returns how many there were.
-  std::size_t Remove(std::uint32_t kind, std::uint32_t id);
 
   std::uint32_t m_position = 0;  // characters of the story written
   std::vector<std::u16string> m_tocSwitches;  // of each TOC field written

@@ -130,23 +130,27 @@ void TocBuilder::AddBlock(const TextBlockView& view, std::uint32_t offset) {
   const std::uint32_t length = view.N();
   Open previous = m_last;
   m_last = Open{};
+  // The ends of a table that reached the previous block's end: made again where it goes on.
+  std::vector<StoryMarker> pending = std::move(m_pending);
+  m_pending.clear();
   for (std::size_t at = 0; at + blk::kTocRangeSize <= records.size(); at += blk::kTocRangeSize) {
-    const std::uint32_t first = std::min(le::U32(records, at + kTocFirstAt), length);
-    const std::uint32_t last = std::clamp(le::U32(records, at + kTocLastAt), first, length);
+    const std::uint32_t first = le::U32(records, at + kTocFirstAt), last = le::U32(records, at + kTocLastAt);
+    // A range that runs backwards or past the block is dropped like one without levels.
+    const bool sound = first <= last && last <= length;
     const std::uint16_t tableId = le::U16(records, at + kTocIdAt);
     const std::uint32_t options = le::U16(records, at + kTocOptionsAt);
     Open current;
     current.tableId = tableId;
-    current.reachesEnd = last == length;
-    if (at == 0 && first == 0 && previous.reachesEnd && previous.tableId == tableId) {
+    current.reachesEnd = sound && last == length;
+    if (sound && at == 0 && first == 0 && previous.reachesEnd && previous.tableId == tableId) {
       // The previous block's table goes on here.
       current.control = previous.control;
-      current.entries = previous.entries;
       m_last = current;
       if (current.control != 0) {
         // A field that began empty was written as a whole: it keeps its range.
-        m_fieldEndMoves = m_set.Remove(StoryMarker::kTocFieldEnd, current.control) != 0;
-        m_set.Remove(StoryMarker::kTocControlEnd, current.control);
+        m_fieldEndMoves = std::any_of(pending.begin(), pending.end(),
+                                      [](const StoryMarker& m) { return m.kind == StoryMarker::kTocFieldEnd; });
+        pending.clear();
         Extend(view, offset, first, last, options, false);
       }
       continue;
@@ -155,7 +159,7 @@ void TocBuilder::AddBlock(const TextBlockView& view, std::uint32_t offset) {
     // A title names one of the block's strings; one beyond them rejects the table.
     const std::uint32_t title = le::U16(records, at + kTocTitleAt);
     std::u16string titleText;
-    if (BuildTocSwitches(records[at + kTocFirstLevelAt], records[at + kTocLastLevelAt], options, &switches) &&
+    if (sound && BuildTocSwitches(records[at + kTocFirstLevelAt], records[at + kTocLastLevelAt], options, &switches) &&
         (title == 0 || m_exporter.m_root->m_blockStrings.Get(view, title, &titleText))) {
       current.control = ++m_exporter.m_root->m_runningId;
       m_set.m_tocSwitches.push_back(std::move(switches));
@@ -163,6 +167,8 @@ void TocBuilder::AddBlock(const TextBlockView& view, std::uint32_t offset) {
     m_last = current;
     if (current.control != 0) Extend(view, offset, first, last, options, true);
   }
+  // Not continued: the table ends where its block did.
+  if (!pending.empty()) m_set.InsertAll(std::move(pending));
 }
 
 void TocBuilder::Extend(const TextBlockView& view, std::uint32_t offset, std::uint32_t first, std::uint32_t last,
@@ -241,6 +247,14 @@ void TocBuilder::Extend(const TextBlockView& view, std::uint32_t offset, std::ui
     else if (field != nullptr || m_fieldEndMoves)
       markers.push_back(Marker(StoryMarker::kTocFieldEnd, end, kInsideOnly, 0, control, 0));
     markers.push_back(Marker(StoryMarker::kTocControlEnd, offset + closing->last, kBetweenOnly, 0, control, 0));
+    // A table reaching the end of a block that is not the story's last may go on in the next.
+    if (last == view.N() && !view.m_isLast) {
+      while (!markers.empty() &&
+             (markers.back().kind == StoryMarker::kTocFieldEnd || markers.back().kind == StoryMarker::kTocControlEnd)) {
+        m_pending.push_back(markers.back());
+        markers.pop_back();
+      }
+    }
   }
   // Starts open before everything else at their position, ends close after it.
   for (StoryMarker& m : markers) {

@@ -28,7 +28,6 @@ private:
     std::uint32_t control = 0;  // the content control's id, 0 for a table not written
     std::uint16_t tableId = 0;
     bool reachesEnd = false;    // the record ended at its block's end
-    std::uint32_t entries = 0;
   };
   void Extend(const TextBlockView& view, std::uint32_t offset, std::uint32_t first, std::uint32_t last,
               std::uint32_t options, bool startsTable);
@@ -36,7 +35,8 @@ private:
   CWpxExporter& m_exporter;
   StoryMarkerSet& m_set;
   Open m_last;  // the table of the previous block's last record
-  bool m_fieldEndMoves = false;  // its TOC field's end waits in the list
+  bool m_fieldEndMoves = false;        // its TOC field's end is still to be written
+  std::vector<StoryMarker> m_pending;  // its ends, held until the next block shows whether it goes on
 };
 
 // Writes a table-of-contents marker (kinds 4, 8, 9, 10, 11, 15); false when nothing was written.
