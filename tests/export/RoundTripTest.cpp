@@ -9,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 
 #include "ExportFixture.h"
@@ -272,9 +273,11 @@ std::vector<std::u16string> Fields(Bytes stream) {
 
 // Field characters of an exported story: each inside a w:p, separate at most once per
 // field and after its begin, every end closing the innermost open field, and none open at
-// a paragraph's end (the export ends fields with their paragraph). "" when sound.
+// a paragraph's end (the export ends fields with their paragraph) but a table of contents
+// with nothing else open. "" when sound.
 std::string FieldCharFault(const std::string& xml) {
   std::vector<bool> open;  // per open field: its separate seen
+  std::size_t tables = 0;  // open TOC fields, outermost
   bool inParagraph = false;
   for (std::size_t at = 0;;) {
     const std::size_t p = std::min(xml.find("<w:p>", at), xml.find("<w:p ", at)), close = xml.find("</w:p>", at),
@@ -284,12 +287,16 @@ std::string FieldCharFault(const std::string& xml) {
     if (next == p) {
       inParagraph = true;
     } else if (next == close) {
-      if (!open.empty()) return "a field open at a paragraph end, before " + std::to_string(next);
+      if (open.size() > tables) return "a field open at a paragraph end, before " + std::to_string(next);
       inParagraph = false;
     } else {
       if (!inParagraph) return "a field character outside a paragraph at " + std::to_string(next);
       const std::string type = xml.substr(next + 15, xml.find('"', next + 15) - next - 15);
       if (type == "begin") {
+        const std::size_t instr = xml.find("<w:instrText", next);
+        const bool table = instr != std::string::npos && instr < xml.find("w:fldCharType=\"", next + 1) &&
+                           xml.compare(xml.find('>', instr) + 1, 5, " TOC ") == 0;
+        if (table && open.size() == tables) ++tables;
         open.push_back(false);
       } else if (type == "separate") {
         if (open.empty() || open.back()) return "a separate without its begin at " + std::to_string(next);
@@ -297,6 +304,7 @@ std::string FieldCharFault(const std::string& xml) {
       } else if (type == "end") {
         if (open.empty()) return "an end without its begin at " + std::to_string(next);
         open.pop_back();
+        tables = std::min(tables, open.size());
       } else {
         return "field character type " + type;
       }
@@ -498,12 +506,43 @@ bool FieldsInsideControls(const std::string& what) {
   return false;
 }
 
-// Names without the host's heading bookmarks ("TOC_" and digits). The export writes them as
-// "_Toc" bookmarks, which a later import keeps only under a table of contents field; until the
-// export writes the table of contents, they do not come back.
-std::vector<std::u16string> WithoutHeadingNames(std::vector<std::u16string> names) {
-  std::erase_if(names, [](const std::u16string& n) { return n.starts_with(u"TOC_"); });
-  return names;
+// The tables of contents the host holds, one line each: levels, options, title and the text
+// of its range (a table that goes on in the next block is one line).
+std::vector<std::u16string> TocTables(Bytes stream) {
+  std::vector<std::u16string> out;
+  HostStreamView view;
+  ReadHostStream(stream, &view);
+  bool open = false;
+  std::uint16_t openId = 0;
+  for (const auto& v : view.blocks.Views()) {
+    std::vector<std::uint8_t> copy(v->Block().begin(), v->Block().end());
+    TextBlockView b;
+    b.Parse(copy, TextBlockView::kCollectStrings);
+    const auto records = b.Records(BlockSection::kTocRanges);
+    const std::u16string_view text = b.Text();
+    bool lastReachesEnd = false;
+    for (std::size_t at = 0; at + 49 <= records.size(); at += 49) {
+      const Bytes r(records.begin() + at, records.begin() + at + 49);
+      const std::uint32_t first = std::min<std::uint32_t>(::test::Get32(r, 0), text.size());
+      const std::uint32_t last = std::clamp<std::uint32_t>(::test::Get32(r, 4), first, text.size());
+      const std::uint16_t id = ::test::Get16(r, 21);
+      std::u16string range;
+      for (const char16_t c : text.substr(first, last - first)) range.push_back(c < 0x20 && c != u'\t' ? u'|' : c);
+      if (!(at == 0 && first == 0 && open && id == openId)) {
+        std::u16string title;
+        b.GetString(::test::Get16(r, 27), &title);
+        std::u16string line;
+        for (const char c : std::to_string(r[23]) + "-" + std::to_string(r[24]) + " options " + std::to_string(::test::Get16(r, 25)))
+          line.push_back(static_cast<char16_t>(c));
+        out.push_back(line + u" title " + title + u"\t");
+      }
+      if (!out.empty()) out.back() += range;
+      openId = id;
+      lastReachesEnd = last == text.size();
+    }
+    open = lastReachesEnd;
+  }
+  return out;
 }
 
 // The bookmark names the host holds, sorted and each once: the named positions and range
@@ -562,7 +601,7 @@ struct CommentFigures {
 // Hyperlinks of the first imports and how many of them the second imports gave back.
 struct LinkTally {
   std::size_t before = 0, after = 0;
-} g_links, g_pictures, g_fields, g_formFields;
+} g_links, g_pictures, g_fields, g_formFields, g_tables;
 // Revision ranges of the first import, and those the second gives back equal.
 LinkTally g_revisions;
 std::size_t g_fieldsOverParagraphs = 0;
@@ -613,7 +652,13 @@ void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* fi
     if (picturesBefore[i] == picturesAfter[i]) ++g_pictures.after;
   // Every bookmark comes back under its name.
   const std::vector<std::u16string> namesBefore = BookmarkNames(first.stream), namesAfter = BookmarkNames(second.stream);
-  EXPECT_EQ(WithoutHeadingNames(namesAfter), WithoutHeadingNames(namesBefore)) << what << ": bookmark names";
+  // The headings' bookmarks come back through the links of the table of contents, which a
+  // second import of these files reads as text.
+  if (FieldsInsideControls(what)) {
+    if (namesAfter != namesBefore) std::cout << "  " << what << ": heading bookmarks linked from inside content controls are not kept\n";
+  } else {
+    EXPECT_EQ(namesAfter, namesBefore) << what << ": bookmark names";
+  }
   if (figures != nullptr && !namesBefore.empty()) {
     ++figures->bookmarkFiles;
     figures->bookmarks += namesBefore.size();
@@ -621,14 +666,15 @@ void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* fi
     std::set_intersection(namesBefore.begin(), namesBefore.end(), namesAfter.begin(), namesAfter.end(), std::back_inserter(kept));
     figures->sameBookmarks += kept.size();
   }
+  // Every table of contents comes back with its levels, options, title and range.
+  const std::vector<std::u16string> tablesBefore = TocTables(first.stream), tablesAfter = TocTables(second.stream);
+  EXPECT_EQ(tablesAfter, tablesBefore) << what << ": tables of contents";
+  g_tables.before += tablesBefore.size();
+  for (std::size_t i = 0; i < tablesBefore.size() && i < tablesAfter.size(); ++i)
+    if (tablesBefore[i] == tablesAfter[i]) ++g_tables.after;
   // Every hyperlink comes back with its kind, target and text.
-  // Links to heading bookmarks come back with the table of contents that holds them, which
-  // the export does not write yet.
-  const auto toHeading = [](const std::u16string& link) { return link.find(u"\tTOC_") == 1; };
-  std::vector<std::u16string> linksBefore = Links(first.stream);
+  const std::vector<std::u16string> linksBefore = Links(first.stream);
   std::vector<std::u16string> back = Links(second.stream);
-  std::erase_if(linksBefore, toHeading);
-  std::erase_if(back, toHeading);
   if (FieldsInsideControls(what)) {
     if (back != linksBefore) std::cout << "  " << what << ": hyperlinks inside content controls come back as text\n";
   } else {
@@ -866,6 +912,7 @@ TEST(RoundTripStyles, DocumentWithoutStylesPartStillNamesItsParagraphs) {
 
 TEST(RoundTrip, FieldCharCheckerFindsUnbalancedFields) {
   auto f = [](const char* type) { return std::string("<w:r><w:fldChar w:fldCharType=\"") + type + "\"/></w:r>"; };
+  const std::string toc = "<w:r><w:instrText xml:space=\"preserve\"> TOC \\o \"1-3\" </w:instrText></w:r>";
   const std::pair<std::string, std::string> rows[] = {
       {"<w:p>" + f("begin") + f("separate") + f("end") + "</w:p>", ""},
       {"<w:p>" + f("begin") + f("begin") + f("end") + f("separate") + f("end") + "</w:p>", ""},
@@ -874,6 +921,12 @@ TEST(RoundTrip, FieldCharCheckerFindsUnbalancedFields) {
       {"<w:p>" + f("begin") + f("separate") + f("separate") + "</w:p>", "a separate without its begin"},
       {"<w:p>" + f("end") + "</w:p>", "an end without its begin"},
       {"<w:body>" + f("begin") + "</w:body>", "a field character outside a paragraph"},
+      // A table of contents alone may stay open over paragraphs, not a field inside it.
+      {"<w:p>" + f("begin") + toc + f("separate") + "</w:p><w:p>" + f("begin") + f("end") + "</w:p><w:p>" + f("end") + "</w:p>", ""},
+      {"<w:p>" + f("begin") + toc + f("separate") + f("begin") + "</w:p><w:p>" + f("end") + f("end") + "</w:p>",
+       "a field open at a paragraph end"},
+      {"<w:p>" + f("begin") + f("begin") + toc + "</w:p><w:p>" + f("end") + f("end") + "</w:p>",
+       "a field open at a paragraph end"},
   };
   for (const auto& [xml, fault] : rows) {
     const std::string found = FieldCharFault(xml);
@@ -1037,8 +1090,80 @@ TEST(RoundTrip, BookmarksKeepTheirNames) {
     ::test::Put32(again, 194, options);
     const Imported second = Import(exported.package, again);
     ASSERT_EQ(second.code, 0);
-    EXPECT_EQ(WithoutHeadingNames(BookmarkNames(second.stream)), WithoutHeadingNames(names)) << "options " << options;
+    EXPECT_EQ(BookmarkNames(second.stream), names) << "options " << options;
   }
+}
+
+// A table of contents: a title, two linked entries with page numbers (one without digits),
+// the headings' bookmarks. The export writes the content control, the TOC field over the
+// entries, a PAGEREF field around each entry's page number and the links to "_Toc" names,
+// and a second import gives back the same table, bookmarks and links.
+TEST(RoundTrip, TableOfContentsIsWrittenAsAField) {
+  const std::string styles =
+      "<w:style w:type=\"paragraph\" w:styleId=\"TOC1\"><w:name w:val=\"toc 1\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"TOC2\"><w:name w:val=\"toc 2\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"TOCHeading\"><w:name w:val=\"TOC Heading\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:name w:val=\"heading 2\"/></w:style>";
+  auto entry = [](const std::string& style, const std::string& name, const std::string& text, const std::string& page) {
+    std::string p = "<w:p><w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr><w:hyperlink w:anchor=\"" + name +
+                    "\"><w:r><w:t>" + text + "</w:t></w:r><w:r><w:tab/></w:r>";
+    if (!page.empty())
+      p += "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> PAGEREF " + name +
+           " \\h </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" + page +
+           "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    return p + "</w:hyperlink></w:p>";
+  };
+  auto heading = [](const std::string& style, const std::string& name, const std::string& text, int id) {
+    return "<w:p><w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr><w:bookmarkStart w:id=\"" + std::to_string(id) +
+           "\" w:name=\"" + name + "\"/><w:r><w:t>" + text + "</w:t></w:r><w:bookmarkEnd w:id=\"" + std::to_string(id) +
+           "\"/></w:p>";
+  };
+  const std::string begin =
+      "<w:p><w:pPr><w:pStyle w:val=\"TOC1\"/></w:pPr><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText "
+      "xml:space=\"preserve\"> TOC \\o \"1-3\" \\h \\z \\u </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/>"
+      "</w:r></w:p>";
+  const Bytes docx = Docx(
+      "<w:p><w:pPr><w:pStyle w:val=\"TOCHeading\"/></w:pPr><w:r><w:t>Contents</w:t></w:r></w:p>" + begin +
+          entry("TOC1", "_Toc100", "Intro", "1") + entry("TOC2", "_Toc101", "Detail", "12") +
+          entry("TOC2", "_Toc102", "Loose", "") + "<w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>" +
+          heading("Heading1", "_Toc100", "Intro", 1) + heading("Heading2", "_Toc101", "Detail", 2) +
+          heading("Heading2", "_Toc102", "Loose", 3) + "<w:p><w:r><w:t>body</w:t></w:r></w:p>",
+      "", styles);
+  Bytes params = Params(docx.size());
+  const Imported first = Import(docx, params);
+  ASSERT_EQ(first.code, 0);
+  ASSERT_EQ(TocTables(first.stream).size(), 1u) << "the import's reading of the fixture";
+  const ExportResult exported = ExportToMemory(first.stream, params.data());
+  ASSERT_EQ(exported.code, 0);
+  std::string body = exported.Part("word/document.xml");
+  body.erase(std::remove_if(body.begin(), body.end(), [](char c) { return c == '\n' || c == '\t'; }), body.end());
+  EXPECT_EQ(FieldCharFault(body), "") << body;
+  EXPECT_EQ(Count(body, "<w:sdt>"), 1u) << body;
+  EXPECT_EQ(Count(body, "<w:docPartGallery w:val=\"Table of Contents\">"), 1u) << body;
+  EXPECT_EQ(Count(body, " TOC \\o &quot;1-3&quot; \\h \\z \\u </w:instrText>") +
+                Count(body, " TOC \\o \"1-3\" \\h \\z \\u </w:instrText>"),
+            1u)
+      << body;
+  // The control closes after the paragraph that ends the field, before the headings.
+  const std::size_t controlEnd = body.find("</w:sdtContent>"), tocEnd = body.rfind("w:fldCharType=\"end\"", controlEnd);
+  ASSERT_NE(controlEnd, std::string::npos);
+  EXPECT_LT(tocEnd, controlEnd);
+  EXPECT_LT(controlEnd, body.find("<w:bookmarkStart")) << body;
+  // Every page number stands in a PAGEREF field to a bookmark the body holds; the entry
+  // without digits gets an empty one before its paragraph mark.
+  const std::regex pageRef(" PAGEREF (_Toc\\d+) \\\\h </w:instrText>.*?separate\"></w:fldChar></w:r>(.*?)<w:fldChar "
+                           "w:fldCharType=\"end\"");
+  std::vector<std::string> pages;
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), pageRef); it != std::sregex_iterator(); ++it) {
+    EXPECT_EQ(Count(body, "w:name=\"" + (*it)[1].str() + "\""), 1u) << (*it)[1].str();
+    const std::string result = (*it)[2].str();
+    const std::size_t t = result.find("<w:t");
+    pages.push_back(t == std::string::npos ? "" : result.substr(result.find('>', t) + 1, result.find("</w:t>") - result.find('>', t) - 1));
+  }
+  EXPECT_EQ(pages, (std::vector<std::string>{"1", "12", ""})) << body;
+  EXPECT_EQ(Count(body, "TOC_"), 0u) << "no host heading name reaches the document";
+  RoundTrip(docx, "table of contents");
 }
 
 TEST(RoundTrip, SampleDocumentKeepsItsText) {
@@ -1081,6 +1206,8 @@ TEST(RoundTripCorpus, EverySoundFileKeepsItsText) {
             << g_revisions.before << "\n";
   ::testing::Test::RecordProperty("revisions_before", static_cast<int>(g_revisions.before));
   ::testing::Test::RecordProperty("revisions_after", static_cast<int>(g_revisions.after));
+  std::cout << "  tables of contents given back (levels, options, title, range text): " << g_tables.after << " of "
+            << g_tables.before << "\n";
   std::cout << "  inline pictures given back with equal bytes: " << g_pictures.after << " of " << g_pictures.before << "\n";
   ::testing::Test::RecordProperty("pictures_before", static_cast<int>(g_pictures.before));
   ::testing::Test::RecordProperty("pictures_after", static_cast<int>(g_pictures.after));

@@ -382,6 +382,75 @@ TEST(RangeElements, HeadingBookmarkOnlyWithATableOfContents) {
     }
 }
 
+// A table-of-contents record: range, table id, levels 1 to 3, options.
+Bytes TocRecord(std::uint32_t first, std::uint32_t last, std::uint16_t id, std::uint8_t from = 1, std::uint8_t to = 3) {
+  Bytes r(49, 0);
+  ::test::Put32(r, 0, first);
+  ::test::Put32(r, 4, last);
+  ::test::Put16(r, 21, id);
+  r[23] = from;
+  r[24] = to;
+  ::test::Put16(r, 25, 1 | 2 | 4);
+  return r;
+}
+
+// A table over two blocks is one control and one field, ended in the second block; records
+// without levels or with a range running backwards or past the block write none.
+TEST(TableOfContents, ControlAndFieldPerTable) {
+  auto twoBlocks = [](Bytes secondRecord) {
+    BlockBuilder first(u"ab");
+    first.Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, 3}}));
+    first.Fixed(S::kParaRuns, 2, Cat({::test::ParaRun(1, 1, 2), ::test::ParaRun(1, 3, 3)}));
+    first.Counted(S::kTocRanges, 1, TocRecord(0, 2, 7));
+    BlockBuilder second = Block(u"cd", {});
+    second.Counted(S::kTocRanges, 1, secondRecord);
+    return BodyOf({first.Build(), second.Build()});
+  };
+  const std::string spread = twoBlocks(TocRecord(0, 1, 7));
+  EXPECT_EQ(Count(spread, "<w:sdt>"), 1u) << spread;
+  EXPECT_EQ(Count(spread, "<w:docPartGallery w:val=\"Table of Contents\">"), 1u) << spread;
+  EXPECT_EQ(Count(spread, " TOC \\o \"1-3\" \\h \\z \\u </w:instrText>"), 1u) << spread;
+  EXPECT_EQ(Count(spread, "w:fldCharType=\"end\""), 1u) << spread;
+  EXPECT_LT(spread.find(">c</w:t>"), spread.find("w:fldCharType=\"end\"")) << "the field ends in the second block";
+  EXPECT_LT(spread.find("w:fldCharType=\"end\""), spread.find(">d</w:t>")) << spread;
+  EXPECT_LT(spread.find(">d</w:t>"), spread.find("</w:sdtContent>")) << spread;
+  // Another table id in the second block is a table of its own.
+  EXPECT_EQ(Count(twoBlocks(TocRecord(0, 1, 8)), "<w:sdt>"), 2u);
+  const std::pair<const char*, Bytes> dropped[] = {
+      {"levels 5 to 3", TocRecord(0, 1, 1, 5, 3)},
+      {"level 0", TocRecord(0, 1, 1, 0, 3)},
+      {"first after last", TocRecord(2, 1, 1)},
+      {"last past the block", TocRecord(0, 9, 1)},
+  };
+  for (const auto& [what, record] : dropped) {
+    BlockBuilder b = Block(u"abcd", {});
+    b.Counted(S::kTocRanges, 1, record);
+    const std::string body = BodyOf(b);
+    EXPECT_EQ(Count(body, "<w:sdt"), 0u) << what << body;
+    EXPECT_EQ(Count(body, "<w:fldChar"), 0u) << what << body;
+    EXPECT_NE(body.find(">abcd</w:t>"), std::string::npos) << what << body;
+  }
+}
+
+// A header's table-of-contents records write no markup there, nor in the body.
+TEST(TableOfContents, NoneInAHeader) {
+  BlockBuilder header = Block(u"top", {u"TOC_65537"});
+  header.Counted(S::kTocRanges, 1, TocRecord(0, 3, 1));
+  header.Counted(S::kBookmarks, 1, Range(0, 2, 1));
+  StreamSpec s;
+  s.blocks = {Block(u"body", {}).Build()};
+  s.sections.emplace_back();
+  s.sections[0].blocks[1] = header.Build();
+  const ExportResult r = ExportToMemory(s.Build());
+  ASSERT_EQ(r.code, 0);
+  for (const auto& [name, content] : r.parts) {
+    if (name.rfind("word/header", 0) != 0 && name != "word/document.xml") continue;
+    EXPECT_EQ(Count(content, "<w:sdt"), 0u) << name << content;
+    EXPECT_EQ(Count(content, "<w:fldChar"), 0u) << name << content;
+    EXPECT_EQ(Count(content, "_Toc"), 0u) << name << content;
+  }
+}
+
 TEST(RangeElements, IdsAreUniqueAcrossStoriesAndMarks) {
   StreamSpec s;
   BlockBuilder body = Block(u"abcd", {u"one", u"Ann"});

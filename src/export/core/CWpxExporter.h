@@ -408,6 +408,8 @@ public:
   std::uint8_t m_fieldKind = 0;
   std::uint32_t m_fieldType = 0;
   std::uint32_t m_fieldBookmark = 0;
+  // The story keeps its headings' bookmarks (under "_Toc" names): links to them follow.
+  bool m_headingNames = false;
   std::uint8_t m_fieldFlags = 0;
   // Tooltips of hyperlinks (root only).
   Atoms m_tooltips;

@@ -7,6 +7,7 @@
 #include "export/core/FieldCollection.h"
 #include "frame/Errors.h"
 #include "frame/Uri.h"
+#include "hostdoc/BookmarkNames.h"
 
 namespace ql {
 namespace {
@@ -142,6 +143,9 @@ void CWpxExporter::WriteHyperlinkField(CWpxDomNode* parent, const ExportFieldRec
   std::u16string address, fragment;
   if (anchor) {
     fragment = target;
+    // A heading's bookmark is written under its "_Toc" name where the story keeps it.
+    std::u16string heading;
+    if (m_headingNames && TocBookmarkName(fragment, &heading) != 0) fragment = heading;
   } else {
     const std::size_t hash = target.find(u'#');
     address = target.substr(0, hash);

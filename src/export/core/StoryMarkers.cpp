@@ -7,6 +7,7 @@
 #include <string>
 
 #include "export/core/BlockStrings.h"
+#include "export/core/TableOfContents.h"
 #include "export/core/WNodes.h"
 #include "hostdoc/BookmarkNames.h"
 #include "hostdoc/LittleEndian.h"
@@ -214,6 +215,9 @@ bool StoryMarkerSet::WriteMarker(std::uint32_t /*tableDepth*/, CWpxDomNode* pare
       SetInt(Add(parent, kEl_commentRangeStart), kAttr_id, static_cast<std::int32_t>(m.id));
       return m.point ? WriteCommentRangeEnd(m.id, parent) : true;
     case StoryMarker::kCommentEnd: return WriteCommentRangeEnd(m.id, parent);
+    case StoryMarker::kTocControlStart: case StoryMarker::kTocField: case StoryMarker::kPageRefField:
+    case StoryMarker::kPageRefEnd: case StoryMarker::kTocFieldEnd: case StoryMarker::kTocControlEnd:
+      return WriteTocMarker(m_exporter, *this, m, parent);
     default: return false;
   }
 }
@@ -227,8 +231,11 @@ void PrepareStoryMarkers(CWpxExporter& exporter, StoryMarkerSet& set, const std:
   CWpxExporter& root = *exporter.m_root;
   std::vector<Pair> pairs;
   bool hasToc = false;
-  for (const TextBlockView* view : blocks)
-    if (!view->Records(BlockSection::kTocRanges).empty()) hasToc = true;
+  // Only the main story writes a table of contents, and with it its headings' bookmarks.
+  if (exporter.m_storyKind == CWpxExporter::kMainStory)
+    for (const TextBlockView* view : blocks)
+      if (!view->Records(BlockSection::kTocRanges).empty()) hasToc = true;
+  exporter.m_headingNames = hasToc;
   if (withDocumentRanges && exporter.m_docValid) {
     // The document's own bookmarks, at story positions, named from the document strings.
     const auto records = exporter.m_docView.ranges;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "export/core/CWpxExporter.h"
@@ -15,12 +16,18 @@ struct StoryMarker {
   enum Kind : std::uint32_t {
     kWritten = 1,
     kPointBookmark = 2,      // start and end at one position
+    kTocControlStart = 4,    // a table of contents' content control
     kPermissionStart = 5,
     kBookmarkStart = 6,
     kCommentStart = 7,
+    kTocField = 8,
+    kPageRefField = 9,
+    kPageRefEnd = 10,
+    kTocFieldEnd = 11,
     kCommentEnd = 12,
     kBookmarkEnd = 13,
     kPermissionEnd = 14,
+    kTocControlEnd = 15,
   };
   // Placements: 0 only inside a paragraph, 1 inside or between paragraphs, 2 only between.
   std::uint32_t position = 0;  // characters of the story before it
@@ -28,11 +35,12 @@ struct StoryMarker {
   std::int32_t placement = 1;
   std::uint32_t key = 0;       // the other end's position
   std::uint32_t depth = 0;     // table depth it was written at
-  std::uint32_t nameId = 0;    // bookmarks: the root's bookmark-name table
+  std::uint32_t nameId = 0;    // bookmarks, page references: the root's bookmark-name table;
+                               // a TOC field: 1-based in the set's switches
   std::uint32_t editor = 0;    // permission ranges: the root's editor table, 0 everyone
   std::int32_t firstColumn = -1, lastColumn = -1;
   std::uint32_t id = 0;        // the w:id written
-  bool point = false;          // a comment start that also ends the range
+  bool point = false;          // a comment or field start that also ends its empty range
 };
 
 // The class that decides ties: 3 ends, 1 points, 2 starts, 0 other kinds.
@@ -59,6 +67,7 @@ public:
   const std::deque<StoryMarker>& List() const noexcept { return m_list; }
 
   std::uint32_t m_position = 0;  // characters of the story written
+  std::vector<std::u16string> m_tocSwitches;  // of each TOC field written
 
 private:
   CWpxExporter& m_exporter;

@@ -9,6 +9,7 @@
 #include "export/core/BlockChecks.h"
 #include "export/core/PropertyWriters.h"
 #include "export/core/StoryMarkers.h"
+#include "export/core/TableOfContents.h"
 #include "export/core/StyleNames.h"
 #include "export/core/WNodes.h"
 #include "export/drawing/Objects.h"
@@ -156,8 +157,12 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
   if (!main)
     for (TextBlockView* view : blocks) CheckBlockRecords(*view, 0);
   PrepareStoryMarkers(*this, markers, blocks, main && m_parent == nullptr);
+  TocBuilder tables(*this, markers);
   auto writeDue = [&](CWpxDomNode* parent, bool betweenParagraphs) {
-    while (betweenParagraphs ? markers.IsDueEnd() : markers.IsDueStart()) markers.WriteMarker(0, parent);
+    // A table of contents' control, opened or closed by a marker, moves the container.
+    const bool inContainer = parent == m_container;
+    while (betweenParagraphs ? markers.IsDueEnd() : markers.IsDueStart())
+      markers.WriteMarker(0, inContainer ? m_container : parent);
   };
   std::uint32_t offset = 0;  // characters of the story before the block
   // Paragraphs go into the current container, which the table writers move.
@@ -190,6 +195,12 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
     BuildBlockTables(*view);
     BuildCharRuns(*view);
     CollectFields(*view);
+    if (main && m_headingNames) {
+      // The table of contents reads the block's fields; what it opens here goes first.
+      tables.AddBlock(*view, offset);
+      markers.m_position = offset;
+      writeDue(m_container, true);
+    }
     const std::vector<ExportRun>& runs = m_runs;
     std::vector<SectionRange> ranges;
     if (sections) {
@@ -356,7 +367,7 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
       }
       if (sections && range && last == range->last && record + 1 < written.size()) pendingBreak = written[record];
       if (pendingBreak != 0 && m_tables.depth == 0) {
-        CWpxDomNode* breakPara = Add(container, kEl_p);
+        CWpxDomNode* breakPara = Add(m_container, kEl_p);  // inside a table of contents' control too
         WriteSectPr(Add(breakPara, kEl_pPr), pendingBreak);
         pendingBreak = 0;
       }
