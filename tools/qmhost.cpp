@@ -2,11 +2,14 @@
 // header, as a word processor would, and calls its exports.
 //   qmhost [--lib PATH] info
 //   qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory] [--fonts] [--outputs]
+//                                        [--options WORD]
 //   qmhost [--lib PATH] dump STREAM
 //   qmhost [--lib PATH] export STREAM -o OUT.docx [--via file|memory]
 //   qmhost [--lib PATH] roundtrip [--fonts] IN.docx -o OUT.docx
 //   qmhost [--lib PATH] protect encrypt PASSWORD | protect verify PASSWORD TEXT
 // --fonts hands the import a device context, so that it asks the system about its fonts.
+// --options ORs WORD (decimal, or hexadecimal after 0x) into the import's option word, so that
+// what an option changes, such as content controls kept as fields, can be dumped.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -353,18 +356,39 @@ int Protect(Library& lib, int argc, char** argv, int i) {
 
 using ImportFn = uint16_t(QM_CALL*)(QM_HGLOBAL, QM_HANDLE, const void*, uint64_t*, void*, uint64_t);
 
+// An option word: decimal, or hexadecimal after "0x"; nothing else, and no more than 32 bits.
+bool ParseOptionWord(const char* text, uint32_t* word) {
+  const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* digits = hex ? text + 2 : text;
+  if (*digits == '\0') return false;
+  uint64_t v = 0;
+  for (const char* p = digits; *p; ++p) {
+    const char c = *p;
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (d < 0) return false;
+    v = v * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+    if (v > 0xFFFFFFFFu) return false;
+  }
+  *word = static_cast<uint32_t>(v);
+  return true;
+}
+
 int Import(Library& lib, int argc, char** argv, int i) {
   if (i >= argc) return kUsage;
   const std::string input = argv[i++];
   std::string output, via = "file";
   bool fonts = false, outputs = false;
+  uint32_t options = 0;
   for (; i < argc; ++i) {
     if (std::strcmp(argv[i], "--fonts") == 0) fonts = true;
     else if (std::strcmp(argv[i], "--outputs") == 0) outputs = true;
     else if (i + 1 >= argc) return kUsage;
     else if (std::strcmp(argv[i], "-o") == 0) output = argv[++i];
     else if (std::strcmp(argv[i], "--via") == 0) via = argv[++i];
-    else return kUsage;
+    else if (std::strcmp(argv[i], "--options") != 0 || !ParseOptionWord(argv[++i], &options)) return kUsage;
   }
   if (i != argc || (via != "file" && via != "block" && via != "memory")) return kUsage;
   auto import = reinterpret_cast<ImportFn>(lib.Symbol("QM_Import"));
@@ -390,7 +414,8 @@ int Import(Library& lib, int argc, char** argv, int i) {
   // Off Windows the filter only looks whether a context is given.
   PutU64(&params[238], fonts ? 1 : 0);
 #endif
-  if (outputs) PutU32(&params[kOptionsAt], kOptTitle | kOptPropertyStrings | kOptCustomProperties | kOptProtection);
+  if (outputs) options |= kOptTitle | kOptPropertyStrings | kOptCustomProperties | kOptProtection;
+  PutU32(&params[kOptionsAt], options);
 
   QM_HGLOBAL block = nullptr;
   QM_HANDLE file = QM_INVALID_HANDLE_VALUE;
@@ -584,6 +609,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: qmhost [--lib PATH] info\n"
                "       qmhost [--lib PATH] import FILE.docx [-o OUT] [--via file|block|memory] [--fonts] [--outputs]\n"
+               "                                      [--options WORD]\n"
                "       qmhost [--lib PATH] dump STREAM\n"
                "       qmhost [--lib PATH] export STREAM -o OUT.docx [--via file|memory]\n"
                "       qmhost [--lib PATH] roundtrip [--fonts] IN.docx -o OUT.docx\n"

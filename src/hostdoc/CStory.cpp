@@ -234,6 +234,8 @@ bool CStory::InternCellStrings(Atoms& blockStrings) {
 void CStory::ResetCommentWindow() noexcept {
   m_commentWindowFirst = 0;
   m_commentWindowEnd = m_comments.size();
+  // Every change of the comment list comes through here.
+  m_commentIndex.Invalidate();
 }
 
 }  // namespace ql

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hostdoc/Atoms.h"
+#include "hostdoc/CommentRangeIndex.h"
 #include "hostdoc/CRangePermission.h"
 #include "hostdoc/DataItem.h"
 #include "hostdoc/FormatIndex.h"
@@ -119,6 +120,8 @@ public:
   std::uint32_t FinishRevisionRanges(std::uint32_t first, std::uint32_t last, std::uint32_t valueA,
                                      std::uint32_t valueB, std::uint32_t startIndex);
   void MergeRevisionRanges();
+  // The first comment range of the id (a CommentKey), or null.
+  CommentRange* FindCommentRange(std::uint32_t commentId);
   void InsertCommentRange(std::size_t index, const CommentRange& range);
   void RemoveCommentRange(std::size_t index);
   bool ResolveCommentParent(CommentRange& range);
@@ -163,6 +166,7 @@ public:
   std::vector<CommentRange> m_comments;
   std::size_t m_commentWindowFirst = 0;  // the part of m_comments the comment passes search
   std::size_t m_commentWindowEnd = 0;
+  CommentRangeIndex m_commentIndex;  // over m_comments: invalidated with every reset of the window
   std::vector<NoteReference> m_noteRefs;
   std::uint32_t m_noteMark = 0;  // of a note story: its first w:footnoteRef's position, 0 none
   bool m_hasRevisions = false;

@@ -337,6 +337,8 @@ void CStory::MergeRevisionRanges() {
   }
 }
 
+CommentRange* CStory::FindCommentRange(std::uint32_t commentId) { return m_commentIndex.First(m_comments, commentId); }
+
 void CStory::InsertCommentRange(std::size_t index, const CommentRange& range) {
   m_comments.insert(m_comments.begin() + std::min(index, m_comments.size()), range);
   ResetCommentWindow();
@@ -352,6 +354,7 @@ bool CStory::ResolveCommentParent(CommentRange& range) {
   if (range.parentId == 0) return true;
   const auto find = [this](std::uint32_t id) -> CommentRange* {
     const std::size_t end = std::min(m_commentWindowEnd, m_comments.size());
+    if (m_commentWindowFirst == 0 && end == m_comments.size()) return FindCommentRange(id);
     for (std::size_t i = m_commentWindowFirst; i < end; ++i)
       if (m_comments[i].commentId == id) return &m_comments[i];
     return nullptr;

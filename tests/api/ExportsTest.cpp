@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ZipWriter.h"
+
 namespace {
 
 class Library : public ::testing::Test {
@@ -139,6 +141,59 @@ TEST(SampleHostTest, ImportsTheSampleTheSameWayOnEveryRoad) {
   EXPECT_NE(dump.find("section 2: page 15840 x 12240"), std::string::npos) << dump;
   // A header's last paragraph mark is the end of its story, which is not shown.
   EXPECT_NE(dump.find("text: Sample header\n"), std::string::npos) << dump;
+}
+
+// A package of one document part with the body given.
+void WritePackage(const std::string& path, const std::string& body) {
+  test::ZipWriter zip;
+  zip.Add("[Content_Types].xml",
+          "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+          "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+          "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>");
+  zip.Add("_rels/.rels",
+          "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+          "officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+  zip.Add("word/document.xml",
+          "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+          "<w:body>" + body + "</w:body></w:document>");
+  const test::Bytes bytes = zip.Build();
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
+// The option word reaches the import: content controls come out as the host asked, and the
+// dump shows what became of them.
+TEST(SampleHostTest, ImportsWithTheOptionWordGiven) {
+  const std::string dir = ::testing::TempDir();
+  const std::string docx = dir + "/controls.docx", stream = dir + "/controls.stream";
+  WritePackage(docx,
+               "<w:p><w:r><w:t>a</w:t></w:r><w:sdt><w:sdtPr><w:dropDownList><w:listItem w:displayText=\"b\" "
+               "w:value=\"1\"/></w:dropDownList></w:sdtPr><w:sdtContent><w:r><w:t>b</w:t></w:r></w:sdtContent>"
+               "</w:sdt></w:p>");
+  struct Case {
+    const char* options;
+    bool control, formField;
+  };
+  const Case cases[] = {{"", false, false}, {" --options 0x80000", true, false}, {" --options 524288", true, false},
+                        {" --options 0x20000000", false, true}};
+  for (const Case& c : cases) {
+    int status = -1;
+    const std::string text = RunHost("import " + docx + " -o " + stream + c.options, &status);
+    ASSERT_EQ(status, 0) << c.options << ": " << text;
+    const std::string dump = RunHost("dump " + stream, &status);
+    ASSERT_EQ(status, 0) << dump;
+    EXPECT_EQ(dump.find(", content control") != std::string::npos, c.control) << c.options << "\n" << dump;
+    EXPECT_EQ(dump.find(", form field") != std::string::npos, c.formField) << c.options << "\n" << dump;
+  }
+  for (const char* bad : {"0xZZ", "0x", "12a", "4294967296", "0x100000000", "-1"}) {
+    int status = -1;
+    RunHost("import " + docx + " --options " + bad + " 2>/dev/null", &status);
+    EXPECT_NE(status, 0) << bad;
+  }
 }
 
 TEST(SampleHostTest, RefusesWhatIsNotAPackage) {

@@ -2,8 +2,10 @@
 // comment ranges of the body: ids, texts, authors, dates and reply links.
 #include "import/parts/CommentsPart.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,24 @@ TEST(Comments, WhichCommentsAreKept) {
     for (const Comment& x : got) texts.push_back(x.text);
     EXPECT_EQ(texts, c.texts) << c.name;
   }
+}
+
+// A range mark belongs to the first comment of its id, and only its first start and first end
+// count: a second comment of that id is never begun and goes.
+TEST(Comments, RangeMarksGoToTheFirstCommentOfTheirId) {
+  const std::string comments = CommentXml(" w:id=\"3\"", Para("first")) + CommentXml(" w:id=\"5\"", Para("five")) +
+                               CommentXml(" w:id=\"3\"", Para("second")) + CommentXml(" w:id=\"7\"", Para("seven"));
+  const std::string body =
+      "<w:p><w:commentRangeStart w:id=\"3\"/><w:r><w:t>ab</w:t></w:r><w:commentRangeStart w:id=\"5\"/>"
+      "<w:r><w:t>c</w:t></w:r><w:commentRangeEnd w:id=\"3\"/><w:commentRangeEnd w:id=\"5\"/>"
+      "<w:commentRangeStart w:id=\"3\"/><w:r><w:t>d</w:t></w:r><w:commentRangeEnd w:id=\"3\"/>"
+      "<w:commentRangeEnd w:id=\"7\"/><w:commentRangeStart w:id=\"7\"/><w:r><w:t>e</w:t></w:r></w:p>";
+  std::vector<std::tuple<std::u16string, std::uint32_t, std::uint32_t>> got;
+  for (const Comment& c : Import({comments}, body)) got.emplace_back(c.text, c.start, c.end);
+  std::sort(got.begin(), got.end());
+  // "seven" ends before it starts: its start is never taken, and it goes too.
+  const std::vector<std::tuple<std::u16string, std::uint32_t, std::uint32_t>> want = {{u"first", 0, 3}, {u"five", 2, 3}};
+  EXPECT_EQ(got, want);
 }
 
 TEST(Comments, AuthorsAreTrimmedAndUnknownIsNone) {

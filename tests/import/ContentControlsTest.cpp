@@ -15,6 +15,7 @@
 #include "frame/HostParameterBlock.h"
 #include "hostdoc/HostStream.h"
 #include "hostdoc/LittleEndian.h"
+#include "hostdoc/TextBlockFormat.h"
 #include "hostdoc/TextBlockView.h"
 #include "import/core/CWpxImporter.h"
 #include "support/CodeOf.h"
@@ -185,14 +186,16 @@ struct BlockRun {
   std::uint8_t kind;
 };
 
-// The body's first block after an import with the options (and a field-name list).
+// The body's first block after an import with the options (and a field-name list); with
+// footnotes, the block of the first note behind a reference of that block instead.
 class Imported {
 public:
   explicit Imported(const std::string& body, std::uint32_t options = 0, const char16_t* names = nullptr,
-                    const std::string& document = "") {
+                    const std::string& document = "", const std::string& footnotes = "") {
     PackageBuilder p;
     p.body = body;
     p.document = document;
+    if (!footnotes.empty()) p.DocumentPart("footnotes", "footnotes.xml", "footnotes", footnotes, "footnotes");
     m_package = std::make_unique<test::HostBlock>(p.Build());
     std::uint64_t params = 0;
     if (options) {
@@ -208,8 +211,10 @@ public:
     HostStreamView view;
     ReadHostStream(stream, &view);
     if (view.blocks.Views().empty()) return;
+    std::vector<std::uint8_t> bytes(view.blocks.Views().at(0)->Block().begin(), view.blocks.Views().at(0)->Block().end());
+    if (!footnotes.empty() && !(bytes = FirstNoteBlock(*view.blocks.Views().at(0))).size()) return;
     TextBlockView b;
-    b.Parse(view.blocks.Views().at(0)->Block(), TextBlockView::kCollectStrings);
+    b.Parse(bytes, TextBlockView::kCollectStrings);
     text = std::u16string(b.Text());
     const auto r = b.Records(BlockSection::kCharRuns);
     for (std::size_t i = 0; i + 20 <= r.size(); i += 20) {
@@ -224,6 +229,22 @@ public:
       marks.push_back(mark);
       at += 14 + length;
     }
+  }
+  // The text block of the first note reference that has one behind it; empty when none has.
+  static std::vector<std::uint8_t> FirstNoteBlock(const TextBlockView& body) {
+    const BlockSectionInfo& info = body.Section(BlockSection::kNoteData);
+    if (!info.present) return {};
+    const auto bytes = body.Block();
+    std::size_t at = info.offset + 2;
+    for (std::uint32_t i = 0; i < info.count && at + blk::kNoteDataHeaderSize <= bytes.size(); ++i) {
+      const std::uint32_t size = le::U32(bytes, at + blk::kNoteDataSize);
+      const std::size_t data = at + blk::kNoteDataHeaderSize;
+      if (size != 0 && size <= bytes.size() - data)
+        return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(data),
+                                         bytes.begin() + static_cast<std::ptrdiff_t>(data + size));
+      at = data + size;
+    }
+    return {};
   }
   // The text of the runs carrying the field.
   std::u16string FieldText(std::uint16_t id) const {
@@ -336,6 +357,45 @@ TEST(ContentControlImport, AControlInIdlessDeletedTextDoesNotHoldUpTheNext) {
   Imported i(body, kNames);
   ASSERT_EQ(i.marks.size(), 1u);
   EXPECT_EQ(i.FieldText(i.marks[0].key), u"b");
+}
+
+// A note's controls are decided by the note's own structure pass and reach its block as the
+// body's do: kept as markup, made form fields, or dropped with their text kept.
+TEST(ContentControlImport, ControlsInANoteGetTheirDisposition) {
+  const std::string body = Para(Text("a") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>");
+  const std::string note = "<w:footnote w:id=\"1\">" +
+                           Para("<w:r><w:footnoteRef/></w:r>" + Text("n") +
+                                Sdt("<w:dropDownList><w:listItem w:displayText=\"a\" w:value=\"1\"/></w:dropDownList>",
+                                    Text("a"))) +
+                           Sdt("<w:picture/>", Para(Text("p"))) +
+                           "<w:tbl><w:tr><w:tc>" +
+                           Para(Sdt("<w:dropDownList><w:listItem w:displayText=\"c\" w:value=\"2\"/></w:dropDownList>",
+                                    Text("c"))) +
+                           "</w:tc></w:tr></w:tbl>" + Para(Text("z")) + "</w:footnote>";
+  struct Case {
+    const char* name;
+    std::uint32_t options;
+    std::vector<std::uint8_t> kinds;
+  };
+  const Case cases[] = {
+      {"NoOptions", 0, {}},
+      {"FieldNames", kNames, {kHostFieldInstruction, kHostFieldInstruction, kHostFieldInstruction}},
+      {"FormFields", kFormFields, {kHostFieldDropDown, kHostFieldDropDown}},
+  };
+  for (const Case& c : cases) {
+    Imported i(body, c.options, nullptr, "", note);
+    ASSERT_EQ(i.result, 0) << c.name;
+    EXPECT_EQ(i.MarkKinds(), c.kinds) << c.name;
+    EXPECT_NE(i.text.find(u"na"), std::u16string::npos) << c.name;
+    EXPECT_NE(i.text.find(u"p"), std::u16string::npos) << c.name;
+    EXPECT_NE(i.text.find(u"c"), std::u16string::npos) << c.name;
+  }
+  Imported named(body, kNames, nullptr, "", note);
+  ASSERT_EQ(named.marks.size(), 3u);
+  EXPECT_EQ(Captured(named.marks[0]).first, u"SDTRUN");
+  EXPECT_EQ(named.FieldText(named.marks[0].key), u"a");
+  EXPECT_EQ(Captured(named.marks[1]).first, u"SDTBLOCK");
+  EXPECT_EQ(named.FieldText(named.marks[2].key), u"c") << "in the note's table";
 }
 
 // --- Form fields from controls ----------------------------------------------------------------

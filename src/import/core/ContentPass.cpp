@@ -132,13 +132,10 @@ void ReadCommentRangeStart(CWpxImporter& importer) {
     return;
   FlushRunFormat(importer, 0);
   CStory& story = *importer.m_story;
-  for (CommentRange& c : story.m_comments) {
-    if (c.commentId != CommentKey(id)) continue;
-    if (!(c.flags & (CommentRange::kStartMet | CommentRange::kEndMet))) {
-      c.start = story.TextLength();
-      c.flags |= CommentRange::kStartMet;
-    }
-    return;
+  CommentRange* c = story.FindCommentRange(CommentKey(id));
+  if (c && !(c->flags & (CommentRange::kStartMet | CommentRange::kEndMet))) {
+    c->start = story.TextLength();
+    c->flags |= CommentRange::kStartMet;
   }
 }
 
@@ -150,13 +147,10 @@ void CommentRangeEndHandler(CWpxImporter& importer) {
     return;
   FlushRunFormat(importer, 0);
   CStory& story = *importer.m_story;
-  for (CommentRange& c : story.m_comments) {
-    if (c.commentId != CommentKey(id)) continue;
-    if (!(c.flags & CommentRange::kEndMet)) {
-      c.end = story.TextLength();
-      c.flags |= CommentRange::kEndMet;
-    }
-    return;
+  CommentRange* c = story.FindCommentRange(CommentKey(id));
+  if (c && !(c->flags & CommentRange::kEndMet)) {
+    c->end = story.TextLength();
+    c->flags |= CommentRange::kEndMet;
   }
 }
 
