@@ -25,6 +25,15 @@ VALUE_TABLES = [
     ("ooxml_scheme_colors.txt", "kSchemeColorNames", "kSchemeClr_", False),
     ("ooxml_measure_units.txt", "kMeasureUnits", "kUnit_", True),
     ("ooxml_on_off.txt", "kOnOffValues", "kOnOff_", True),
+    ("ooxml_preset_patterns.txt", "kPresetPatternNames", "kPrstPatt_", False),
+    ("ooxml_preset_dashes.txt", "kPresetDashNames", "kPrstDash_", False),
+    ("ooxml_line_caps.txt", "kLineCapNames", "kLineCap_", False),
+    ("ooxml_compound_lines.txt", "kCompoundLineNames", "kCmpd_", False),
+    ("ooxml_pen_alignments.txt", "kPenAlignmentNames", "kPenAlign_", False),
+    ("ooxml_line_end_types.txt", "kLineEndTypeNames", "kLineEnd_", False),
+    ("ooxml_line_end_sizes.txt", "kLineEndSizeNames", "kLineEndSize_", False),
+    ("ooxml_path_shades.txt", "kPathShadeNames", "kPathShade_", False),
+    ("ooxml_tile_flips.txt", "kTileFlipNames", "kTileFlip_", False),
 ]
 COMMAND = "python3 tools/gen_ooxml_names.py tools/tables src/ooxml/generated"
 

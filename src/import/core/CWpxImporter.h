@@ -50,6 +50,11 @@ class COleObject;
 namespace ooxml {
 struct CT_BlipFillProperties;
 struct CT_NonVisualDrawingProps;
+struct CT_GradientFillProperties;
+struct CT_PatternFillProperties;
+struct CT_LineProperties;
+struct CT_ShapeStyle;
+struct EG_FillProperties;
 }  // namespace ooxml
 
 class CWpxImporter {
@@ -216,6 +221,11 @@ public:
   ColorRecord* m_currentColor = nullptr;
   std::array<std::uint32_t, kThemeFontSlots> m_themeFonts = MakeNoThemeFonts();
   std::uint32_t m_defaultDrawingColor = platform::GetSysColor(kWindowTextColor);
+  // The theme's fill, background-fill and line styles, in document order
+  // (import/drawing/ThemeStyles.h); shapes' style references take copies of them.
+  std::vector<std::shared_ptr<ooxml::EG_FillProperties>> m_themeFillStyles;
+  std::vector<std::shared_ptr<ooxml::EG_FillProperties>> m_themeBackgroundFillStyles;
+  std::vector<std::shared_ptr<ooxml::CT_LineProperties>> m_themeLineStyles;
   // Styles (import/parts/StylesPart.h, StyleResolution.h): the records by 1-based index (a
   // reserve record may follow the m_styleCount counted ones), the w:style elements accepted so
   // far, the four special styles (0 none), which style holds each built-in index and each host
@@ -287,6 +297,12 @@ public:
   // The records the drawing reader's child handlers fill (import/drawing/DrawingReader.h).
   ooxml::CT_NonVisualDrawingProps* m_drawingNvProps = nullptr;
   ooxml::CT_BlipFillProperties* m_drawingBlipFill = nullptr;
+  // The gradient, pattern and line the fill readers' child handlers fill, and the shape style
+  // whose references are being resolved (import/drawing/FillReaders.h, ThemeStyles.h).
+  ooxml::CT_GradientFillProperties* m_drawingGradient = nullptr;
+  ooxml::CT_PatternFillProperties* m_drawingPattern = nullptr;
+  ooxml::CT_LineProperties* m_drawingLine = nullptr;
+  ooxml::CT_ShapeStyle* m_drawingStyle = nullptr;
   // Document properties (the property readers fill them) and the protection record (the
   // settings reader fills it), which the optional outputs hand to the host.
   std::uint32_t m_propertyFlags = 0;

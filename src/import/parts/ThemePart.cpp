@@ -1,5 +1,5 @@
-// ThemePart.cpp - a:theme into the theme colour records and font slots, the colour choices
-// and transforms of DrawingML, and theme colour resolution.
+// ThemePart.cpp - a:theme into the theme colour records, font slots and style lists, the
+// colour choices and transforms of DrawingML, and theme colour resolution.
 #include "import/parts/ThemePart.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include "frame/NumberParsing.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/WalkHelpers.h"
+#include "import/drawing/ThemeStyles.h"
 #include "import/parts/FontTablePart.h"
 #include "import/parts/PartReading.h"
 #include "ooxml/ColorValues.h"
@@ -338,6 +339,7 @@ void FontSchemeHandler(CWpxImporter& importer) {
 void ThemeElementsHandler(CWpxImporter& importer) {
   if (IsA(importer, kEl_clrScheme)) PushHandler(importer, ColorSchemeHandler, RestoreHandler);
   else if (IsA(importer, kEl_fontScheme)) PushHandler(importer, FontSchemeHandler, RestoreHandler);
+  else if (IsA(importer, kEl_fmtScheme)) PushHandler(importer, FormatSchemeHandler, RestoreHandler);
 }
 
 void ThemeHandler(CWpxImporter& importer) {

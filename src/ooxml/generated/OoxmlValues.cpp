@@ -505,4 +505,122 @@ const ValueRow kOnOffValues[kOnOffValuesCount] = {
     {u"true", 4, 0x1},  // 5
 };
 
+const NameRow kPresetPatternNames[kPresetPatternNamesCount] = {
+    {u"cross", 5},  // 0
+    {u"dashDnDiag", 10},  // 1
+    {u"dashHorz", 8},  // 2
+    {u"dashUpDiag", 10},  // 3
+    {u"dashVert", 8},  // 4
+    {u"diagBrick", 9},  // 5
+    {u"diagCross", 9},  // 6
+    {u"divot", 5},  // 7
+    {u"dkDnDiag", 8},  // 8
+    {u"dkHorz", 6},  // 9
+    {u"dkUpDiag", 8},  // 10
+    {u"dkVert", 6},  // 11
+    {u"dnDiag", 6},  // 12
+    {u"dotDmnd", 7},  // 13
+    {u"dotGrid", 7},  // 14
+    {u"horz", 4},  // 15
+    {u"horzBrick", 9},  // 16
+    {u"lgCheck", 7},  // 17
+    {u"lgConfetti", 10},  // 18
+    {u"lgGrid", 6},  // 19
+    {u"ltDnDiag", 8},  // 20
+    {u"ltHorz", 6},  // 21
+    {u"ltUpDiag", 8},  // 22
+    {u"ltVert", 6},  // 23
+    {u"narHorz", 7},  // 24
+    {u"narVert", 7},  // 25
+    {u"openDmnd", 8},  // 26
+    {u"pct10", 5},  // 27
+    {u"pct20", 5},  // 28
+    {u"pct25", 5},  // 29
+    {u"pct30", 5},  // 30
+    {u"pct40", 5},  // 31
+    {u"pct5", 4},  // 32
+    {u"pct50", 5},  // 33
+    {u"pct60", 5},  // 34
+    {u"pct70", 5},  // 35
+    {u"pct75", 5},  // 36
+    {u"pct80", 5},  // 37
+    {u"pct90", 5},  // 38
+    {u"plaid", 5},  // 39
+    {u"shingle", 7},  // 40
+    {u"smCheck", 7},  // 41
+    {u"smConfetti", 10},  // 42
+    {u"smGrid", 6},  // 43
+    {u"solidDmnd", 9},  // 44
+    {u"sphere", 6},  // 45
+    {u"trellis", 7},  // 46
+    {u"upDiag", 6},  // 47
+    {u"vert", 4},  // 48
+    {u"wave", 4},  // 49
+    {u"wdDnDiag", 8},  // 50
+    {u"wdUpDiag", 8},  // 51
+    {u"weave", 5},  // 52
+    {u"zigZag", 6},  // 53
+};
+
+const NameRow kPresetDashNames[kPresetDashNamesCount] = {
+    {u"dash", 4},  // 0
+    {u"dashDot", 7},  // 1
+    {u"dot", 3},  // 2
+    {u"lgDash", 6},  // 3
+    {u"lgDashDot", 9},  // 4
+    {u"lgDashDotDot", 12},  // 5
+    {u"solid", 5},  // 6
+    {u"sysDash", 7},  // 7
+    {u"sysDashDot", 10},  // 8
+    {u"sysDashDotDot", 13},  // 9
+    {u"sysDot", 6},  // 10
+};
+
+const NameRow kLineCapNames[kLineCapNamesCount] = {
+    {u"flat", 4},  // 0
+    {u"rnd", 3},  // 1
+    {u"sq", 2},  // 2
+};
+
+const NameRow kCompoundLineNames[kCompoundLineNamesCount] = {
+    {u"dbl", 3},  // 0
+    {u"sng", 3},  // 1
+    {u"thickThin", 9},  // 2
+    {u"thinThick", 9},  // 3
+    {u"tri", 3},  // 4
+};
+
+const NameRow kPenAlignmentNames[kPenAlignmentNamesCount] = {
+    {u"ctr", 3},  // 0
+    {u"in", 2},  // 1
+};
+
+const NameRow kLineEndTypeNames[kLineEndTypeNamesCount] = {
+    {u"arrow", 5},  // 0
+    {u"diamond", 7},  // 1
+    {u"none", 4},  // 2
+    {u"oval", 4},  // 3
+    {u"stealth", 7},  // 4
+    {u"triangle", 8},  // 5
+};
+
+const NameRow kLineEndSizeNames[kLineEndSizeNamesCount] = {
+    {u"lg", 2},  // 0
+    {u"med", 3},  // 1
+    {u"sm", 2},  // 2
+};
+
+const NameRow kPathShadeNames[kPathShadeNamesCount] = {
+    {u"circle", 6},  // 0
+    {u"rect", 4},  // 1
+    {u"shape", 5},  // 2
+};
+
+const NameRow kTileFlipNames[kTileFlipNamesCount] = {
+    {u"none", 4},  // 0
+    {u"x", 1},  // 1
+    {u"xy", 2},  // 2
+    {u"y", 1},  // 3
+};
+
 }  // namespace ql
