@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ExportFixture.h"
+#include "FieldRecords.h"
 #include "export/core/CWpxExporter.h"
 #include "export/core/FieldCollection.h"
 #include "frame/Uri.h"
@@ -16,16 +17,6 @@ using ::test::Cat;
 using ::test::CharRun;
 using ::test::Rec;
 using ::test::U16Text;
-
-Bytes FieldRun(std::uint16_t first, std::uint16_t count, std::uint16_t id, std::uint8_t kind) {
-  Bytes r = CharRun(1, first, count, id);
-  r[15] = kind;
-  return r;
-}
-
-Bytes Mark(std::uint16_t id, std::uint8_t kind, const Bytes& data, std::uint16_t tooltip = 0, std::uint32_t value = 0) {
-  return Rec(14).U16(0, id).U8(2, kind).U16(3, tooltip).U32(6, value).U32(10, static_cast<std::uint32_t>(data.size())).Append(data);
-}
 
 // One paragraph of text whose runs and marks are given.
 std::string BodyWith(const std::u16string& text, std::initializer_list<Bytes> runs, std::initializer_list<Bytes> marks,
@@ -43,18 +34,9 @@ std::string BodyWith(const std::u16string& text, std::initializer_list<Bytes> ru
   return r.Part("word/document.xml");
 }
 
-std::vector<std::string> Instructions(const std::string& xml) {
-  std::vector<std::string> out;
-  for (std::size_t at = xml.find("<w:instrText"); at != std::string::npos; at = xml.find("<w:instrText", at + 1)) {
-    const std::size_t open = xml.find('>', at) + 1;
-    out.push_back(xml.substr(open, xml.find("</w:instrText>", open) - open));
-  }
-  return out;
-}
-
 TEST(FieldWriter, HyperlinkWithAnchorAndTooltipIsOneCompleteField) {
   // "go there!" with "there" a link.
-  const std::string body = BodyWith(u"go there!", {CharRun(1, 1, 3), FieldRun(4, 5, 7, 1), CharRun(1, 9, 1)},
+  const std::string body = BodyWith(u"go there!", {CharRun(1, 1, 3), FieldRun(1, 4, 5, 7, 1), CharRun(1, 9, 1)},
                                     {Mark(7, 1, U16Text(u"http://example.org/x#sec"), 1)}, u"say \"hi\"");
   EXPECT_EQ(Instructions(body),
             std::vector<std::string>{" HYPERLINK \"http://example.org/x\" \\l \"sec\" \\o \"say \\\"hi\\\"\" "})
@@ -98,7 +80,7 @@ TEST_P(FieldKinds, WriteTheirInstructionOrPlainText) {
   BlockBuilder b(u"abc");
   Bytes marks;
   for (const Bytes& m : c.marks) marks = Cat({marks, m});
-  b.Fixed(S::kCharRuns, 3, Cat({CharRun(1, 1, 1), FieldRun(2, 1, 3, c.kind), CharRun(1, 3, 1)}));
+  b.Fixed(S::kCharRuns, 3, Cat({CharRun(1, 1, 1), FieldRun(1, 2, 1, 3, c.kind), CharRun(1, 3, 1)}));
   if (!c.marks.empty()) b.Fixed(S::kMarks, static_cast<std::uint32_t>(c.marks.size()), marks);
   b.Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, 4}}));
   StreamSpec s;
@@ -120,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(All, FieldKinds, ::testing::ValuesIn(kFields),
 TEST(FieldWriter, AdjacentFieldsAndFieldsAcrossParagraphsStayBalanced) {
   // Two links side by side, then one whose runs go on into the next paragraph.
   BlockBuilder b(u"abcd\nef");
-  b.Fixed(S::kCharRuns, 3, Cat({FieldRun(1, 2, 1, 1), FieldRun(3, 2, 2, 1), FieldRun(5, 3, 3, 1)}));
+  b.Fixed(S::kCharRuns, 3, Cat({FieldRun(1, 1, 2, 1, 1), FieldRun(1, 3, 2, 2, 1), FieldRun(1, 5, 3, 3, 1)}));
   b.Fixed(S::kMarks, 3,
           Cat({Mark(1, 1, U16Text(u"http://one.example/")), Mark(2, 1, U16Text(u"http://two.example/")),
                Mark(3, 1, U16Text(u"http://three.example/"))}));

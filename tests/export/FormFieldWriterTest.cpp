@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ExportFixture.h"
+#include "FieldRecords.h"
 #include "export/core/CWpxExporter.h"
 #include "export/core/FieldCollection.h"
 #include "hostdoc/FieldTypeNames.h"
@@ -20,16 +21,6 @@ using ::test::Cat;
 using ::test::CharRun;
 using ::test::Rec;
 using ::test::U16Text;
-
-Bytes FieldRun(std::uint16_t format, std::uint16_t first, std::uint16_t count, std::uint16_t id, std::uint8_t kind) {
-  Bytes r = CharRun(format, first, count, id);
-  r[15] = kind;
-  return r;
-}
-
-Bytes Mark(std::uint16_t id, std::uint8_t kind, const Bytes& data, std::uint32_t value = 0) {
-  return Rec(14).U16(0, id).U8(2, kind).U32(6, value).U32(10, static_cast<std::uint32_t>(data.size())).Append(data);
-}
 
 // Items each ended by U+0000 (the last one too).
 Bytes Items(std::initializer_list<std::u16string> items) {
@@ -68,15 +59,6 @@ std::string Export(const Body& body, std::uint16_t* code = nullptr) {
   if (code != nullptr) *code = r.code;
   else EXPECT_EQ(r.code, 0);
   return r.Part("word/document.xml");
-}
-
-std::vector<std::string> Instructions(const std::string& xml) {
-  std::vector<std::string> out;
-  for (std::size_t at = xml.find("<w:instrText"); at != std::string::npos; at = xml.find("<w:instrText", at + 1)) {
-    const std::size_t open = xml.find('>', at) + 1;
-    out.push_back(xml.substr(open, xml.find("</w:instrText>", open) - open));
-  }
-  return out;
 }
 
 // The markup without the layout's line breaks and tabs, empty elements closed in their tag.
@@ -216,7 +198,7 @@ std::string FormField(std::uint8_t kind, const Bytes& data, std::uint32_t value 
             {},
             {Height(before), Height(field)},
             {Rec(18).bytes(), Rec(18).U8(2, runFlags).bytes(), Rec(18).bytes()}};
-  if (kind != 16) body.marks.push_back(Mark(5, kind, data, value));
+  if (kind != 16) body.marks.push_back(Mark(5, kind, data, 0, value));
   return Export(body);
 }
 

@@ -150,38 +150,48 @@ std::vector<std::vector<std::u16string>> TableTexts(Bytes stream) {
   return out;
 }
 
-// The hyperlinks of the body: kind (1 address, 2 bookmark), target and the text of the
-// runs they cover, in mark order.
-std::vector<std::u16string> Links(Bytes stream) {
-  std::vector<std::u16string> out;
+char16_t U16At(std::span<const std::uint8_t> b, std::size_t at) { return static_cast<char16_t>(b[at] | b[at + 1] << 8); }
+
+// Every mark record of the stream's blocks with its block's text and runs, until a record
+// claims more bytes than are left.
+template <class Visit>
+void ForEachMark(Bytes& stream, Visit&& visit) {
   HostStreamView view;
   ReadHostStream(stream, &view);
   for (const auto& v : view.blocks.Views()) {
     const std::u16string_view text = v->Text();
     const auto runs = v->Records(BlockSection::kCharRuns);
     const auto marks = v->Records(BlockSection::kMarks);
-    auto u16 = [](std::span<const std::uint8_t> b, std::size_t at) { return static_cast<char16_t>(b[at] | b[at + 1] << 8); };
     for (std::size_t at = 0; at + 14 <= marks.size();) {
-      const std::uint32_t length = u16(marks, at + 10) | std::uint32_t{u16(marks, at + 12)} << 16;
+      const std::uint32_t length = U16At(marks, at + 10) | std::uint32_t{U16At(marks, at + 12)} << 16;
       if (length > marks.size() - at - 14) break;
-      const std::uint8_t kind = marks[at + 2];
-      if (kind == 1 || kind == 2) {
-        std::u16string line(1, static_cast<char16_t>(u'0' + kind));
-        line += u'\t';
-        for (std::size_t k = 0; k + 2 <= length && u16(marks, at + 14 + k) != 0; k += 2) line += u16(marks, at + 14 + k);
-        line += u'\t';
-        const std::size_t head = line.size();
-        for (std::size_t r = 0; r + 20 <= runs.size(); r += 20) {
-          const std::size_t first = u16(runs, r + 2), count = u16(runs, r + 4);
-          if (u16(runs, r + 12) == u16(marks, at) && first >= 1 && first - 1 + count <= text.size())
-            line += text.substr(first - 1, count);
-        }
-        // A link over a picture alone keeps it as its text: the picture's mark.
-        if (line.size() > head) out.push_back(line);
-      }
+      visit(text, runs, marks.subspan(at, 14 + length));
       at += 14 + length;
     }
   }
+}
+
+// The hyperlinks of the body: kind (1 address, 2 bookmark), target and the text of the
+// runs they cover, in mark order.
+std::vector<std::u16string> Links(Bytes stream) {
+  std::vector<std::u16string> out;
+  ForEachMark(stream, [&](std::u16string_view text, std::span<const std::uint8_t> runs, std::span<const std::uint8_t> mark) {
+    const std::size_t length = mark.size() - 14;
+    const std::uint8_t kind = mark[2];
+    if (kind != 1 && kind != 2) return;
+    std::u16string line(1, static_cast<char16_t>(u'0' + kind));
+    line += u'\t';
+    for (std::size_t k = 0; k + 2 <= length && U16At(mark, 14 + k) != 0; k += 2) line += U16At(mark, 14 + k);
+    line += u'\t';
+    const std::size_t head = line.size();
+    for (std::size_t r = 0; r + 20 <= runs.size(); r += 20) {
+      const std::size_t first = U16At(runs, r + 2), count = U16At(runs, r + 4);
+      if (U16At(runs, r + 12) == U16At(mark, 0) && first >= 1 && first - 1 + count <= text.size())
+        line += text.substr(first - 1, count);
+    }
+    // A link over a picture alone keeps it as its text: the picture's mark.
+    if (line.size() > head) out.push_back(line);
+  });
   return out;
 }
 
@@ -231,43 +241,32 @@ std::vector<std::string> InlinePictures(Bytes stream) {
 // data (U+0000 shown as '|'; a date's FILETIME left out), and the field's text.
 std::vector<std::u16string> Fields(Bytes stream) {
   std::vector<std::u16string> out;
-  HostStreamView view;
-  ReadHostStream(stream, &view);
-  for (const auto& v : view.blocks.Views()) {
-    const std::u16string_view text = v->Text();
-    const auto runs = v->Records(BlockSection::kCharRuns);
-    const auto marks = v->Records(BlockSection::kMarks);
-    auto u16 = [](std::span<const std::uint8_t> b, std::size_t at) { return static_cast<char16_t>(b[at] | b[at + 1] << 8); };
-    for (std::size_t at = 0; at + 14 <= marks.size();) {
-      const std::uint32_t length = u16(marks, at + 10) | std::uint32_t{u16(marks, at + 12)} << 16;
-      if (length > marks.size() - at - 14) break;
-      const std::uint8_t kind = marks[at + 2];
-      if (kind != 1 && kind != 2) {
-        std::u16string line = std::u16string(u"kind ") + static_cast<char16_t>(u'0' + kind / 10) +
-                              static_cast<char16_t>(u'0' + kind % 10) + u'\t';
-        for (std::size_t k = kind == 17 ? 8 : 0; k + 2 <= length; k += 2) {
-          const char16_t c = u16(marks, at + 14 + k);
-          line += c == 0 ? u'|' : c;
-        }
-        line += u'\t';
-        for (std::size_t r = 0; r + 20 <= runs.size(); r += 20) {
-          const std::size_t first = u16(runs, r + 2), count = u16(runs, r + 4);
-          if (u16(runs, r + 12) == u16(marks, at) && runs[r + 15] == kind && first >= 1 && first - 1 + count <= text.size())
-            for (char16_t c : text.substr(first - 1, count))
-              line += c;
-        }
-        // A field's result ends with its paragraph on export: what follows the first
-        // paragraph mark comes back as plain text, and is counted apart.
-        const std::size_t mark = line.find(u'\n', line.rfind(u'\t'));
-        if (mark != std::u16string::npos) {
-          line.resize(mark);
-          line += u"\t(more paragraphs)";
-        }
-        out.push_back(line);
-      }
-      at += 14 + length;
+  ForEachMark(stream, [&](std::u16string_view text, std::span<const std::uint8_t> runs, std::span<const std::uint8_t> mark) {
+    const std::size_t length = mark.size() - 14;
+    const std::uint8_t kind = mark[2];
+    if (kind == 1 || kind == 2) return;
+    std::u16string line = std::u16string(u"kind ") + static_cast<char16_t>(u'0' + kind / 10) +
+                          static_cast<char16_t>(u'0' + kind % 10) + u'\t';
+    for (std::size_t k = kind == 17 ? 8 : 0; k + 2 <= length; k += 2) {
+      const char16_t c = U16At(mark, 14 + k);
+      line += c == 0 ? u'|' : c;
     }
-  }
+    line += u'\t';
+    for (std::size_t r = 0; r + 20 <= runs.size(); r += 20) {
+      const std::size_t first = U16At(runs, r + 2), count = U16At(runs, r + 4);
+      if (U16At(runs, r + 12) == U16At(mark, 0) && runs[r + 15] == kind && first >= 1 && first - 1 + count <= text.size())
+        for (char16_t c : text.substr(first - 1, count))
+          line += c;
+    }
+    // A field's result ends with its paragraph on export: what follows the first
+    // paragraph mark comes back as plain text, and is counted apart.
+    const std::size_t end = line.find(u'\n', line.rfind(u'\t'));
+    if (end != std::u16string::npos) {
+      line.resize(end);
+      line += u"\t(more paragraphs)";
+    }
+    out.push_back(line);
+  });
   return out;
 }
 

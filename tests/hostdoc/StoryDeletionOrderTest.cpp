@@ -15,6 +15,7 @@
 #include "hostdoc/CStory.h"
 #include "hostdoc/FakeDrawingOperations.h"
 #include "hostdoc/FakeTableReader.h"
+#include "hostdoc/RandomStory.h"
 #include "hostdoc/StoryBuilder.h"
 #include "import/core/CWpxImporter.h"
 #include "import/drawing/CFIShape.h"
@@ -33,16 +34,7 @@ void Build(std::uint32_t seed, ql::CWpxImporter& importer, ql::CStory& s) {
   std::mt19937 random(seed);
   s.m_kind = 0;  // the main body: comments and note references follow deletions
   test::StoryBuilder b(s);
-  std::uint16_t field = 0;
-  const int pieces = 2 + static_cast<int>(random() % 14);
-  for (int i = 0; i < pieces; ++i) {
-    const bool inField = random() % 4 == 0;
-    b.Run(std::u16string(random() % 6, u'x'), static_cast<std::uint16_t>(1 + random() % 3), inField ? ++field : 0,
-          inField ? 1 : 0);
-    if (inField) s.m_fieldData.Add(field, 1, 0, 0, 0, 0, {});
-    if (random() % 2) b.Para(static_cast<std::uint16_t>(random() % 3));
-  }
-  b.Para();
+  test::RandomPieces(random, 2, 14, s, b);
   const std::uint32_t n = s.TextLength();
   s.m_sectionRanges = {{1, 1, n}};
   s.m_sectionEnd = n;

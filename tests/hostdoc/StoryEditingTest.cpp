@@ -10,6 +10,7 @@
 #include "hostdoc/CStory.h"
 #include "hostdoc/FakeDrawingOperations.h"
 #include "hostdoc/FakeTableReader.h"
+#include "hostdoc/RandomStory.h"
 #include "hostdoc/StoryBuilder.h"
 #include "import/core/CTable.h"
 #include "import/core/CWpxImporter.h"
@@ -259,16 +260,7 @@ TEST(DeleteRangeGeneratedTest, ListsStayConsistentWithTheText) {
   for (int round = 0; round < 300; ++round) {
     ql::CStory s(nullptr);
     test::StoryBuilder b(s);
-    std::uint16_t field = 0;
-    const int pieces = 1 + static_cast<int>(random() % 12);
-    for (int i = 0; i < pieces; ++i) {
-      const bool inField = random() % 4 == 0;
-      b.Run(std::u16string(random() % 6, u'x'), static_cast<std::uint16_t>(1 + random() % 3), inField ? ++field : 0,
-            inField ? 1 : 0);
-      if (inField) s.m_fieldData.Add(field, 1, 0, 0, 0, 0, {});
-      if (random() % 2) b.Para(static_cast<std::uint16_t>(random() % 3));
-    }
-    b.Para();
+    test::RandomPieces(random, 1, 12, s, b);
     for (int d = 0; d < 3 && s.TextLength() > 1; ++d) {
       const std::uint32_t length = s.TextLength();
       const std::uint32_t first = 1 + random() % length;

@@ -7,8 +7,10 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "FieldBlocks.h"
 #include "ParamBlock.h"
 #include "StoryWalk.h"
 #include "TestPackage.h"
@@ -174,17 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, DispositionTest, ::testing::ValuesIn(kDisposition
 
 // --- Whole imports ----------------------------------------------------------------------------
 
-struct Mark {
-  std::uint16_t key;
-  std::uint8_t kind;
-  std::uint32_t value;
-  std::u16string data;
-};
-struct BlockRun {
-  std::u16string text;
-  std::uint16_t fieldId;
-  std::uint8_t kind;
-};
+using Mark = test::FieldMark;
+using BlockRun = test::FieldRun;
 
 // The body's first block after an import with the options (and a field-name list); with
 // footnotes, the block of the first note behind a reference of that block instead.
@@ -213,22 +206,10 @@ public:
     if (view.blocks.Views().empty()) return;
     std::vector<std::uint8_t> bytes(view.blocks.Views().at(0)->Block().begin(), view.blocks.Views().at(0)->Block().end());
     if (!footnotes.empty() && !(bytes = FirstNoteBlock(*view.blocks.Views().at(0))).size()) return;
-    TextBlockView b;
-    b.Parse(bytes, TextBlockView::kCollectStrings);
-    text = std::u16string(b.Text());
-    const auto r = b.Records(BlockSection::kCharRuns);
-    for (std::size_t i = 0; i + 20 <= r.size(); i += 20) {
-      const std::size_t first = le::U16(r, i + 2), count = le::U16(r, i + 4);
-      runs.push_back({first ? text.substr(first - 1, count) : u"", le::U16(r, i + 12), r[i + 15]});
-    }
-    const auto m = b.Records(BlockSection::kMarks);
-    for (std::size_t at = 0; at + 14 <= m.size();) {
-      Mark mark{le::U16(m, at), m[at + 2], le::U32(m, at + 6), {}};
-      const std::uint32_t length = le::U32(m, at + 10);
-      for (std::size_t k = 0; k + 1 < length && at + 14 + k + 1 < m.size(); k += 2) mark.data.push_back(le::U16(m, at + 14 + k));
-      marks.push_back(mark);
-      at += 14 + length;
-    }
+    test::FieldBlock b(bytes);
+    text = std::move(b.text);
+    runs = std::move(b.runs);
+    marks = std::move(b.marks);
   }
   // The text block of the first note reference that has one behind it; empty when none has.
   static std::vector<std::uint8_t> FirstNoteBlock(const TextBlockView& body) {

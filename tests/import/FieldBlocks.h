@@ -1,5 +1,6 @@
 // FieldBlocks.h - a DOCX body imported whole, and its written blocks read back as text,
-// character runs (field id, kind, display width) and mark records, for the field tests.
+// character runs (field id, kind, display width) and mark records (with the string each
+// names), for the field tests.
 #pragma once
 
 #include <memory>
@@ -21,7 +22,8 @@ struct FieldMark {
   std::uint16_t key;
   std::uint8_t kind;
   std::uint32_t value;
-  std::u16string data;  // as UTF-16 units
+  std::u16string data;    // as UTF-16 units
+  std::u16string string;  // the block string the mark names (a tooltip)
 };
 struct FieldRun {
   std::u16string text;
@@ -52,6 +54,7 @@ struct FieldBlock {
     const auto m = view.Records(BlockSection::kMarks);
     for (std::size_t at = 0; at + 14 <= m.size();) {
       FieldMark mark{le::U16(m, at), m[at + 2], le::U32(m, at + 6), {}};
+      view.GetString(le::U16(m, at + 3), &mark.string);
       const std::uint32_t length = le::U32(m, at + 10);
       for (std::size_t k = 0; k + 1 < length && at + 14 + k + 1 < m.size(); k += 2) mark.data.push_back(le::U16(m, at + 14 + k));
       marks.push_back(mark);

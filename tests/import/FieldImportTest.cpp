@@ -3,6 +3,7 @@
 // footers, and hyperlinks, read back from the written blocks.
 #include <gtest/gtest.h>
 
+#include "FieldBlocks.h"
 #include "ParamBlock.h"
 #include "TestPackage.h"
 #include "hostdoc/CStory.h"
@@ -22,63 +23,13 @@ namespace {
 using test::ImportRun;
 using test::PackageBuilder;
 
-struct Mark {
-  std::uint16_t key;
-  std::uint8_t kind;
-  std::u16string string;  // the block string the mark names (a tooltip)
-  std::uint32_t value;
-  std::u16string data;    // the data as UTF-16 units
-};
-struct BlockRun {
-  std::u16string text;
-  std::uint16_t fieldId;
-  std::uint8_t kind;
-  std::uint16_t width;
-};
+using Mark = test::FieldMark;
+using BlockRun = test::FieldRun;
 
 // A written block's text, runs and mark records.
-struct Block {
-  explicit Block(TBlock& block) {
-    TextBlockView view;
-    view.Parse(std::span<std::uint8_t>(block.m_bytes.Data(), block.m_bytes.Size()), TextBlockView::kCollectStrings);
-    Read(view);
-  }
-  // Read again, with the block's strings.
-  explicit Block(const TextBlockView& read) {
-    TextBlockView view;
-    view.Parse(read.Block(), TextBlockView::kCollectStrings);
-    Read(view);
-  }
-
-  void Read(const TextBlockView& view) {
-    text = std::u16string(view.Text());
-    const auto runs = view.Records(BlockSection::kCharRuns);
-    const auto ext = view.Records(BlockSection::kCharRunExt);
-    for (std::size_t i = 0, k = 0; i + 20 <= runs.size(); i += 20, ++k) {
-      const std::size_t first = le::U16(runs, i + 2), count = le::U16(runs, i + 4);
-      const std::uint16_t width = k * 18 + 18 <= ext.size() ? le::U16(ext, k * 18 + 11) : 0;
-      this->runs.push_back({first ? text.substr(first - 1, count) : u"", le::U16(runs, i + 12), runs[i + 15], width});
-    }
-    const auto m = view.Records(BlockSection::kMarks);
-    for (std::size_t at = 0; at + 14 <= m.size();) {
-      Mark mark{le::U16(m, at), m[at + 2], {}, le::U32(m, at + 6), {}};
-      view.GetString(le::U16(m, at + 3), &mark.string);
-      const std::uint32_t length = le::U32(m, at + 10);
-      for (std::size_t k = 0; k + 1 < length && at + 14 + k + 1 < m.size(); k += 2) mark.data.push_back(le::U16(m, at + 14 + k));
-      marks.push_back(mark);
-      at += 14 + length;
-    }
-  }
-  // The text of the runs that carry the field id.
-  std::u16string FieldText(std::uint16_t id) const {
-    std::u16string out;
-    for (const BlockRun& r : runs)
-      if (r.fieldId == id) out += r.text;
-    return out;
-  }
-  std::u16string text;
-  std::vector<BlockRun> runs;
-  std::vector<Mark> marks;
+struct Block : test::FieldBlock {
+  using FieldBlock::FieldBlock;
+  explicit Block(TBlock& block) : FieldBlock(std::span<std::uint8_t>(block.m_bytes.Data(), block.m_bytes.Size())) {}
 };
 
 std::string ComplexField(const std::string& instruction, const std::string& result, bool separate = true) {

@@ -10,27 +10,15 @@
 #include <gsf/gsf-input.h>
 
 #include "platform/GlobalMemory.h"
+#include "platform/posix/GsfRef.h"
 
 namespace ql::platform {
 namespace {
 
+using gsf::GRef;
+using gsf::IsStorage;
+
 constexpr std::uint64_t kMaxRead = 0xFFFFFFFEu;
-
-// A GObject reference, dropped once.
-template <class T>
-class GRef {
-public:
-  explicit GRef(T* p = nullptr) noexcept : m_p(p) {}
-  GRef(const GRef&) = delete;
-  GRef& operator=(const GRef&) = delete;
-  ~GRef() {
-    if (m_p) g_object_unref(m_p);
-  }
-  T* Get() const noexcept { return m_p; }
-
-private:
-  T* m_p;
-};
 
 // The block stays locked while libgsf reads it and is freed afterwards when it was given.
 class LockedFile {
@@ -88,8 +76,7 @@ std::uint32_t Read(const LockedFile& file, const ClassId& rootClass, const char1
     GRef<GsfInput> stream(gsf_infile_child_by_index(root.Get(), i));
     if (!stream.Get()) return kCompoundFailed;
     // A storage of that name is not the stream.
-    if (GSF_IS_INFILE(stream.Get()) && gsf_infile_num_children(GSF_INFILE(stream.Get())) >= 0)
-      return kCompoundFailed;
+    if (IsStorage(stream.Get())) return kCompoundFailed;
     const gsf_off_t declared = gsf_input_size(stream.Get());
     if (declared <= 0 || std::uint64_t(declared) > file.Size()) return kCompoundFailed;
     const auto size = std::uint64_t(declared);

@@ -13,26 +13,16 @@
 #include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-input.h>
 
+#include "platform/posix/GsfRef.h"
+
 namespace ql::platform {
 namespace {
 
+using gsf::GRef;
+using gsf::IsStorage;
+
 constexpr std::uint32_t kCfMetafilePict = 3, kCfDib = 8;
 constexpr std::uint32_t kAspectContent = 1;
-
-template <class T>
-class GRef {
-public:
-  explicit GRef(T* p = nullptr) noexcept : m_p(p) {}
-  GRef(const GRef&) = delete;
-  GRef& operator=(const GRef&) = delete;
-  ~GRef() {
-    if (m_p) g_object_unref(m_p);
-  }
-  T* Get() const noexcept { return m_p; }
-
-private:
-  T* m_p;
-};
 
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
@@ -62,7 +52,7 @@ struct Reader {
 // bytes than the whole file (`limit`) or it cannot be read.
 bool ReadStream(GsfInfile* root, const char* name, std::uint64_t limit, std::vector<std::uint8_t>& out) {
   GRef<GsfInput> stream(gsf_infile_child_by_name(root, name));
-  if (!stream.Get() || (GSF_IS_INFILE(stream.Get()) && gsf_infile_num_children(GSF_INFILE(stream.Get())) >= 0))
+  if (!stream.Get() || IsStorage(stream.Get()))
     return false;
   const gsf_off_t size = gsf_input_size(stream.Get());
   if (size < 0 || std::uint64_t(size) > limit) return false;

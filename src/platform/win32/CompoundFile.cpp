@@ -7,28 +7,14 @@
 #include <objbase.h>
 #include <ole2.h>
 
+#include "platform/win32/ComRef.h"
+
 namespace ql::platform {
 namespace {
 
+using win32::ComRef;
+
 constexpr ULONG kMaxRead = 0xFFFFFFFEu;
-
-// An interface reference, released once.
-template <class T>
-class ComRef {
-public:
-  ComRef() noexcept = default;
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-  ~ComRef() {
-    if (m_p) m_p->Release();
-  }
-  T** Out() noexcept { return &m_p; }
-  T* operator->() const noexcept { return m_p; }
-  T* Get() const noexcept { return m_p; }
-
-private:
-  T* m_p = nullptr;
-};
 
 std::uint32_t Read(ILockBytes* lockBytes, SIZE_T fileSize, const ClassId& rootClass, const char16_t* name,
                    StreamSink& sink) {

@@ -9,26 +9,12 @@
 #include <ole2.h>
 #include <windows.h>
 
+#include "platform/win32/ComRef.h"
+
 namespace ql::platform {
 namespace {
 
-template <class T>
-class ComRef {
-public:
-  ComRef() noexcept = default;
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-  ~ComRef() {
-    if (m_p) m_p->Release();
-  }
-  T** Out() noexcept { return &m_p; }
-  void** OutVoid() noexcept { return reinterpret_cast<void**>(&m_p); }
-  T* operator->() const noexcept { return m_p; }
-  T* Get() const noexcept { return m_p; }
-
-private:
-  T* m_p = nullptr;
-};
+using win32::ComRef;
 
 bool OutOfMemory(HRESULT hr) { return hr == E_OUTOFMEMORY || hr == STG_E_INSUFFICIENTMEMORY; }
 

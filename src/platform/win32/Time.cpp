@@ -3,36 +3,12 @@
 
 #include <windows.h>
 
+#include "platform/win32/SystemTimeConv.h"
+
 namespace ql::platform {
-namespace {
 
-SYSTEMTIME ToWin(const SystemTime& st) {
-  SYSTEMTIME w;
-  w.wYear = st.wYear;
-  w.wMonth = st.wMonth;
-  w.wDayOfWeek = st.wDayOfWeek;
-  w.wDay = st.wDay;
-  w.wHour = st.wHour;
-  w.wMinute = st.wMinute;
-  w.wSecond = st.wSecond;
-  w.wMilliseconds = st.wMilliseconds;
-  return w;
-}
-
-SystemTime FromWin(const SYSTEMTIME& w) {
-  SystemTime st;
-  st.wYear = w.wYear;
-  st.wMonth = w.wMonth;
-  st.wDayOfWeek = w.wDayOfWeek;
-  st.wDay = w.wDay;
-  st.wHour = w.wHour;
-  st.wMinute = w.wMinute;
-  st.wSecond = w.wSecond;
-  st.wMilliseconds = w.wMilliseconds;
-  return st;
-}
-
-}  // namespace
+using win32::FromWin;
+using win32::ToWin;
 
 bool SystemTimeToFileTime(const SystemTime& st, FileTime& ft) noexcept {
   const SYSTEMTIME w = ToWin(st);

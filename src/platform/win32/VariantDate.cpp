@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/win32/SystemTimeConv.h"
+
 namespace ql::platform {
 
 bool VarDateFromStr(std::u16string_view text, std::uint32_t lcid, double& date) noexcept {
@@ -25,14 +27,7 @@ bool VarDateFromStr(std::u16string_view text, std::uint32_t lcid, double& date) 
 bool VariantTimeToSystemTime(double date, SystemTime& st) noexcept {
   SYSTEMTIME w{};
   if (!::VariantTimeToSystemTime(date, &w)) return false;
-  st.wYear = w.wYear;
-  st.wMonth = w.wMonth;
-  st.wDayOfWeek = w.wDayOfWeek;
-  st.wDay = w.wDay;
-  st.wHour = w.wHour;
-  st.wMinute = w.wMinute;
-  st.wSecond = w.wSecond;
-  st.wMilliseconds = w.wMilliseconds;
+  st = win32::FromWin(w);
   return true;
 }
 
