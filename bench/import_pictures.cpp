@@ -109,7 +109,7 @@ void BM_ImportPictures(benchmark::State& state) {
     std::uint64_t slot = 1800;
     const std::uint16_t code = ql::ImportPackage(h, QM_INVALID_HANDLE_VALUE, nullptr, &slot, nullptr, 0);
     if (code != 0) state.SkipWithError("import failed");
-    if (slot) ql::platform::GlobalFree(reinterpret_cast<QM_HGLOBAL>(static_cast<std::uintptr_t>(slot)));
+    if (code == 0 && slot) ql::platform::GlobalFree(reinterpret_cast<QM_HGLOBAL>(static_cast<std::uintptr_t>(slot)));
     peak = std::max(peak, g_peak.load() - base);
   }
   ql::platform::GlobalFree(h);
