@@ -46,7 +46,7 @@ namespace {
 // About 4000 pages: paragraphs of several differently formatted runs. With manyFormats the
 // runs take 3000 sizes and the paragraphs 2000 indents, so that the story holds thousands of
 // distinct formats.
-std::string MakeDocumentXml(bool manyFormats) {
+[[maybe_unused]] std::string MakeDocumentXml(bool manyFormats) {
   std::string body;
   static const char* kRuns[] = {"", "<w:rPr><w:b/></w:rPr>", "<w:rPr><w:i/><w:color w:val=\"1F4E79\"/></w:rPr>",
                                 "<w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\"/><w:sz w:val=\"28\"/></w:rPr>"};

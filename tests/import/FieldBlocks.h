@@ -53,7 +53,7 @@ struct FieldBlock {
     }
     const auto m = view.Records(BlockSection::kMarks);
     for (std::size_t at = 0; at + 14 <= m.size();) {
-      FieldMark mark{le::U16(m, at), m[at + 2], le::U32(m, at + 6), {}};
+      FieldMark mark{le::U16(m, at), m[at + 2], le::U32(m, at + 6), {}, {}};
       view.GetString(le::U16(m, at + 3), &mark.string);
       const std::uint32_t length = le::U32(m, at + 10);
       for (std::size_t k = 0; k + 1 < length && at + 14 + k + 1 < m.size(); k += 2) mark.data.push_back(le::U16(m, at + 14 + k));
