@@ -138,6 +138,22 @@ void File(ObjectList& list, std::size_t first, std::uint32_t version, std::uniqu
   else InsertObjectSorted(list, first, std::move(r));
 }
 
+// The next of a list of records, each a header whose u32 at lengthAt gives the length of the
+// body behind it; `at` moves past it. A record that does not fit its list is malformed.
+struct RecordSpans {
+  std::span<const std::uint8_t> header, body;
+};
+RecordSpans NextRecord(std::span<const std::uint8_t> records, std::size_t& at, std::size_t headerSize,
+                       std::size_t lengthAt) {
+  if (records.size() - at < headerSize) ThrowBadData();
+  const auto header = records.subspan(at, headerSize);
+  const std::uint32_t bodyLength = le::U32(header, lengthAt);
+  if (bodyLength > records.size() - at - headerSize) ThrowBadData();
+  const auto body = records.subspan(at + headerSize, bodyLength);
+  at += headerSize + bodyLength;
+  return {header, body};
+}
+
 // The version-0 records of a block (with their object extensions when it has them).
 void CollectInline(CWpxExporter& exporter, const SourceContext& ctx, ObjectList& list) {
   const TextBlockView& view = *ctx.view;
@@ -146,12 +162,7 @@ void CollectInline(CWpxExporter& exporter, const SourceContext& ctx, ObjectList&
   const auto extensions = view.Records(BlockSection::kObjectExt);
   std::size_t at = 0;
   for (std::uint32_t i = 0; i < view.Count(blk::kC5); ++i) {
-    if (records.size() - at < o::kV0HeaderSize) ThrowBadData();
-    const auto h = records.subspan(at, o::kV0HeaderSize);
-    const std::uint32_t bodyLength = le::U32(h, o::kV0BodyLength);
-    if (bodyLength > records.size() - at - o::kV0HeaderSize) ThrowBadData();
-    const auto body = records.subspan(at + o::kV0HeaderSize, bodyLength);
-    at += o::kV0HeaderSize + bodyLength;
+    const auto [h, body] = NextRecord(records, at, o::kV0HeaderSize, o::kV0BodyLength);
 
     auto r = std::make_unique<ObjectRecord>();
     r->objectKind = le::U32(h, o::kV0Kind);
@@ -160,7 +171,7 @@ void CollectInline(CWpxExporter& exporter, const SourceContext& ctx, ObjectList&
     const std::uint16_t uniform = le::U16(h, o::kV0UniformScale);
     r->scaleX = uniform != 0 ? uniform : le::U16(h, o::kV0ScaleX);
     r->scaleY = uniform != 0 ? uniform : le::U16(h, o::kV0ScaleY);
-    r->bodyLength = bodyLength;
+    r->bodyLength = static_cast<std::uint32_t>(body.size());
     r->isSignatureLine = r->objectKind == o::kKindSignatureLine;
     if (extended) {
       if (extensions.size() < (std::size_t{i} + 1) * o::kExtensionSize) ThrowBadData();
@@ -300,12 +311,7 @@ void CollectBlockAnchored(CWpxExporter& exporter, const SourceContext& ctx, Obje
   const auto records = view.Records(BlockSection::kV1Objects);
   std::size_t at = 0;
   for (std::uint32_t i = 0; i < info.count; ++i) {
-    if (records.size() - at < o::kV1HeaderSize) ThrowBadData();
-    const auto h = records.subspan(at, o::kV1HeaderSize);
-    const std::uint32_t bodyLength = le::U32(h, o::kV1BodyLength);
-    if (bodyLength > records.size() - at - o::kV1HeaderSize) ThrowBadData();
-    const auto body = records.subspan(at + o::kV1HeaderSize, bodyLength);
-    at += o::kV1HeaderSize + bodyLength;
+    const auto [h, body] = NextRecord(records, at, o::kV1HeaderSize, o::kV1BodyLength);
 
     auto r = std::make_unique<ObjectRecord>();
     r->descriptionString = le::U16(h, o::kV1Description);
@@ -329,7 +335,7 @@ void CollectBlockAnchored(CWpxExporter& exporter, const SourceContext& ctx, Obje
       r->titleString = le::U16(h, o::kV1Title);
     }
     r->placeholder = r->isSignatureLine && r->withoutPicture != 0;
-    r->bodyLength = bodyLength;
+    r->bodyLength = static_cast<std::uint32_t>(body.size());
     r->position = le::U16(h, o::kV1AnchorPos) + ctx.firstPosition;
     if (r->zOrder != 0) exporter.m_flags |= kHasHostZOrder;
     r->headerVersion = 1;
