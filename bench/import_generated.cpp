@@ -2,12 +2,14 @@
 // formatted runs, lists and small tables; a document of two large tables; one short page) beside
 // the least a tree-building reader must do with the same file: inflate document.xml, parse it
 // with pugixml's copying parse and walk every node. Each iteration is one pair, ours then the
-// yardstick, so both see the same machine state; the counters give the median of the pairs'
-// time ratios and each side's peak memory. The inputs are made at build time by the generator
-// beside the shared corpus when python3-docx is present; without them every case skips.
+// yardstick, so both see the same machine state; the counters give the medians of the pairs'
+// time ratios (wall clock, and the thread's processor time) and each side's peak memory. The
+// inputs are made at build time by the generator beside the shared corpus when python3-docx
+// is present; without them every case skips.
 #include "BenchRuns.h"
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -137,6 +139,14 @@ double Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The thread's processor time, user and system (page faults included): on a machine that
+// other work keeps busy it moves less than the wall clock with time spent waiting.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // One pair per iteration: the import (which must succeed), then the yardstick.
 void Pairs(benchmark::State& state, const Input& in) {
   if (!in.document.data) {
@@ -145,33 +155,36 @@ void Pairs(benchmark::State& state, const Input& in) {
   }
   pugi::set_memory_management_functions(CountedAlloc, CountedFree);
   QM_HGLOBAL h = bench::ToGlobal(in.package);
-  std::vector<double> ours, limit, ratios;
+  std::vector<double> ours, limit, ratios, cpuRatios;
   std::size_t oursPeak = 0, limitPeak = 0;
   for (auto _ : state) {
     g_peak.store(g_live.load());
     std::size_t base = g_live.load();
-    double start = Seconds();
+    double start = Seconds(), cpu = CpuSeconds();
     std::uint64_t slot = 1800;
     const std::uint16_t code = ql::ImportPackage(h, QM_INVALID_HANDLE_VALUE, nullptr, &slot, nullptr, 0);
     if (code == 0 && slot) ql::platform::GlobalFree(reinterpret_cast<QM_HGLOBAL>(static_cast<std::uintptr_t>(slot)));
-    const double a = Seconds() - start;
+    const double a = Seconds() - start, cpuA = CpuSeconds() - cpu;
     oursPeak = std::max(oursPeak, g_peak.load() - base);
     if (code != 0) state.SkipWithError("import failed");
 
     g_peak.store(g_live.load());
     base = g_live.load();
     start = Seconds();
+    cpu = CpuSeconds();
     benchmark::DoNotOptimize(LimitParse(in.document));
-    const double b = Seconds() - start;
+    const double b = Seconds() - start, cpuB = CpuSeconds() - cpu;
     limitPeak = std::max(limitPeak, g_peak.load() - base);
 
     ours.push_back(a);
     limit.push_back(b);
     ratios.push_back(a / b);
+    cpuRatios.push_back(cpuA / cpuB);
   }
   ql::platform::GlobalFree(h);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.document.size));
   state.counters["ratio_median"] = Median(ratios);
+  state.counters["cpu_ratio_median"] = Median(cpuRatios);
   state.counters["ours_ms"] = Median(ours) * 1e3;
   state.counters["limit_ms"] = Median(limit) * 1e3;
   state.counters["peak_ours"] = static_cast<double>(oursPeak);
