@@ -8,6 +8,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libgsf-1-dev nettle-dev libfontconfig-dev libfreetype-dev
   python3 libpugixml-dev libxml2-utils unzip
+  # Bench-only: makes the realistic inputs of bench_import_generated at build time.
+  python3-docx
   # Test-only: a real word processor that opens the exported packages (tests/export/roundtrip_check.py).
   libreoffice-writer-nogui
   # Test-only: two known fonts for the font service test of the export's font table.

@@ -8,6 +8,7 @@
 #include "frame/Errors.h"
 #include "hostdoc/CStory.h"
 #include "hostdoc/LittleEndian.h"
+#include "hostdoc/SpanNesting.h"
 #include "hostdoc/TextBlockFormat.h"
 #include "import/core/CWpxImporter.h"
 #include "import/drawing/CFIShape.h"
@@ -387,6 +388,10 @@ void CStory::WriteBlocks(std::vector<std::shared_ptr<TBlock>>* blocks) {
         ThrowInternalError();
     const auto firstOf = [&](const TableRecord& t) { return tc.cells[t.firstCell].First(); };
     const auto endOf = [&](const TableRecord& t) { return tc.cells[t.endCell - 1].Last(); };
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+    spans.reserve(tc.tables.size());
+    for (const TableRecord& t : tc.tables) spans.emplace_back(firstOf(t), endOf(t));
+    const std::vector<bool> enclosesLater = EnclosesALaterSpan(spans);
     for (std::size_t i = 0; i < tc.tables.size(); ++i) {
       const TableRecord& t = tc.tables[i];
       const std::uint32_t first = firstOf(t), end = endOf(t);
@@ -395,10 +400,7 @@ void CStory::WriteBlocks(std::vector<std::shared_ptr<TBlock>>* blocks) {
       listedFirst = first;
       listedEnd = end;
       if (first > prev + 1) candidates.push_back({first - 1, CutKind::kBeforeTable});
-      const bool holdsTables = std::any_of(tc.tables.begin() + i + 1, tc.tables.end(), [&](const TableRecord& o) {
-        return firstOf(o) >= first && endOf(o) <= end;
-      });
-      if (holdsTables) {
+      if (enclosesLater[i]) {
         candidates.push_back({end, CutKind::kRowEnd});
       } else {
         for (std::uint32_t row = 0; row < t.rows; ++row) {

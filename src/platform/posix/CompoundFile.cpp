@@ -1,13 +1,9 @@
-// CompoundFile.cpp - compound-file streams through libgsf, over the block's bytes in place.
+// CompoundFile.cpp - compound-file streams through libgsf, over the block's bytes in place;
+// libgsf is opened at the first compound file (GsfLoader).
 #include "platform/CompoundFile.h"
 
 #include <cstring>
 #include <string>
-
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-memory.h>
-#include <gsf/gsf-input.h>
 
 #include "platform/GlobalMemory.h"
 #include "platform/posix/GsfRef.h"
@@ -57,27 +53,29 @@ bool SameName(const char* utf8, const char16_t* name) {
 
 std::uint32_t Read(const LockedFile& file, const ClassId& rootClass, const char16_t* name, StreamSink& sink) {
   if (!file.Bytes() || file.Size() == 0) return kCompoundFailed;
-  GRef<GsfInput> input(gsf_input_memory_new(file.Bytes(), gsf_off_t(file.Size()), FALSE));
+  const gsf::Api* api = gsf::Load();
+  if (!api) return kCompoundFailed;
+  GRef<GsfInput> input(api->inputMemoryNew(file.Bytes(), gsf_off_t(file.Size()), FALSE));
   if (!input.Get()) return kCompoundFailed;
   GError* error = nullptr;
-  GRef<GsfInfile> root(gsf_infile_msole_new(input.Get(), &error));
-  if (error) g_error_free(error);
+  GRef<GsfInfile> root(api->infileMsoleNew(input.Get(), &error));
+  if (error) api->errorFree(error);
   if (!root.Get()) return kCompoundFailed;
 
   guint8 classId[16];
-  if (!gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(root.Get()), classId) ||
+  if (!api->infileMsoleGetClassId(reinterpret_cast<GsfInfileMSOle*>(root.Get()), classId) ||
       std::memcmp(classId, rootClass.bytes, sizeof classId) != 0)
     return kCompoundFailed;
 
-  const int children = gsf_infile_num_children(root.Get());
+  const int children = api->infileNumChildren(root.Get());
   for (int i = 0; i < children; ++i) {
-    const char* childName = gsf_infile_name_by_index(root.Get(), i);
+    const char* childName = api->infileNameByIndex(root.Get(), i);
     if (!childName || !SameName(childName, name)) continue;
-    GRef<GsfInput> stream(gsf_infile_child_by_index(root.Get(), i));
+    GRef<GsfInput> stream(api->infileChildByIndex(root.Get(), i));
     if (!stream.Get()) return kCompoundFailed;
     // A storage of that name is not the stream.
     if (IsStorage(stream.Get())) return kCompoundFailed;
-    const gsf_off_t declared = gsf_input_size(stream.Get());
+    const gsf_off_t declared = api->inputSize(stream.Get());
     if (declared <= 0 || std::uint64_t(declared) > file.Size()) return kCompoundFailed;
     const auto size = std::uint64_t(declared);
     std::uint8_t* out = sink.Allocate(size);
@@ -85,7 +83,7 @@ std::uint32_t Read(const LockedFile& file, const ClassId& rootClass, const char1
     std::uint64_t done = 0;
     while (done < size) {
       const std::uint64_t step = size - done < kMaxRead ? size - done : kMaxRead;
-      if (!gsf_input_read(stream.Get(), std::size_t(step), out + done)) break;
+      if (!api->inputRead(stream.Get(), std::size_t(step), out + done)) break;
       done += step;
     }
     return done == size ? kCompoundOk : kCompoundFailed;

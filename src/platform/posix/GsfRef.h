@@ -1,13 +1,13 @@
 // GsfRef.h - a libgsf object reference dropped once, and the storage test the posix
-// compound-file readers share.
+// compound-file readers share; both go through the functions GsfLoader opened.
 #pragma once
 
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input.h>
+#include "platform/posix/GsfLoader.h"
 
 namespace ql::platform::gsf {
 
-// A GObject reference, dropped once.
+// A GObject reference, dropped once. Only made from what the loaded functions returned, so
+// the functions are there when it is dropped.
 template <class T>
 class GRef {
 public:
@@ -15,7 +15,7 @@ public:
   GRef(const GRef&) = delete;
   GRef& operator=(const GRef&) = delete;
   ~GRef() {
-    if (m_p) g_object_unref(m_p);
+    if (m_p) Load()->objectUnref(m_p);
   }
   T* Get() const noexcept { return m_p; }
 
@@ -25,7 +25,9 @@ private:
 
 // True when the child `input` is a storage rather than a stream.
 inline bool IsStorage(GsfInput* input) {
-  return GSF_IS_INFILE(input) && gsf_infile_num_children(GSF_INFILE(input)) >= 0;
+  const Api& api = *Load();
+  if (!api.typeCheckInstanceIsA(reinterpret_cast<GTypeInstance*>(input), api.infileGetType())) return false;
+  return api.infileNumChildren(reinterpret_cast<GsfInfile*>(input)) >= 0;
 }
 
 }  // namespace ql::platform::gsf

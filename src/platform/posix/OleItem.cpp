@@ -1,17 +1,12 @@
-// OleItem.cpp - an embedded object's class name and presentation read through libgsf from
-// the storage's "\001CompObj" and "\002OlePres" streams, and bitmaps drawn into metafiles
-// written here record by record.
+// OleItem.cpp - an embedded object's class name and presentation read through libgsf (opened
+// at the first storage, GsfLoader) from the storage's "\001CompObj" and "\002OlePres"
+// streams, and bitmaps drawn into metafiles written here record by record.
 #include "platform/OleItem.h"
 
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
-
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-memory.h>
-#include <gsf/gsf-input.h>
 
 #include "platform/posix/GsfRef.h"
 
@@ -51,13 +46,14 @@ struct Reader {
 // The whole stream `name` of the root storage; false when there is none, it claims more
 // bytes than the whole file (`limit`) or it cannot be read.
 bool ReadStream(GsfInfile* root, const char* name, std::uint64_t limit, std::vector<std::uint8_t>& out) {
-  GRef<GsfInput> stream(gsf_infile_child_by_name(root, name));
+  const gsf::Api* api = gsf::Load();
+  GRef<GsfInput> stream(api->infileChildByName(root, name));
   if (!stream.Get() || IsStorage(stream.Get()))
     return false;
-  const gsf_off_t size = gsf_input_size(stream.Get());
+  const gsf_off_t size = api->inputSize(stream.Get());
   if (size < 0 || std::uint64_t(size) > limit) return false;
   out.resize(std::size_t(size));
-  return size == 0 || gsf_input_read(stream.Get(), std::size_t(size), out.data()) != nullptr;
+  return size == 0 || api->inputRead(stream.Get(), std::size_t(size), out.data()) != nullptr;
 }
 
 // The ProgID of "\001CompObj": after the 28-byte header, the user type and the clipboard
@@ -105,11 +101,13 @@ void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
 
 std::uint32_t Read(std::span<const std::uint8_t> storage, OleItemView& out) {
   if (storage.empty()) return kOleItemNotOpened;
-  GRef<GsfInput> input(gsf_input_memory_new(storage.data(), gsf_off_t(storage.size()), FALSE));
+  const gsf::Api* api = gsf::Load();
+  if (!api) return kOleItemNotOpened;
+  GRef<GsfInput> input(api->inputMemoryNew(storage.data(), gsf_off_t(storage.size()), FALSE));
   if (!input.Get()) return kOleItemNoMemory;
   GError* error = nullptr;
-  GRef<GsfInfile> root(gsf_infile_msole_new(input.Get(), &error));
-  if (error) g_error_free(error);
+  GRef<GsfInfile> root(api->infileMsoleNew(input.Get(), &error));
+  if (error) api->errorFree(error);
   if (!root.Get()) return kOleItemNotOpened;
 
   std::vector<std::uint8_t> bytes;
@@ -118,7 +116,7 @@ std::uint32_t Read(std::span<const std::uint8_t> storage, OleItemView& out) {
   // The presentation streams in their numbered order; the first metafile wins, a bitmap
   // counts only when no stream gives a metafile.
   std::vector<std::uint8_t> dib;
-  const int children = gsf_infile_num_children(root.Get());
+  const int children = api->infileNumChildren(root.Get());
   for (int i = 0; i < 1000; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "\002OlePres%03d", i);

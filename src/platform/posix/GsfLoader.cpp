@@ -1,0 +1,54 @@
+// GsfLoader.cpp - libgsf opened by name at the first compound file; GLib's functions are
+// found through it, since libgsf brings GLib and GObject in as its own dependencies.
+#include "platform/posix/GsfLoader.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+
+namespace ql::platform::gsf {
+namespace {
+
+// The library's stable name first, the development link as a fallback.
+constexpr const char* kLibraryNames[] = {"libgsf-1.so.114", "libgsf-1.so"};
+
+std::atomic<bool> g_loaded{false};
+
+template <class F>
+bool Bind(void* handle, const char* name, F*& out) {
+  out = reinterpret_cast<F*>(::dlsym(handle, name));
+  return out != nullptr;
+}
+
+const Api* Open() noexcept {
+  void* handle = nullptr;
+  for (const char* name : kLibraryNames)
+    if ((handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
+  if (!handle) return nullptr;
+  g_loaded.store(true);
+  // Never closed: GLib's type system cannot be unloaded once types are registered.
+  static Api api;
+  const bool ok = Bind(handle, "gsf_input_memory_new", api.inputMemoryNew) &&
+                  Bind(handle, "gsf_infile_msole_new", api.infileMsoleNew) &&
+                  Bind(handle, "gsf_infile_msole_get_class_id", api.infileMsoleGetClassId) &&
+                  Bind(handle, "gsf_infile_num_children", api.infileNumChildren) &&
+                  Bind(handle, "gsf_infile_name_by_index", api.infileNameByIndex) &&
+                  Bind(handle, "gsf_infile_child_by_index", api.infileChildByIndex) &&
+                  Bind(handle, "gsf_infile_child_by_name", api.infileChildByName) &&
+                  Bind(handle, "gsf_input_size", api.inputSize) && Bind(handle, "gsf_input_read", api.inputRead) &&
+                  Bind(handle, "gsf_infile_get_type", api.infileGetType) &&
+                  Bind(handle, "g_type_check_instance_is_a", api.typeCheckInstanceIsA) &&
+                  Bind(handle, "g_object_unref", api.objectUnref) && Bind(handle, "g_error_free", api.errorFree);
+  return ok ? &api : nullptr;
+}
+
+}  // namespace
+
+const Api* Load() noexcept {
+  static const Api* const api = Open();
+  return api;
+}
+
+bool Loaded() noexcept { return g_loaded.load(); }
+
+}  // namespace ql::platform::gsf
