@@ -423,6 +423,38 @@ TEST(ContentControlWriter, RangesAndLevels) {
   }
 }
 
+// A control over all of a block "abcd" whose field goes on in the next block "ef": a block
+// control stays open across the boundary, a run control closes with its paragraph.
+TEST(ContentControlWriter, ABlockControlContinuesIntoTheNextBlock) {
+  const std::u16string markup = SdtPr(u"<w:tag w:val=\"t\"/>");
+  for (const char16_t* level : {u"SDTBLOCK", u"SDTRUN"}) {
+    SCOPED_TRACE(std::string(level[3] == u'B' ? "block" : "run"));
+    StreamSpec s;
+    BlockBuilder first(u"abcd");
+    first.Fixed(S::kCharRuns, 1, FieldRun(1, 1, 4, 1, 7))
+        .Fixed(S::kParaRuns, 2, Cat({::test::ParaRun(1, 1, 4), ::test::ParaRun(1, 5, 5)}))
+        .Fixed(S::kMarks, 1, Mark(1, 7, ControlData(markup, level)))
+        .Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, 5}}));
+    BlockBuilder second(u"ef");
+    second.Fixed(S::kCharRuns, 1, FieldRun(1, 1, 2, 1, 7)).Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, 3}}));
+    s.blocks = {first.Build(), second.Build()};
+    s.sections.emplace_back();
+    const ExportResult r = ExportToMemory(s.Build());
+    ASSERT_EQ(r.code, 0);
+    const std::string xml = r.Part("word/document.xml");
+    const std::vector<Placement> got = Placements(xml);
+    ASSERT_EQ(got.size(), 1u) << Compact(xml);
+    EXPECT_EQ(TextOf(xml), "abcdef");
+    if (level[3] == u'B') {
+      EXPECT_EQ(got[0].parent, "w:body");
+      EXPECT_EQ(got[0].text, "abcdef");
+    } else {
+      EXPECT_EQ(got[0].parent, "w:p");
+      EXPECT_EQ(got[0].text, "abcd");
+    }
+  }
+}
+
 // Form fields (made from controls by the import) written as controls.
 struct FormCase {
   const char* name;
