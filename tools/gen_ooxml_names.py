@@ -34,6 +34,18 @@ VALUE_TABLES = [
     ("ooxml_line_end_sizes.txt", "kLineEndSizeNames", "kLineEndSize_", False),
     ("ooxml_path_shades.txt", "kPathShadeNames", "kPathShade_", False),
     ("ooxml_tile_flips.txt", "kTileFlipNames", "kTileFlip_", False),
+    ("ooxml_sdt_calendars.txt", "kSdtCalendarNames", "kSdtCal_", False),
+    ("ooxml_sdt_locks.txt", "kSdtLockNames", "kSdtLock_", False),
+    ("ooxml_sdt_date_storage.txt", "kSdtDateStorageNames", "kSdtStore_", False),
+    ("ooxml_sdt_appearances.txt", "kSdtAppearanceNames", "kSdtLook_", False),
+    ("ooxml_combine_brackets.txt", "kCombineBracketNames", "kBrackets_", False),
+    ("ooxml_text_effects.txt", "kTextEffectNames", "kEffect_", False),
+    ("ooxml_emphasis_marks.txt", "kEmphasisMarkNames", "kEm_", False),
+    ("ooxml_highlight_colors.txt", "kHighlightColorNames", "kHighlight_", False),
+    ("ooxml_font_hints.txt", "kFontHintNames", "kHint_", False),
+    ("ooxml_vertical_alignments.txt", "kVerticalAlignNames", "kVertAlign_", False),
+    ("ooxml_shading_patterns.txt", "kShadingPatternNames", "kShd_", False),
+    ("ooxml_underline_styles.txt", "kUnderlineStyleNames", "kUnderline_", False),
 ]
 COMMAND = "python3 tools/gen_ooxml_names.py tools/tables src/ooxml/generated"
 

@@ -600,7 +600,7 @@ struct CommentFigures {
 // Hyperlinks of the first imports and how many of them the second imports gave back.
 struct LinkTally {
   std::size_t before = 0, after = 0;
-} g_links, g_pictures, g_fields, g_formFields, g_tables;
+} g_links, g_pictures, g_fields, g_formFields, g_tables, g_controls, g_controlMarkup;
 // Revision ranges of the first import, and those the second gives back equal.
 LinkTally g_revisions;
 std::size_t g_fieldsOverParagraphs = 0;
@@ -696,11 +696,45 @@ void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* fi
       revisionsBack.erase(at);
     }
   }
-  // Every other field comes back with its kind, settings and text.
-  // Content controls kept as their markup are written back as controls by a later export
-  // step; until then they come back as their content alone.
+  // Every other field comes back with its kind, settings and text. Content controls kept as
+  // their markup come back as controls of the same level over the same text; their markup
+  // (what the export's filter of properties keeps of it) is counted apart.
   const auto control = [](const std::u16string& field) { return field.starts_with(u"kind 07\tSDT"); };
+  struct Control {
+    std::u16string levelAndText, markup;
+  };
+  const auto controls = [&](const std::vector<std::u16string>& fields) {
+    std::vector<Control> out;
+    for (const std::u16string& f : fields) {
+      if (!control(f)) continue;
+      const std::size_t bar = f.find(u'|'), tab = bar == std::u16string::npos ? bar : f.find(u"|\t", bar) + 1;
+      if (bar == std::u16string::npos || tab == std::u16string::npos || tab < bar) continue;
+      out.push_back({f.substr(8, bar - 8) + f.substr(tab), f.substr(bar + 1, f.find(u'|', bar + 1) - bar - 1)});
+    }
+    return out;
+  };
   std::vector<std::u16string> fieldsBefore = Fields(first.stream);
+  std::vector<Control> controlsBefore = controls(fieldsBefore), controlsBack = controls(Fields(second.stream));
+  {
+    std::vector<std::u16string> a, b;
+    for (const Control& c : controlsBefore) a.push_back(c.levelAndText);
+    for (const Control& c : controlsBack) b.push_back(c.levelAndText);
+    if (FieldsInsideControls(what)) {
+      if (b != a) std::cout << "  " << what << ": content controls differ (level and text)\n";
+    } else {
+      EXPECT_EQ(b, a) << what << ": content controls (level and text)";
+    }
+    for (const Control& c : controlsBefore) {
+      ++g_controls.before;
+      ++g_controlMarkup.before;
+      const auto at = std::find_if(controlsBack.begin(), controlsBack.end(),
+                                   [&](const Control& k) { return k.levelAndText == c.levelAndText; });
+      if (at == controlsBack.end()) continue;
+      ++g_controls.after;
+      if (at->markup == c.markup) ++g_controlMarkup.after;
+      controlsBack.erase(at);
+    }
+  }
   std::erase_if(fieldsBefore, control);
   for (std::u16string& field : fieldsBefore) {
     const std::u16string more = u"\t(more paragraphs)";
@@ -1214,6 +1248,8 @@ TEST(RoundTripCorpus, EverySoundFileKeepsItsText) {
             << " (" << g_fieldsOverParagraphs << " of them with a result over several paragraphs, compared up to the first)\n"
             << "  legacy form fields among them (kind, name, settings, result): " << g_formFields.after << " of "
             << g_formFields.before << "\n";
+  std::cout << "  content controls kept as markup given back (level and text): " << g_controls.after << " of "
+            << g_controls.before << ", with equal markup: " << g_controlMarkup.after << "\n";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "export/core/FontTable.h"
 #include "export/core/Numbering.h"
 #include "export/core/TableModel.h"
+#include "export/drawing/ContentControlState.h"
 #include "frame/CGlobalMem.h"
 #include "frame/W3cdtf.h"
 #include "frame/Uri.h"
@@ -478,6 +479,9 @@ public:
 
   // The host's objects, their lists by story and their writing state (export/drawing).
   std::shared_ptr<exp::ObjectState> m_objects;
+
+  // The content control being found, opened and closed in the current block (export/drawing).
+  exp::ContentControlState m_sdt;
 };
 
 }  // namespace ql

@@ -41,6 +41,7 @@ CWpxExporter::CWpxExporter(CWpxExporter* parent, std::span<std::uint8_t> nestedS
   m_root = parent->m_root;
   m_parent = parent;
   m_flags = parent->m_flags & kInheritedFlags;
+  m_sdt.wordNamespace = parent->m_sdt.wordNamespace;
   m_windowColor = parent->m_windowColor;
   m_windowTextColor = parent->m_windowTextColor;
   m_hostWindow = parent->m_hostWindow;

@@ -4,6 +4,7 @@
 #include "export/core/FieldCollection.h"
 
 #include "export/core/CWpxExporter.h"
+#include "export/drawing/ContentControls.h"
 #include "hostdoc/FieldTypeNames.h"
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/TextBlockFormat.h"
@@ -150,6 +151,8 @@ void CWpxExporter::CollectFields(const TextBlockView& view) {
         r.type = 0;
         break;
     }
+    // A form field that fits a content-control level is written as a control.
+    if (r.kind >= fieldkind::kCheckBox && r.kind <= fieldkind::kDate) exp::FormFieldToSdtXml(*this, r);
     m_fields.push_back(r);
     i = j;
   }

@@ -41,6 +41,10 @@ struct ExportFieldRecord {
   std::uint32_t firstRun = 0, lastRun = 0;  // 1-based
   std::uint32_t first = 0, last = 0;        // 1-based block positions
   std::uint32_t flags = 0;
+  // A form field made a content control: its markup, range and table depth (controlFlags 8).
+  std::u16string controlMarkup;
+  std::uint32_t controlFlags = 0;
+  std::uint32_t controlStart = 0, controlEnd = 0, controlDepth = 0;
 };
 
 // The text of a mark's data up to its first U+0000 within the data; false (and *out empty)

@@ -12,6 +12,7 @@
 #include "export/core/TableOfContents.h"
 #include "export/core/StyleNames.h"
 #include "export/core/WNodes.h"
+#include "export/drawing/ContentControls.h"
 #include "export/drawing/Objects.h"
 #include "frame/Errors.h"
 #include "hostdoc/FormatExpanders.h"
@@ -177,8 +178,10 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
   if (m_storyKind == kHeaderFooterStory && sectionNumber >= 1 && sectionNumber <= m_sections.size() &&
       headerFooterSlot < ExportSectionRecord::kSlots)
     exp::BeginObjectStory(*this, m_sections[sectionNumber - 1].slots[headerFooterSlot].block);
+  exp::ResetContentControls(*this);
 
-  for (TextBlockView* view : blocks) {
+  for (std::size_t blockIndex = 0; blockIndex < blocks.size(); ++blockIndex) {
+    TextBlockView* const view = blocks[blockIndex];
     markers.m_position = offset;
     writeDue(m_container, true);
     if (m_storyKind == kMainStory || m_storyKind == kBodyTextBox || m_storyKind == kHeaderFooterTextBox)
@@ -195,6 +198,12 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
     BuildBlockTables(*view);
     BuildCharRuns(*view);
     CollectFields(*view);
+    // Content controls of the block; one continuing from the block before closes unless it
+    // stays a block control outside tables.
+    m_sdt.nextBlock = blockIndex + 1 < blocks.size() ? blocks[blockIndex + 1] : nullptr;
+    if (!exp::NextContentControl(*this, true)) {
+      if (CWpxDomNode* holder = exp::CloseContentControl(*this)) m_container = holder;
+    }
     if (main && m_headingNames) {
       // The table of contents reads the block's fields; what it opens here goes first.
       tables.AddBlock(*view, offset);
@@ -227,8 +236,15 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
         m_currentSection = written[record];
       }
       text.clear();
-      while (EnterTableAt(first)) {
+      // A control holding a whole table opens before the table.
+      while (true) {
+        if (m_tables.nextTableStart == first)
+          if (CWpxDomNode* content = exp::OpenStructuralControl(*this, m_container, exp::kSdtBlock, first, m_tables.depth))
+            m_container = content;
+        if (!EnterTableAt(first)) break;
       }
+      m_sdt.position = first;
+      exp::OpenBlockContentControl(*this);
       CWpxDomNode* para = Add(m_container, kEl_p);
       BeginParagraph(*view, p);
       CWpxDomNode* pPr = Add(para, kEl_pPr);
@@ -242,11 +258,20 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
       exp::WriteAnchoredObjects(*this, para, objectSlot, view->m_charsBefore + last);
       if (main && m_parent == nullptr) exp::WritePageFrame(*this, para);
       CWpxDomNode* flushed = nullptr;
-      auto flush = [&] { FlushTextRun(para, text, &flushed); };
+      // Runs go into the paragraph, or into the content of a run-level control.
+      CWpxDomNode* runParent = para;
+      auto flush = [&] { FlushTextRun(runParent, text, &flushed); };
       // A break or hyphen goes into the run a flush made, or into a new one.
       auto breakRun = [&]() -> CWpxDomNode* {
         flush();
-        return flushed ? flushed : NewRun(para);
+        return flushed ? flushed : NewRun(runParent);
+      };
+      auto closeRunControl = [&] {
+        if ((m_flags & exp::ContentControlState::kOpen) && m_sdt.level == exp::kSdtRun) {
+          flush();
+          exp::CloseContentControl(*this);
+          runParent = para;
+        }
       };
       for (std::uint32_t pos = first; pos <= last; ++pos) {
         if (pos >= runEnd) {
@@ -263,31 +288,37 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
             m_currentRun = nullptr;
           }
         }
+        // A run-level control closes past its last character.
+        if (m_sdt.end < pos) closeRunControl();
         markers.m_position = offset + pos - 1;
         if (markers.IsDueStart()) {
           flush();
-          writeDue(para, false);
+          writeDue(runParent, false);
         }
         // Fields without text of their own stand before the character.
         if (EmptyFieldAt(pos)) {
           flush();
-          WriteEmptyFieldsAt(para, pos);
+          WriteEmptyFieldsAt(runParent, pos);
         }
         // A change of field id ends the field that was open and begins the run's own.
         const std::uint16_t fieldId = m_currentRun != nullptr ? m_currentRun->fieldId : 0;
         if (fieldId != m_fieldId) {
           flush();
-          if (m_fieldId != 0) EndField(para);
+          if (m_fieldId != 0) EndField(runParent);
+          m_sdt.position = pos;
+          if (exp::IsRunContentControlDue(*this)) {
+            if (CWpxDomNode* content = exp::OpenSdtContent(*this, para)) runParent = content;
+          }
           if (fieldId != 0) {
             m_fieldId = fieldId;
             m_fieldKind = m_currentRun->fieldKind;
             m_fieldFlags = m_currentRun->fieldFlags;
-            WriteField(para, pos <= n && chars[pos - 1] == blk::kFieldMark);
+            WriteField(runParent, pos <= n && chars[pos - 1] == blk::kFieldMark);
           }
         }
         if (m_noteMarkPending) {
           // A note opens with its reference mark, in the format of its first run.
-          Add(NewRun(para), kEl_footnoteRef);
+          Add(NewRun(runParent), kEl_footnoteRef);
           m_noteMarkPending = false;
         }
         if (pos > n) continue;  // the terminator closes the last paragraph
@@ -303,7 +334,7 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
           case blk::kAnchorFirst: break;
           case blk::kInlineObject:
             flush();
-            exp::WriteObjectRun(*this, para, objectSlot, false);
+            exp::WriteObjectRun(*this, runParent, objectSlot, false);
             break;
           case blk::kNoteReference: {
             if (!notesAllowed) break;
@@ -311,7 +342,7 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
             if (m_storyKind == kNoteStory) break;  // the mark opened the note
             for (std::size_t k = 0; k < m_notes.size(); ++k)
               if (m_notes[k].block == view->m_number && m_notes[k].start == pos) {
-                CWpxDomNode* ref = Add(NewRun(para), kEl_footnoteReference);
+                CWpxDomNode* ref = Add(NewRun(runParent), kEl_footnoteReference);
                 if (ref && ref->Element())
                   SetAttributeUInt(*ref->Element(), static_cast<std::uint32_t>(kAttr_id), static_cast<std::uint32_t>(k + 1), u"w", 1);
                 break;
@@ -335,9 +366,10 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
             break;
         }
       }
-      // Fields end with their paragraph.
+      // Fields end with their paragraph, and run-level controls too.
       flush();
-      if (m_fieldId != 0) EndField(para);
+      if (m_fieldId != 0) EndField(runParent);
+      closeRunControl();
       // The paragraph mark carries the change it lies in and the properties of its run. The
       // block's last mark lies past every run: it takes the format of the run ending at it.
       const bool markFormatOnly = !m_runFormatValid && runIndex > 0 && runIndex <= runs.size() &&
@@ -359,6 +391,11 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
         while (markers.IsDueBefore()) markers.WriteMarker(0, para);
       }
       flush();
+      // A block control closes after its last paragraph, at its own table depth.
+      if ((m_flags & exp::ContentControlState::kOpen) && m_sdt.level == exp::kSdtBlock && m_sdt.end <= last &&
+          m_sdt.depth == m_tables.depth) {
+        if (CWpxDomNode* holder = exp::CloseContentControl(*this)) m_container = holder;
+      }
       if (m_tables.depth > 0 && last >= m_tables.currentCellEnd) {
         // Ranges ending with the cell's last paragraph stay inside the cell.
         writeDue(m_container, true);
@@ -377,6 +414,8 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
     writeDue(m_container, true);
     offset += view->N() + 1;
   }
+  exp::CloseContentControl(*this);
+  exp::ResetContentControls(*this);
   m_container = savedContainer;
   // Anchors beyond the story's text still keep their objects: in its last paragraph.
   exp::WriteAnchoredObjects(*this, container->FindLastParagraph(), objectSlot, std::numeric_limits<std::uint32_t>::max());

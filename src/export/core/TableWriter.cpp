@@ -7,6 +7,7 @@
 #include "export/core/CWpxExporter.h"
 #include "export/core/PropertyWriters.h"
 #include "export/core/WNodes.h"
+#include "export/drawing/ContentControls.h"
 #include "ooxml/CWpxDomTree.h"
 #include "ooxml/NameTables.h"
 #include "ooxml/generated/OoxmlNames.h"
@@ -51,6 +52,13 @@ void Border(CWpxDomNode* parent, std::int32_t element, std::uint32_t width, std:
 }
 
 CWpxDomNode* Up(CWpxDomNode* node) { return node ? node->Parent() : nullptr; }
+
+// After a cell, row or table element: a control of that level around it closes, and the
+// writer goes on in the element holding the control's w:sdt.
+void CloseControlAround(CWpxExporter& e, std::uint32_t level, std::uint32_t depth) {
+  if (!exp::IsControlOpenAt(e, level, depth) || e.m_container != e.m_sdt.content) return;
+  if (CWpxDomNode* holder = exp::CloseContentControl(e)) e.m_container = holder;
+}
 
 // The index of edge in the table's sorted column edges, or -1.
 std::int64_t EdgeIndex(const CETable& t, std::int64_t edge) {
@@ -163,6 +171,8 @@ void CWpxExporter::WriteTableRowStart() {
     afterWidth = t->edges.back() - lastCell.Right();
     if (afterWidth < 0) after = afterWidth = 0;
   }
+  if (CWpxDomNode* content = exp::OpenStructuralControl(*this, m_container, exp::kSdtRow, firstCell.first, m_tables.depth))
+    m_container = content;
   m_container = Add(m_container, kEl_tr);
   const bool any = (rowFlags & 0xA) || before > 0 || after > 0 || height > 0;
   if (any) {
@@ -192,6 +202,9 @@ void CWpxExporter::WriteTableCellStart() {
   m_flags |= kInCell;
   const ExportCell& c = t->Current();
   const ExportCellFormat& g = t->FormatOf(c);
+  if (!c.Empty())
+    if (CWpxDomNode* content = exp::OpenStructuralControl(*this, m_container, exp::kSdtCell, c.first, m_tables.depth))
+      m_container = content;
   m_container = Add(m_container, kEl_tc);
   CWpxDomNode* tcPr = Add(m_container, kEl_tcPr);
   Width(tcPr, kEl_tcW, c.width);
@@ -271,6 +284,7 @@ bool CWpxExporter::AdvanceTableCell() {
     if (!skipped) {
       m_container = Up(m_container);
       m_flags &= ~kInCell;
+      CloseControlAround(*this, exp::kSdtCell, s.depth);
     }
     skipped = false;
     if (t->column + 1 < t->columns) {
@@ -288,6 +302,7 @@ bool CWpxExporter::AdvanceTableCell() {
     }
     // The row ends.
     m_container = Up(m_container);
+    CloseControlAround(*this, exp::kSdtRow, s.depth);
     if (t->row + 1 < t->rows) {
       ++t->row;
       t->column = 0;
@@ -301,6 +316,7 @@ bool CWpxExporter::AdvanceTableCell() {
     // The table ends.
     ended = true;
     m_container = Up(m_container);
+    CloseControlAround(*this, exp::kSdtBlock, s.depth - 1);
     const std::uint32_t depth = s.depth;
     CETable* next = t->next;
     for (std::uint32_t d = depth; d < s.slots.size(); ++d) {

@@ -623,4 +623,160 @@ const NameRow kTileFlipNames[kTileFlipNamesCount] = {
     {u"y", 1},  // 3
 };
 
+const NameRow kSdtCalendarNames[kSdtCalendarNamesCount] = {
+    {u"gregorian", 9},  // 0
+    {u"gregorianArabic", 15},  // 1
+    {u"gregorianMeFrench", 17},  // 2
+    {u"gregorianUs", 11},  // 3
+    {u"gregorianXlitEnglish", 20},  // 4
+    {u"gregorianXlitFrench", 19},  // 5
+    {u"hebrew", 6},  // 6
+    {u"hijri", 5},  // 7
+    {u"japan", 5},  // 8
+    {u"korea", 5},  // 9
+    {u"none", 4},  // 10
+    {u"saka", 4},  // 11
+    {u"taiwan", 6},  // 12
+    {u"thai", 4},  // 13
+};
+
+const NameRow kSdtLockNames[kSdtLockNamesCount] = {
+    {u"contentLocked", 13},  // 0
+    {u"sdtContentLocked", 16},  // 1
+    {u"sdtLocked", 9},  // 2
+    {u"unlocked", 8},  // 3
+};
+
+const NameRow kSdtDateStorageNames[kSdtDateStorageNamesCount] = {
+    {u"date", 4},  // 0
+    {u"dateTime", 8},  // 1
+    {u"text", 4},  // 2
+};
+
+const NameRow kSdtAppearanceNames[kSdtAppearanceNamesCount] = {
+    {u"boundingBox", 11},  // 0
+    {u"hidden", 6},  // 1
+    {u"tags", 4},  // 2
+};
+
+const NameRow kCombineBracketNames[kCombineBracketNamesCount] = {
+    {u"angle", 5},  // 0
+    {u"curly", 5},  // 1
+    {u"none", 4},  // 2
+    {u"round", 5},  // 3
+    {u"square", 6},  // 4
+};
+
+const NameRow kTextEffectNames[kTextEffectNamesCount] = {
+    {u"antsBlack", 9},  // 0
+    {u"antsRed", 7},  // 1
+    {u"blinkBackground", 15},  // 2
+    {u"lights", 6},  // 3
+    {u"none", 4},  // 4
+    {u"shimmer", 7},  // 5
+    {u"sparkle", 7},  // 6
+};
+
+const NameRow kEmphasisMarkNames[kEmphasisMarkNamesCount] = {
+    {u"circle", 6},  // 0
+    {u"comma", 5},  // 1
+    {u"dot", 3},  // 2
+    {u"none", 4},  // 3
+    {u"underDot", 8},  // 4
+};
+
+const NameRow kHighlightColorNames[kHighlightColorNamesCount] = {
+    {u"black", 5},  // 0
+    {u"blue", 4},  // 1
+    {u"cyan", 4},  // 2
+    {u"darkBlue", 8},  // 3
+    {u"darkCyan", 8},  // 4
+    {u"darkGray", 8},  // 5
+    {u"darkGreen", 9},  // 6
+    {u"darkMagenta", 11},  // 7
+    {u"darkRed", 7},  // 8
+    {u"darkYellow", 10},  // 9
+    {u"green", 5},  // 10
+    {u"lightGray", 9},  // 11
+    {u"magenta", 7},  // 12
+    {u"none", 4},  // 13
+    {u"red", 3},  // 14
+    {u"white", 5},  // 15
+    {u"yellow", 6},  // 16
+};
+
+const NameRow kFontHintNames[kFontHintNamesCount] = {
+    {u"cs", 2},  // 0
+    {u"default", 7},  // 1
+    {u"eastAsia", 8},  // 2
+};
+
+const NameRow kVerticalAlignNames[kVerticalAlignNamesCount] = {
+    {u"baseline", 8},  // 0
+    {u"subscript", 9},  // 1
+    {u"superscript", 11},  // 2
+};
+
+const NameRow kShadingPatternNames[kShadingPatternNamesCount] = {
+    {u"clear", 5},  // 0
+    {u"diagCross", 9},  // 1
+    {u"diagStripe", 10},  // 2
+    {u"horzCross", 9},  // 3
+    {u"horzStripe", 10},  // 4
+    {u"nil", 3},  // 5
+    {u"pct10", 5},  // 6
+    {u"pct12", 5},  // 7
+    {u"pct15", 5},  // 8
+    {u"pct20", 5},  // 9
+    {u"pct25", 5},  // 10
+    {u"pct30", 5},  // 11
+    {u"pct35", 5},  // 12
+    {u"pct37", 5},  // 13
+    {u"pct40", 5},  // 14
+    {u"pct45", 5},  // 15
+    {u"pct5", 4},  // 16
+    {u"pct50", 5},  // 17
+    {u"pct55", 5},  // 18
+    {u"pct60", 5},  // 19
+    {u"pct62", 5},  // 20
+    {u"pct65", 5},  // 21
+    {u"pct70", 5},  // 22
+    {u"pct75", 5},  // 23
+    {u"pct80", 5},  // 24
+    {u"pct85", 5},  // 25
+    {u"pct87", 5},  // 26
+    {u"pct90", 5},  // 27
+    {u"pct95", 5},  // 28
+    {u"reverseDiagStripe", 17},  // 29
+    {u"solid", 5},  // 30
+    {u"thinDiagCross", 13},  // 31
+    {u"thinDiagStripe", 14},  // 32
+    {u"thinHorzCross", 13},  // 33
+    {u"thinHorzStripe", 14},  // 34
+    {u"thinReverseDiagStripe", 21},  // 35
+    {u"thinVertStripe", 14},  // 36
+    {u"vertStripe", 10},  // 37
+};
+
+const NameRow kUnderlineStyleNames[kUnderlineStyleNamesCount] = {
+    {u"dash", 4},  // 0
+    {u"dashDotDotHeavy", 15},  // 1
+    {u"dashDotHeavy", 12},  // 2
+    {u"dashLong", 8},  // 3
+    {u"dashLongHeavy", 13},  // 4
+    {u"dashedHeavy", 11},  // 5
+    {u"dotDash", 7},  // 6
+    {u"dotDotDash", 10},  // 7
+    {u"dotted", 6},  // 8
+    {u"dottedHeavy", 11},  // 9
+    {u"double", 6},  // 10
+    {u"none", 4},  // 11
+    {u"single", 6},  // 12
+    {u"thick", 5},  // 13
+    {u"wave", 4},  // 14
+    {u"wavyDouble", 10},  // 15
+    {u"wavyHeavy", 9},  // 16
+    {u"words", 5},  // 17
+};
+
 }  // namespace ql
