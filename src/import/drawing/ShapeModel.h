@@ -3,7 +3,7 @@
 // non-visual properties and locks, the connector's connections, the text body properties,
 // and the canvas's background and whole-canvas line. Units and markers as in DrawingModel.h.
 //
-// The readers (ShapeProperties.h, Geometry.h) fill these; the shape, group and canvas
+// The readers (ShapePropertyReaders.h, GeometryReaders.h) fill these; the shape, group and canvas
 // readers own them through the frame, and the stored-document writer writes them back.
 #pragma once
 
