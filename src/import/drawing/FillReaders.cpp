@@ -9,6 +9,7 @@
 #include "import/core/CWpxImporter.h"
 #include "import/core/WalkHelpers.h"
 #include "import/drawing/DrawingReader.h"
+#include "import/drawing/DrawingWalk.h"
 #include "import/parts/ThemePart.h"
 #include "ooxml/MeasureValues.h"
 #include "ooxml/generated/OoxmlValues.h"
@@ -19,24 +20,10 @@ namespace {
 constexpr std::int32_t kMaxPosition = 100000;
 constexpr std::int32_t kMaxAngle = 21600000;
 
-bool IsA(std::int32_t ns) { return ns == kNs_a || ns == kNs_aStrict; }
-const ElementRecord& Top(CWpxImporter& importer) { return WalkState(importer).Top(); }
-std::int32_t DrawingElement(CWpxImporter& importer) {
-  const ElementRecord& top = Top(importer);
-  return IsA(top.namespaceIndex) ? top.localIndex : kNoName;
-}
-bool OwnNamespace(CWpxImporter& importer) {
-  return Cursor(importer).currentNamespaceIndex == Top(importer).namespaceIndex;
-}
-const std::u16string& Value(CWpxImporter& importer) { return Cursor(importer).Value(); }
-// The row of the name, -1 when it is not in the table (an empty name included).
-std::int32_t Row(std::u16string_view name, const NameRow* rows, std::uint32_t count) {
-  const std::int32_t row = FindNameRow(name, rows, count);
-  return row >= 0 ? row : -1;
-}
-std::int32_t Row(CWpxImporter& importer, const NameRow* rows, std::uint32_t count) {
-  return Row(Value(importer), rows, count);
-}
+using drawing::DrawingElement;
+using drawing::OwnNamespace;
+using drawing::Row;
+using drawing::Value;
 
 // The children of the element being dispatched are colour choices into that record.
 void ReadColorInto(CWpxImporter& importer, ColorRecord& colour) {
