@@ -466,6 +466,29 @@ TEST(StoredDrawing, CanvasWithoutFormattingHoldsOnlyItsChildren) {
   ExpectStored(*c, "<wp:wpc><wp:whole></wp:whole></wp:wpc>");
 }
 
+TEST(StoredDrawing, FramesWithoutTheirModelAreWrittenWithTheRecordDefaults) {
+  struct Row {
+    std::int32_t type;
+    const char* body;
+  };
+  const std::string shape = std::string("<wp:wsp><wp:spPr></wp:spPr>") + kDefaultBody + "</wp:wsp>";
+  const Row rows[] = {
+      {kEl_wsp, ""},
+      {kEl_wgp, "<wp:wgp><wp:cNvGrpSpPr></wp:cNvGrpSpPr><wp:grpSpPr></wp:grpSpPr>SHAPE</wp:wgp>"},
+      {kEl_wpc, "<wp:wpc>SHAPE</wp:wpc>"},
+  };
+  for (const Row& r : rows) {
+    auto f = std::make_shared<CFIShape>();
+    f->shapeType = r.type;
+    auto child = std::make_shared<CFIShape>();
+    child->shapeType = kEl_wsp;
+    f->children = {child};
+    std::string body = r.type == kEl_wsp ? shape : r.body;
+    if (const auto at = body.find("SHAPE"); at != std::string::npos) body.replace(at, 5, shape);
+    ExpectStored(*f, body);
+  }
+}
+
 TEST(StoredDrawing, OtherFramesGiveTheEmptyResult) {
   const std::int32_t kinds[] = {kEl_pic, -1, kEl_document};
   for (const std::int32_t kind : kinds) {
