@@ -407,7 +407,7 @@ TEST(StoredDrawing, NestedGroupsEachHoldTheirOwnChildren) {
 }
 
 TEST(StoredDrawing, GroupsNestedVeryDeeplyAreWrittenWithoutRecursion) {
-  constexpr int kDepth = 3000;
+  constexpr int kDepth = 20000;
   auto top = GroupFrame(0, 0);
   CFIShape* at = top.get();
   for (int i = 0; i < kDepth; ++i) {
