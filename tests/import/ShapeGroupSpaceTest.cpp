@@ -1,0 +1,112 @@
+// ShapeGroupSpaceTest.cpp - group members taken from the group's child space into its parent
+// space, members placed from their transforms, the East Asian flow flag of a shape, and the
+// canvas's background fill and whole-canvas line.
+#include "import/drawing/ShapeGroupSpace.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "HandlerWalk.h"
+#include "import/core/CWpxImporter.h"
+#include "import/drawing/CFIShape.h"
+#include "import/drawing/CObject.h"
+#include "import/drawing/ShapeModel.h"
+
+namespace ql {
+namespace {
+
+using ooxml::CT_GroupTransform2D;
+using ooxml::CT_Transform2D;
+
+constexpr const char* kA = "http://schemas.openxmlformats.org/drawingml/2006/main";
+
+CT_GroupTransform2D Group(std::int64_t off, std::int64_t ext, std::int64_t chOff, std::int64_t chExt) {
+  CT_GroupTransform2D g;
+  g.off = {off, off};
+  g.ext = {ext, ext};
+  g.chOff = {chOff, chOff};
+  g.chExt = {chExt, chExt};
+  return g;
+}
+
+struct MapCase {
+  const char* name;
+  CT_GroupTransform2D group;
+  std::int64_t x, y, cx, cy;
+  std::int64_t ex, ey, ecx, ecy;
+};
+TEST(MapToParentSpace, MembersComeFromTheChildSpaceOntoTheGroupsBox) {
+  CT_GroupTransform2D wideOnly = Group(1000, 1000, 0, 2000);
+  wideOnly.chExt.cy = 0;  // no scaling down
+  CT_GroupTransform2D noTransform;
+  const MapCase cases[] = {
+      {"HalfScale", Group(1000, 1000, 0, 2000), 1000, 1000, 1000, 1000, 1500, 1500, 500, 500},
+      {"ChildSpaceEqualsTheBoxOnlyMoves", Group(500, 4000, 500, 4000), 700, 900, 100, 200, 700, 900, 100, 200},
+      {"ChildOffsetOnly", Group(3000, 4000, 1000, 4000), 1500, 1000, 10, 20, 3500, 3000, 10, 20},
+      {"ChExtZeroLeavesThatAxisUnscaled", wideOnly, 1000, 1000, 1000, 1000, 1500, 2000, 500, 1000},
+      {"RoundsHalfAwayFromZero", Group(0, 1, 0, 2), 1, -1, 3, 5, 1, -1, 2, 3},
+      {"NoTransformChangesNothing", noTransform, 123, 456, 7, 8, 123, 456, 7, 8},
+  };
+  for (const MapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CT_Transform2D t;
+    t.off = {c.x, c.y};
+    t.ext = {c.cx, c.cy};
+    MapToParentSpace(c.group, t);
+    EXPECT_EQ(t.off.x, c.ex);
+    EXPECT_EQ(t.off.y, c.ey);
+    EXPECT_EQ(t.ext.cx, c.ecx);
+    EXPECT_EQ(t.ext.cy, c.ecy);
+  }
+}
+
+TEST(PlaceFromTransform, RectangleAndPayloadSizeInTwips) {
+  CT_Transform2D t;
+  t.off = {635 * 100, 635 * 50 - 318};  // the second rounds down to 49
+  t.ext = {635 * 1440, 635 * 720};
+  CFIShape f;
+  CObject p;
+  PlaceFromTransform(t, f, &p);
+  EXPECT_EQ(f.rect.left, 100);
+  EXPECT_EQ(f.rect.top, 49);
+  EXPECT_EQ(f.rect.right, 1540);
+  EXPECT_EQ(f.rect.bottom, 769);
+  EXPECT_EQ(p.width, 1440u);
+  EXPECT_EQ(p.height, 720u);
+  PlaceFromTransform(t, f, nullptr);  // a member without payload keeps only its rectangle
+  EXPECT_EQ(f.rect.right, 1540);
+}
+
+TEST(EastAsianFlowFlag, OnlyTheThreeFalseSpellingsClearIt) {
+  const std::pair<const char16_t*, std::uint8_t> cases[] = {
+      {u"0", 0}, {u"false", 0}, {u"off", 0}, {u"on", 1}, {u"1", 1}, {u"true", 1}, {u"", 1}, {u"Off", 1}, {u"no", 1},
+  };
+  for (const auto& [value, flag] : cases) EXPECT_EQ(EastAsianFlowFlag(value), flag) << std::u16string(value).size();
+}
+
+TEST(CanvasFormatting, BackgroundFillAndWholeLineGoToTheCanvasModel) {
+  CWpxImporter importer;
+  CFIShape canvas;
+  canvas.canvasModel = std::make_shared<ooxml::CT_WordprocessingCanvas>();
+  canvas.canvasModel->bg = std::make_shared<ooxml::CT_BackgroundFormatting>();
+  canvas.canvasModel->whole = std::make_shared<ooxml::CT_WholeE2oFormatting>();
+  importer.m_drawingFrame = &canvas;
+  const std::string ns = std::string(" xmlns:a=\"") + kA + "\"";
+  test::WalkFragment(importer, "<a:solidFill" + ns + "><a:srgbClr val=\"FF0000\"/></a:solidFill>", CanvasBackgroundChildHandler);
+  EXPECT_EQ(canvas.canvasModel->bg->fill.kind, kEl_solidFill);
+  // Only a:ln is the whole canvas's line; a fill there is passed over.
+  test::WalkFragment(importer, "<a:solidFill" + ns + "/>", CanvasWholeChildHandler);
+  EXPECT_EQ(canvas.canvasModel->whole->ln, nullptr);
+  test::WalkFragment(importer, "<a:ln" + ns + " w=\"12700\"><a:noFill/></a:ln>", CanvasWholeChildHandler);
+  ASSERT_NE(canvas.canvasModel->whole->ln, nullptr);
+  EXPECT_EQ(canvas.canvasModel->whole->ln->w, 12700);
+  // Without a canvas nothing is read.
+  importer.m_drawingFrame = nullptr;
+  test::WalkFragment(importer, "<a:ln" + ns + " w=\"1\"/>", CanvasWholeChildHandler);
+  EXPECT_EQ(canvas.canvasModel->whole->ln->w, 12700);
+}
+
+}  // namespace
+}  // namespace ql
