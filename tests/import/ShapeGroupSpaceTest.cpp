@@ -79,6 +79,47 @@ TEST(PlaceFromTransform, RectangleAndPayloadSizeInTwips) {
   EXPECT_EQ(f.rect.right, 1540);
 }
 
+TEST(PlaceGroupMember, PicturesAndShapesWithATransformAreMappedAndPlaced) {
+  const CT_GroupTransform2D g = Group(635 * 1000, 635 * 1000, 0, 635 * 2000);
+  const auto withTransform = [](auto& spPr) {
+    spPr.xfrm = std::make_shared<CT_Transform2D>();
+    spPr.xfrm->off = {635 * 1000, 635 * 1000};
+    spPr.xfrm->ext = {635 * 1000, 635 * 1000};
+  };
+  CFIShape picture;
+  picture.shapeType = kEl_pic;
+  picture.pictureModel = std::make_shared<ooxml::CT_Picture>();
+  picture.payload = std::make_shared<CObject>();
+  withTransform(picture.pictureModel->spPr);
+  CFIShape shape;
+  shape.shapeType = kEl_wsp;
+  shape.shapeModel = std::make_shared<ooxml::CT_WordprocessingShape>();
+  withTransform(shape.shapeModel->spPr);
+  for (CFIShape* f : {&picture, &shape}) {
+    ASSERT_TRUE(PlaceGroupMember(&g, *f));
+    EXPECT_EQ(f->rect.left, 1500);
+    EXPECT_EQ(f->rect.top, 1500);
+    EXPECT_EQ(f->rect.right, 2000);
+    EXPECT_EQ(f->rect.bottom, 2000);
+    EXPECT_EQ(MemberTransform(*f)->off.x, 635 * 1500);  // rewritten in place
+  }
+  EXPECT_EQ(picture.payload->width, 500u);
+  EXPECT_EQ(picture.payload->height, 500u);
+  // Without a group transform only the member's own place counts.
+  picture.pictureModel->spPr.xfrm->off = {635 * 10, 635 * 20};
+  ASSERT_TRUE(PlaceGroupMember(nullptr, picture));
+  EXPECT_EQ(picture.rect.left, 10);
+  EXPECT_EQ(picture.rect.top, 20);
+  // Members without a transform, or of another kind, stay where they are.
+  CFIShape bare, other;
+  bare.shapeType = kEl_wsp;
+  bare.shapeModel = std::make_shared<ooxml::CT_WordprocessingShape>();
+  bare.rect = {1, 2, 3, 4};
+  other.shapeType = kEl_wgp;
+  for (CFIShape* f : {&bare, &other}) EXPECT_FALSE(PlaceGroupMember(&g, *f));
+  EXPECT_EQ(bare.rect.right, 3);
+}
+
 TEST(EastAsianFlowFlag, OnlyTheThreeFalseSpellingsClearIt) {
   const std::pair<const char16_t*, std::uint8_t> cases[] = {
       {u"0", 0}, {u"false", 0}, {u"off", 0}, {u"on", 1}, {u"1", 1}, {u"true", 1}, {u"", 1}, {u"Off", 1}, {u"no", 1},

@@ -52,6 +52,20 @@ void PlaceFromTransform(const ooxml::CT_Transform2D& t, CFIShape& f, CObject* p)
   f.rect.bottom = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t(f.rect.top) + height, INT32_MIN, INT32_MAX));
 }
 
+ooxml::CT_Transform2D* MemberTransform(CFIShape& f) {
+  if (f.shapeType == kEl_pic && f.pictureModel) return f.pictureModel->spPr.xfrm.get();
+  if (f.shapeType == kEl_wsp && f.shapeModel) return f.shapeModel->spPr.xfrm.get();
+  return nullptr;
+}
+
+bool PlaceGroupMember(const ooxml::CT_GroupTransform2D* group, CFIShape& f) {
+  ooxml::CT_Transform2D* t = MemberTransform(f);
+  if (!t) return false;
+  MapToParentSpace(group ? *group : ooxml::CT_GroupTransform2D{}, *t);
+  PlaceFromTransform(*t, f, f.payload.get());
+  return true;
+}
+
 std::uint8_t EastAsianFlowFlag(std::u16string_view value) {
   return value == u"0" || value == u"false" || value == u"off" ? 0 : 1;
 }

@@ -24,6 +24,13 @@ void MapToParentSpace(const ooxml::CT_GroupTransform2D& group, ooxml::CT_Transfo
 // The payload's width and height from the transform's extent, the frame's rectangle from its
 // offset and that extent, in twips.
 void PlaceFromTransform(const ooxml::CT_Transform2D& transform, CFIShape& frame, CObject* payload);
+// The transform a group or canvas member takes its place from: a picture's or a shape's
+// shape-property transform, null for other members or without one.
+ooxml::CT_Transform2D* MemberTransform(CFIShape& member);
+// A group's member with a transform: the transform rewritten into the group's parent space
+// (none given: the group has no transform, all values 0) and the member placed from it.
+// False for a member without a transform, which is left as it is.
+bool PlaceGroupMember(const ooxml::CT_GroupTransform2D* group, CFIShape& member);
 // normalEastAsianFlow: 1 unless the value is "0", "false" or "off".
 std::uint8_t EastAsianFlowFlag(std::u16string_view value);
 
