@@ -120,6 +120,56 @@ TEST(PlaceGroupMember, PicturesAndShapesWithATransformAreMappedAndPlaced) {
   EXPECT_EQ(bare.rect.right, 3);
 }
 
+TEST(ContainerMembers, LeaveTheContainerWithItsLocksAndTakeItsAnchoring) {
+  CFIShape canvas, parent;
+  canvas.flags |= CFIShape::kPositionLocked | CFIShape::kAnchored | CFIShape::kBehindText;
+  canvas.rect = {1000, 2000, 5000, 6000};
+  canvas.zOrder = 7;
+  canvas.posRelFromH = 1;
+  canvas.posAlignH = 2;
+  canvas.pctWidth = 40000;
+  CFIShape box;
+  box.shapeType = kEl_wsp;
+  box.shapeModel = std::make_shared<ooxml::CT_WordprocessingShape>();
+  box.shapeModel->spPr.xfrm = std::make_shared<CT_Transform2D>();
+  box.shapeModel->spPr.xfrm->off = {635 * 100, 635 * 200};
+  box.shapeModel->spPr.xfrm->ext = {635 * 300, 635 * 400};
+  box.flags |= CFIShape::kChild | CFIShape::kSizeLocked;
+  box.nestingLevel = 2;
+  ReleaseContainerMember(canvas, box, &parent);
+  EXPECT_EQ(box.parent, &parent);
+  EXPECT_FALSE(box.flags & CFIShape::kChild);
+  EXPECT_EQ(box.nestingLevel, 1u);
+  EXPECT_TRUE(box.flags & CFIShape::kPositionLocked);
+  EXPECT_TRUE(box.flags & CFIShape::kSizeLocked);  // its own lock stays
+  EXPECT_EQ(box.rect.left, 100);
+  EXPECT_EQ(box.rect.bottom, 600);
+
+  // Relative to the paragraph (host base 2) or the line (3) it moves with the text; relative
+  // to the page (1) or a margin it floats.
+  const std::pair<std::int32_t, bool> bases[] = {{2, false}, {3, false}, {1, true}, {0, true}, {5, true}, {-1, false}};
+  for (const auto& [base, floats] : bases) {
+    SCOPED_TRACE(base);
+    CFIShape member = box;
+    member.flags |= CFIShape::kLayoutInCell;
+    canvas.posRelFromV = base;
+    TakeContainerAnchoring(canvas, member);
+    EXPECT_EQ((member.flags & CFIShape::kFloating) != 0, floats);
+    EXPECT_TRUE(member.flags & CFIShape::kAnchored);
+    EXPECT_TRUE(member.flags & CFIShape::kBehindText);
+    EXPECT_FALSE(member.flags & CFIShape::kLayoutInCell);
+    EXPECT_EQ(member.zOrder, 7u);
+    EXPECT_EQ(member.posRelFromH, 1);
+    EXPECT_EQ(member.posAlignH, 2);
+    EXPECT_EQ(member.posRelFromV, base);
+    EXPECT_EQ(member.pctWidth, 40000);
+    EXPECT_EQ(member.rect.left, 1100);
+    EXPECT_EQ(member.rect.top, 2200);
+    EXPECT_EQ(member.rect.right, 1400);
+    EXPECT_EQ(member.rect.bottom, 2600);
+  }
+}
+
 TEST(EastAsianFlowFlag, OnlyTheThreeFalseSpellingsClearIt) {
   const std::pair<const char16_t*, std::uint8_t> cases[] = {
       {u"0", 0}, {u"false", 0}, {u"off", 0}, {u"on", 1}, {u"1", 1}, {u"true", 1}, {u"", 1}, {u"Off", 1}, {u"no", 1},

@@ -66,6 +66,41 @@ bool PlaceGroupMember(const ooxml::CT_GroupTransform2D* group, CFIShape& f) {
   return true;
 }
 
+void ReleaseContainerMember(const CFIShape& container, CFIShape& f, CFIShape* parent) {
+  f.parent = parent;
+  if (const ooxml::CT_Transform2D* t = MemberTransform(f)) PlaceFromTransform(*t, f, f.payload.get());
+  f.flags &= ~CFIShape::kChild;
+  f.nestingLevel = 1;
+  f.flags |= container.flags & (CFIShape::kPositionLocked | CFIShape::kSizeLocked);
+}
+
+void TakeContainerAnchoring(const CFIShape& c, CFIShape& f) {
+  f.flags |= CFIShape::kAnchored;
+  f.zOrder = c.zOrder;
+  f.flags = (f.flags & ~(CFIShape::kBehindText | CFIShape::kLayoutInCell)) |
+            (c.flags & (CFIShape::kBehindText | CFIShape::kLayoutInCell));
+  f.posRelFromH = c.posRelFromH;
+  f.posAlignH = c.posAlignH;
+  f.posPctH = c.posPctH;
+  f.posRelFromV = c.posRelFromV;
+  // Host vertical bases 2 and 3 (paragraph, line) move with the text; unset (-1) too.
+  const std::int32_t v = c.posRelFromV;
+  CFIShape::SetFloating(&f, v == 0 || v == 1 || (v >= 4 && v <= 7));
+  f.posAlignV = c.posAlignV;
+  f.posPctV = c.posPctV;
+  f.sizeRelFromH = c.sizeRelFromH;
+  f.pctWidth = c.pctWidth;
+  f.sizeRelFromV = c.sizeRelFromV;
+  f.pctHeight = c.pctHeight;
+  const auto move = [](std::int32_t& edge, std::int32_t by) {
+    edge = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t(edge) + by, INT32_MIN, INT32_MAX));
+  };
+  move(f.rect.left, c.rect.left);
+  move(f.rect.right, c.rect.left);
+  move(f.rect.top, c.rect.top);
+  move(f.rect.bottom, c.rect.top);
+}
+
 std::uint8_t EastAsianFlowFlag(std::u16string_view value) {
   return value == u"0" || value == u"false" || value == u"off" ? 0 : 1;
 }

@@ -31,6 +31,14 @@ ooxml::CT_Transform2D* MemberTransform(CFIShape& member);
 // (none given: the group has no transform, all values 0) and the member placed from it.
 // False for a member without a transform, which is left as it is.
 bool PlaceGroupMember(const ooxml::CT_GroupTransform2D* group, CFIShape& member);
+// A member leaving its canvas or group container: parent, place from its own transform,
+// no longer a group child, nesting level 1, and the container's position and size locks.
+void ReleaseContainerMember(const CFIShape& container, CFIShape& member, CFIShape* parent);
+// A member of an anchored container takes the container's anchoring: z-order, behind-text
+// and in-cell flags, both positions and size-relative fields; it floats exactly when the
+// vertical base is one of margin, page or a margin (not paragraph or line); its rectangle
+// moves by the container's offset.
+void TakeContainerAnchoring(const CFIShape& container, CFIShape& member);
 // normalEastAsianFlow: 1 unless the value is "0", "false" or "off".
 std::uint8_t EastAsianFlowFlag(std::u16string_view value);
 
