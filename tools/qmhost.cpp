@@ -177,9 +177,53 @@ intptr_t Measure(uintptr_t wParam, intptr_t lParam) {
   return answer;
 }
 
+// The text-frame messages: the layout is prepared (0x491), the nested stream taken from the
+// 72-byte request (0x659, checked), and the content's need answered (0x774): no width of its
+// own, one line per paragraph of the stream's first block. The window is never asked for
+// its minimum track size here (0x24 is left to the default answer).
+constexpr uint32_t kPrepareMessage = 0x0491, kTakeStreamMessage = 0x0659, kNeedMessage = 0x0774;
+const unsigned char* g_frameStream = nullptr;
+
+intptr_t TakeStream(intptr_t lParam) {
+  const auto* q = reinterpret_cast<const unsigned char*>(lParam);
+  g_frameStream = nullptr;
+  if (!q || (q[34] | q[35] << 8) != 10) return 0;
+  for (int i = 2; i < 18; ++i)
+    if (q[i] != (i < 10 ? 0xFF : 0)) return 0;
+  uint64_t address = 0;
+  for (int i = 0; i < 8; ++i) address |= uint64_t(q[18 + i]) << (8 * i);
+  g_frameStream = reinterpret_cast<const unsigned char*>(static_cast<uintptr_t>(address));
+  return g_frameStream ? 1 : 0;
+}
+
+intptr_t FrameNeed(intptr_t lParam) {
+  auto* need = reinterpret_cast<int32_t*>(lParam);
+  const unsigned char* p = g_frameStream;
+  if (!need || !p || (p[2] | p[3] << 8) == 0 || U32(p + 4) != 14) return 0;
+  const uint32_t head = U32(p + 14);
+  const uint32_t n = head & 0xffff, width = (head >> 16) == 2 ? 2 : 1;
+  int32_t lines = 1;
+  for (uint32_t i = 0; i < n; ++i) {
+    const unsigned c = width == 2 ? unsigned(p[18 + 2 * i] | p[19 + 2 * i] << 8) : p[18 + i];
+    if ((c == 0x0D || c == 0x0A) && i + 1 < n) ++lines;
+  }
+  need[0] = 0;
+  need[1] = lines * kLineHeight;
+  return 1;
+}
+
+intptr_t FrameMessage(uint32_t msg, intptr_t lParam) {
+  if (msg == kTakeStreamMessage) return TakeStream(lParam);
+  if (msg == kNeedMessage) return FrameNeed(lParam);
+  return 0;
+}
+
+bool IsFrameMessage(uint32_t msg) { return msg == kPrepareMessage || msg == kTakeStreamMessage || msg == kNeedMessage; }
+
 #if defined(_WIN32)
 LRESULT CALLBACK HostWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kMeasureMessage) return Measure(wParam, lParam);
+  if (IsFrameMessage(msg)) return FrameMessage(msg, lParam);
   return ::DefWindowProcW(window, msg, wParam, lParam);
 }
 
@@ -204,6 +248,7 @@ struct HostWindow {
   HostWindow() {
     table.size = sizeof table;
     table.send = [](void*, uint32_t msg, uintptr_t wParam, intptr_t lParam) -> intptr_t {
+      if (IsFrameMessage(msg)) return FrameMessage(msg, lParam);
       return msg == kMeasureMessage ? Measure(wParam, lParam) : 0;
     };
     table.getWindowRect = [](void*, QM_Rect* r) {

@@ -13,6 +13,15 @@ struct Rect {
   std::int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// MINMAXINFO of WM_GETMINMAXINFO: five points, in pixels.
+struct Point {
+  std::int32_t x = 0, y = 0;
+};
+struct MinMaxInfo {
+  Point reserved, maxSize, maxPosition, minTrackSize, maxTrackSize;
+};
+static_assert(sizeof(MinMaxInfo) == 40, "MINMAXINFO is five pairs of 32-bit values");
+
 // SendMessageW; 0 without a window.
 std::intptr_t SendMessage(QM_HWND window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) noexcept;
 bool GetWindowRect(QM_HWND window, Rect& out) noexcept;

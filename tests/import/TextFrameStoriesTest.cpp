@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestPackage.h"
+#include "TextBoxTree.h"
 #include "hostdoc/TextBlockView.h"
 #include "import/drawing/CFIShape.h"
 #include "parsers/Document.h"
@@ -22,38 +23,7 @@ namespace {
 
 using test::ImportRun;
 using test::PackageBuilder;
-
-// Text boxes as the drawing import keeps them: elements of a tree that outlives the walk.
-class TextBoxTree {
-public:
-  explicit TextBoxTree(const std::string& content) : m_parser(Parsers::Parser::create()) {
-    m_bytes = std::string("<w:root xmlns:w=\"") + test::kW + "\">" + content + "</w:root>";
-    m_document = m_parser->parse(m_bytes.data(), static_cast<std::uint32_t>(m_bytes.size()), 0, false);
-  }
-  ~TextBoxTree() { Parsers::Parser::destroy(m_parser); }
-  TextBoxTree(const TextBoxTree&) = delete;
-  TextBoxTree& operator=(const TextBoxTree&) = delete;
-
-  // The element whose "tag" attribute is tag.
-  Parsers::Element* Find(std::u16string_view tag) {
-    std::vector<Parsers::Node*> stack{m_document};
-    while (!stack.empty()) {
-      Parsers::Node* n = stack.back();
-      stack.pop_back();
-      if (n->nodeType() == Parsers::NodeType::Element) {
-        auto* e = static_cast<Parsers::Element*>(n);
-        if (std::u16string_view(e->getAttribute(u"tag")) == tag) return e;
-      }
-      for (Parsers::Node* c = n->firstChild(); c; c = c->nextSibling()) stack.push_back(c);
-    }
-    return nullptr;
-  }
-
-private:
-  Parsers::Parser* m_parser;
-  std::string m_bytes;
-  Parsers::Document* m_document = nullptr;
-};
+using test::TextBoxTree;
 
 std::shared_ptr<CFIShape> Frame(Parsers::Element* content, std::uint32_t flags = 0) {
   auto f = std::make_shared<CFIShape>();

@@ -7,6 +7,7 @@
 
 #include "frame/Errors.h"
 #include "hostdoc/HostStream.h"
+#include "import/core/FormFieldResults.h"
 #include "import/core/FormulaSeparators.h"
 #include "import/core/OptionalOutputs.h"
 #include "import/parts/DocumentParts.h"
@@ -80,6 +81,7 @@ CWpxImporter::CWpxImporter(std::uint64_t block, std::uint64_t file, std::uint64_
   m_sixth = sixth;
   m_readImportParameters = ReadImportParameters;
   m_newStory = NewStory;
+  m_clampFieldWidths = ClampFieldWidths;
   m_stateFlags = 0x60000;  // automatic paragraph spacing is honoured
   SetDefaultTabStops(*this, 720);
   m_self = this;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -314,6 +315,11 @@ public:
   ooxml::CT_PatternFillProperties* m_drawingPattern = nullptr;
   ooxml::CT_LineProperties* m_drawingLine = nullptr;
   ooxml::CT_ShapeStyle* m_drawingStyle = nullptr;
+  // Text frames (import/drawing/TextFrameLayout.h): the scratch block of the nested host
+  // stream being measured, and the field-width clamp the import hands to the block layout,
+  // which is built below it.
+  CGlobalMem m_textFrameStream;
+  void (*m_clampFieldWidths)(CWpxImporter&, std::span<std::uint8_t>, std::uint32_t, std::uint32_t) = nullptr;
   // The shape records the geometry and shape-property readers' child handlers fill, and the
   // shape style being read, owned (import/drawing/GeometryReaders.h, ShapePropertyReaders.h).
   ooxml::CT_ShapeProperties* m_drawingShapeProps = nullptr;

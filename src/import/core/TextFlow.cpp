@@ -5,6 +5,7 @@
 
 #include "hostdoc/CStory.h"
 #include "hostdoc/LittleEndian.h"
+#include "hostdoc/TextBlockFormat.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/FieldRecords.h"
 #include "import/core/FontSelection.h"
@@ -191,6 +192,16 @@ void InsertCharacter(CWpxImporter& importer, char16_t ch) {
   EmitPendingFieldMark(importer);
   Story(importer).m_text.push_back(ch);
   FlushRunFormat(importer, 0);
+}
+
+bool AppendObjectAnchor(CWpxImporter& importer) {
+  if ((importer.m_stateFlags & kStoryEnded) || !IsTextAccepted(importer)) return false;
+  EmitPendingFieldMark(importer);
+  CStory& story = Story(importer);
+  story.m_text.push_back(blk::kAnchorFirst);
+  ++story.m_anchorCount;
+  FlushRunFormat(importer, 0);
+  return true;
 }
 
 std::uint32_t ShadingColor(CWpxImporter& importer, const ShadingRecord& s, std::uint32_t fallback) {

@@ -35,6 +35,10 @@ bool IsTextAccepted(CWpxImporter& importer);
 void AppendText(CWpxImporter& importer, const char16_t* text, std::uint32_t length);
 // One character without cleaning, when text is accepted, then the run is closed.
 void InsertCharacter(CWpxImporter& importer, char16_t ch);
+// The U+FDD0 an inline text frame's record will replace: the pending field mark, the
+// character, counted as an anchor of the story, and its run. False when the story takes no
+// text here (it ended, or the run is hidden), and nothing was appended.
+bool AppendObjectAnchor(CWpxImporter& importer);
 // Closes the text written since the last run as a run: mode 0 normal; 2 also an empty run
 // while a field record is current or in an empty story; 3 a field-mark run with the
 // record's display width. Runs written while a record is current carry it.

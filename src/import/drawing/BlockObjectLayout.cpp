@@ -24,6 +24,7 @@
 #include "import/drawing/DrawingOperations.h"
 #include "import/drawing/HostObjectRecordWriter.h"
 #include "import/drawing/ObjectPositions.h"
+#include "import/drawing/TextFrameLayout.h"
 #include "platform/MulDiv.h"
 
 namespace ql {
@@ -198,14 +199,22 @@ std::uint32_t WriteGroupLeaves(CWpxImporter& importer, CFIShape* group, TBlock* 
       c->layoutPos[0] = Clamp32(std::int64_t(c->rect.left) + g->layoutPos[0] - g->childRect.left);
       c->layoutPos[1] = Clamp32(std::int64_t(c->rect.top) + g->layoutPos[1] - g->childRect.top);
     }
-    if (IsGroup(*c)) stack.push_back({c, 0});
-    else if (!c->textBlocks.empty()) continue;  // text frames are written by the text-frame layout
-    else if (c->anchoredPayload && WritePicture(importer, c, block, batch)) ++written;
+    if (IsGroup(*c)) {
+      stack.push_back({c, 0});
+    } else if (!c->textBlocks.empty()) {
+      // Records written at once come behind the gathered ones, in document order.
+      FlushEmbedded(importer, block, batch);
+      if (WriteTextFrame(importer, c, block)) ++written;
+    } else if (c->anchoredPayload && WritePicture(importer, c, block, batch)) {
+      ++written;
+    }
   }
   return written;
 }
 
 }  // namespace
+
+std::uint16_t ObjectWrapCode(std::uint32_t wrapMode) { return WrapCode(wrapMode); }
 
 std::uint16_t TransparencyOf(std::uint32_t alpha) {
   if (alpha >= 0x10000) return 0;
@@ -405,9 +414,14 @@ void LayoutBlockObjects(CWpxImporter* importer, TBlock* block, std::uint32_t mod
   for (const auto& holder : frames) {
     CFIShape* f = holder.get();
     if (!f || (f->flags & CFIShape::kDropped)) continue;
-    if (IsGroup(*f)) WriteGroupLeaves(*importer, f, block, batch);
-    else if (!f->textBlocks.empty()) continue;  // text frames are written by the text-frame layout
-    else if (f->anchoredPayload) WritePicture(*importer, f, block, batch);
+    if (IsGroup(*f)) {
+      WriteGroupLeaves(*importer, f, block, batch);
+    } else if (!f->textBlocks.empty()) {
+      FlushEmbedded(*importer, block, batch);
+      WriteTextFrame(*importer, f, block);
+    } else if (f->anchoredPayload) {
+      WritePicture(*importer, f, block, batch);
+    }
   }
   FlushEmbedded(*importer, block, batch);
 }

@@ -34,5 +34,7 @@ std::span<std::uint8_t> InsertInlineFrameObject(TBlock* block, CFIShape* frame, 
 std::uint32_t AddHeaderFooterObjectRecord(SectionRecord* section, std::vector<std::uint8_t> record, std::uint32_t slot);
 // Transparency 0..255 of a frame's alpha (0x10000 and more: opaque).
 std::uint16_t TransparencyOf(std::uint32_t alpha);
+// The record's wrap code of a frame's wrap mode: 1 none, 2 top and bottom, 3 square.
+std::uint16_t ObjectWrapCode(std::uint32_t wrapMode);
 
 }  // namespace ql

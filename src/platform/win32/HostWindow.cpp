@@ -3,6 +3,8 @@
 
 namespace ql::platform {
 
+static_assert(sizeof(MinMaxInfo) == sizeof(MINMAXINFO) && sizeof(Point) == sizeof(POINT));
+
 std::intptr_t SendMessage(QM_HWND window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) noexcept {
   if (!window) return 0;
   return ::SendMessageW(window, msg, wParam, lParam);
