@@ -258,58 +258,62 @@ std::vector<std::u16string> Fields(Bytes stream) {
         for (char16_t c : text.substr(first - 1, count))
           line += c;
     }
-    // A field's result ends with its paragraph on export: what follows the first
-    // paragraph mark comes back as plain text, and is counted apart.
-    const std::size_t end = line.find(u'\n', line.rfind(u'\t'));
-    if (end != std::u16string::npos) {
-      line.resize(end);
-      line += u"\t(more paragraphs)";
-    }
     out.push_back(line);
   });
   return out;
 }
 
 // Field characters of an exported story: each inside a w:p, separate at most once per
-// field and after its begin, every end closing the innermost open field, and none open at
-// a paragraph's end (the export ends fields with their paragraph) but a table of contents
-// with nothing else open. "" when sound.
+// field and after its begin, every end closing the innermost open field, none open at the
+// story's end, and fields nested with the containers: a field begun inside a cell, a
+// table, a content control or a text box ends there, and one open outside it stays open
+// over it. Fields may run over paragraphs. "" when sound.
 std::string FieldCharFault(const std::string& xml) {
-  std::vector<bool> open;  // per open field: its separate seen
-  std::size_t tables = 0;  // open TOC fields, outermost
-  bool inParagraph = false;
-  for (std::size_t at = 0;;) {
-    const std::size_t p = std::min(xml.find("<w:p>", at), xml.find("<w:p ", at)), close = xml.find("</w:p>", at),
-                      field = xml.find("w:fldCharType=\"", at);
-    const std::size_t next = std::min({p, close, field});
-    if (next == std::string::npos) return open.empty() ? "" : "a field open at the end";
-    if (next == p) {
-      inParagraph = true;
-    } else if (next == close) {
-      if (open.size() > tables) return "a field open at a paragraph end, before " + std::to_string(next);
-      inParagraph = false;
-    } else {
-      if (!inParagraph) return "a field character outside a paragraph at " + std::to_string(next);
-      const std::string type = xml.substr(next + 15, xml.find('"', next + 15) - next - 15);
-      if (type == "begin") {
-        const std::size_t instr = xml.find("<w:instrText", next);
-        const bool table = instr != std::string::npos && instr < xml.find("w:fldCharType=\"", next + 1) &&
-                           xml.compare(xml.find('>', instr) + 1, 5, " TOC ") == 0;
-        if (table && open.size() == tables) ++tables;
-        open.push_back(false);
-      } else if (type == "separate") {
-        if (open.empty() || open.back()) return "a separate without its begin at " + std::to_string(next);
-        open.back() = true;
-      } else if (type == "end") {
-        if (open.empty()) return "an end without its begin at " + std::to_string(next);
-        open.pop_back();
-        tables = std::min(tables, open.size());
-      } else {
-        return "field character type " + type;
+  std::vector<bool> open;             // per open field: its separate seen
+  std::vector<std::size_t> opened;    // per open container: the fields open at its start
+  std::size_t paragraphs = 0;  // open w:p (a text box's paragraphs lie inside one)
+  static const char* const kContainers[] = {"w:tc", "w:tbl", "w:sdtContent", "w:txbxContent"};
+  for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    const bool closing = xml.compare(at, 2, "</") == 0;
+    const std::size_t nameAt = at + (closing ? 2 : 1);
+    const std::string name = xml.substr(nameAt, xml.find_first_of(" />", nameAt) - nameAt);
+    const bool empty = xml[xml.find('>', at) - 1] == '/';
+    if (name == "w:p") {
+      if (!empty) {
+        if (!closing) ++paragraphs;
+        else if (paragraphs > 0) --paragraphs;
       }
+      continue;
     }
-    at = next + 1;
+    if (std::find(std::begin(kContainers), std::end(kContainers), name) != std::end(kContainers) && !empty) {
+      if (!closing) {
+        opened.push_back(open.size());
+        continue;
+      }
+      if (opened.empty()) return "a container closed that never opened at " + std::to_string(at);
+      if (open.size() != opened.back()) return "a field crosses the end of " + name + " at " + std::to_string(at);
+      opened.pop_back();
+      continue;
+    }
+    if (name != "w:fldChar" || closing) continue;  // a form field's holds its data
+    const std::size_t typeAt = xml.find("w:fldCharType=\"", at);
+    if (typeAt == std::string::npos || typeAt > xml.find('>', at)) return "a field character without type";
+    if (paragraphs == 0) return "a field character outside a paragraph at " + std::to_string(at);
+    const std::string type = xml.substr(typeAt + 15, xml.find('"', typeAt + 15) - typeAt - 15);
+    if (type == "begin") {
+      open.push_back(false);
+    } else if (type == "separate") {
+      if (open.empty() || open.back()) return "a separate without its begin at " + std::to_string(at);
+      open.back() = true;
+    } else if (type == "end") {
+      if (open.empty()) return "an end without its begin at " + std::to_string(at);
+      if (!opened.empty() && open.size() == opened.back()) return "an end of a field begun outside at " + std::to_string(at);
+      open.pop_back();
+    } else {
+      return "field character type " + type;
+    }
   }
+  return open.empty() ? "" : "a field open at the end";
 }
 
 // The child-order rules of the exported story parts, checked over the serialized XML.
@@ -915,17 +919,25 @@ TEST(RoundTrip, FieldCharCheckerFindsUnbalancedFields) {
   const std::pair<std::string, std::string> rows[] = {
       {"<w:p>" + f("begin") + f("separate") + f("end") + "</w:p>", ""},
       {"<w:p>" + f("begin") + f("begin") + f("end") + f("separate") + f("end") + "</w:p>", ""},
-      {"<w:p>" + f("begin") + "</w:p><w:p>" + f("end") + "</w:p>", "a field open at a paragraph end"},
+      // Fields may run over paragraphs, a table of contents and fields inside it alike.
+      {"<w:p>" + f("begin") + "</w:p><w:p>" + f("end") + "</w:p>", ""},
+      {"<w:p>" + f("begin") + toc + f("separate") + "</w:p><w:p>" + f("begin") + f("end") + "</w:p><w:p>" + f("end") + "</w:p>", ""},
+      {"<w:p>" + f("begin") + toc + f("separate") + f("begin") + "</w:p><w:p>" + f("end") + f("end") + "</w:p>", ""},
+      {"<w:p>" + f("begin") + f("separate") + "</w:p>", "a field open at the end"},
       {"<w:p>" + f("separate") + "</w:p>", "a separate without its begin"},
       {"<w:p>" + f("begin") + f("separate") + f("separate") + "</w:p>", "a separate without its begin"},
       {"<w:p>" + f("end") + "</w:p>", "an end without its begin"},
       {"<w:body>" + f("begin") + "</w:body>", "a field character outside a paragraph"},
-      // A table of contents alone may stay open over paragraphs, not a field inside it.
-      {"<w:p>" + f("begin") + toc + f("separate") + "</w:p><w:p>" + f("begin") + f("end") + "</w:p><w:p>" + f("end") + "</w:p>", ""},
-      {"<w:p>" + f("begin") + toc + f("separate") + f("begin") + "</w:p><w:p>" + f("end") + f("end") + "</w:p>",
-       "a field open at a paragraph end"},
-      {"<w:p>" + f("begin") + f("begin") + toc + "</w:p><w:p>" + f("end") + f("end") + "</w:p>",
-       "a field open at a paragraph end"},
+      // Containers: a field does not cross a cell's, a table's or a control's bounds.
+      {"<w:tbl><w:tr><w:tc><w:p>" + f("begin") + "</w:p></w:tc><w:tc><w:p>" + f("end") + "</w:p></w:tc></w:tr></w:tbl>",
+       "a field crosses the end of w:tc"},
+      {"<w:p>" + f("begin") + "</w:p><w:tbl><w:tr><w:tc><w:p>" + f("end") + "</w:p></w:tc></w:tr></w:tbl>",
+       "an end of a field begun outside"},
+      {"<w:sdt><w:sdtContent><w:p>" + f("begin") + "</w:p></w:sdtContent></w:sdt><w:p>" + f("end") + "</w:p>",
+       "a field crosses the end of w:sdtContent"},
+      {"<w:p>" + f("begin") + "</w:p><w:tbl><w:tr><w:tc><w:p>" + f("begin") + f("end") + "</w:p></w:tc></w:tr></w:tbl><w:p>" +
+           f("end") + "</w:p>",
+       ""},
   };
   for (const auto& [xml, fault] : rows) {
     const std::string found = FieldCharFault(xml);
