@@ -142,7 +142,9 @@ struct SpanCase {
 
 const SpanCase kSpans[] = {
     {"OverThreeParagraphs", {u"ab", u"cd", u"ef", u"g"}, 2, 6, {}, {{1, 0}, {0, 0}, {0, 1}, {0, 0}}},
-    {"EndingAtAParagraphMark", {u"ab", u"cd", u"ef"}, 1, 6, {}, {{1, 0}, {0, 1}, {0, 0}}},
+    // A mark inside the field puts its end into the next paragraph, before its text.
+    {"EndingAtAParagraphMark", {u"ab", u"cd", u"ef"}, 1, 6, {}, {{1, 0}, {0, 0}, {0, 1}}},
+    {"EndingBeforeAParagraphMark", {u"ab", u"cd", u"ef"}, 1, 5, {}, {{1, 0}, {0, 1}, {0, 0}}},
     // The break paragraph between the sections holds no field: the field ends before it.
     {"OverASectionBreak", {u"ab", u"cd", u"ef"}, 1, 5, {{1, 1, 3}, {2, 4, 9}}, {{1, 1}, {0, 0}, {0, 0}, {0, 0}}},
 };

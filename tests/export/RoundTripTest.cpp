@@ -706,13 +706,8 @@ void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* fi
   const auto control = [](const std::u16string& field) { return field.starts_with(u"kind 07\tSDT"); };
   std::vector<std::u16string> fieldsBefore = Fields(first.stream);
   std::erase_if(fieldsBefore, control);
-  for (std::u16string& field : fieldsBefore) {
-    const std::u16string more = u"\t(more paragraphs)";
-    if (field.size() > more.size() && field.ends_with(more)) {
-      field.resize(field.size() - more.size());
-      ++g_fieldsOverParagraphs;
-    }
-  }
+  for (const std::u16string& field : fieldsBefore)
+    if (field.find(u'\n', field.rfind(u'\t')) != std::u16string::npos) ++g_fieldsOverParagraphs;
   std::vector<std::u16string> fieldsBack = Fields(second.stream);
   std::erase_if(fieldsBack, control);
   if (FieldsInsideControls(what)) {
@@ -1223,7 +1218,7 @@ TEST(RoundTripCorpus, EverySoundFileKeepsItsText) {
   ::testing::Test::RecordProperty("pictures_before", static_cast<int>(g_pictures.before));
   ::testing::Test::RecordProperty("pictures_after", static_cast<int>(g_pictures.after));
   std::cout << "  other fields given back by the second import: " << g_fields.after << " of " << g_fields.before
-            << " (" << g_fieldsOverParagraphs << " of them with a result over several paragraphs, compared up to the first)\n"
+            << " (" << g_fieldsOverParagraphs << " of them with a result holding a paragraph mark)\n"
             << "  legacy form fields among them (kind, name, settings, result): " << g_formFields.after << " of "
             << g_formFields.before << "\n";
 }

@@ -59,6 +59,8 @@ struct Doc {
   std::vector<std::u16string> strings;
   // Section ranges {section, first, last}; empty: one section over the text.
   std::vector<std::array<std::uint16_t, 3>> sections;
+  // Table-of-contents records (49 bytes each).
+  std::vector<Bytes> tocRecords;
   // Character runs and mark records (none: the block has no runs).
   std::vector<Bytes> charRuns, marks;
   // Tracked changes {start, end, flags}: the characters after start up to end.
@@ -129,6 +131,11 @@ struct Doc {
         s.insert(s.end(), u.begin(), u.end());
       }
       b.Counted(S::kStrings, static_cast<std::uint32_t>(strings.size()), s);
+    }
+    if (!tocRecords.empty()) {
+      Bytes r;
+      for (const Bytes& one : tocRecords) r.insert(r.end(), one.begin(), one.end());
+      b.Counted(S::kTocRanges, static_cast<std::uint32_t>(tocRecords.size()), r);
     }
     if (!charRuns.empty()) {
       Bytes r, m;
@@ -818,6 +825,66 @@ TEST_P(CellFieldTest, FieldsRunOverParagraphsOnlyInsideTheirContainer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CellFieldTest, ::testing::ValuesIn(kCellFields),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A table of contents over the characters after `first` up to `last`, levels 1 to 3.
+Bytes TocRecord(std::uint32_t first, std::uint32_t last) {
+  Bytes r(49, 0);
+  ::test::Put32(r, 0, first);
+  ::test::Put32(r, 4, last);
+  ::test::Put16(r, 21, 1);
+  r[23] = 1;
+  r[24] = 3;
+  ::test::Put16(r, 25, 1 | 2 | 4);
+  return r;
+}
+
+struct TocCellCase {
+  const char* name;
+  std::size_t from, to;    // paragraphs the table of contents covers
+  std::size_t cellOfSdt;   // the w:tc (1-based) holding the control, 0 for none
+};
+
+// Paragraph 0 before the table; its first cell holds paragraphs 1 to 3, the second 4; 5 after.
+const TocCellCase kTocCells[] = {
+    {"WholeFirstCell", 1, 3, 1},
+    {"MiddleOfTheFirstCell", 2, 2, 1},
+    {"EndOfTheFirstCell", 2, 3, 1},
+    {"SecondCell", 4, 4, 2},
+    {"FromBeforeTheTableIntoIt", 0, 2, 0},
+};
+
+class TocCellTest : public ::testing::TestWithParam<TocCellCase> {};
+
+TEST_P(TocCellTest, ControlClosesInTheContainerItOpenedIn) {
+  const TocCellCase& c = GetParam();
+  Doc d;
+  d.paragraphs = {u"before", u"t1", u"t2", u"t3", u"c2", u"after"};
+  d.tables.push_back({1, 2, {d.CellOver(1, 3, 0, 1000), d.CellOver(4, 4, 1000, 1000)}});
+  d.tocRecords.push_back(TocRecord(d.Span(c.from, c.from).first - 1u, d.Span(c.to, c.to).second));
+  const std::string body = Body(d);
+  EXPECT_EQ(Count(body, "<w:sdt>"), 1u) << body;
+  EXPECT_EQ(Count(body, "</w:sdt>"), 1u);
+  const Shape s = ShapeOf(body);
+  EXPECT_TRUE(s.faults.empty()) << s.faults.front() << body;
+  const std::size_t sdt = body.find("<w:sdt>"), sdtEnd = body.find("</w:sdt>");
+  if (c.cellOfSdt != 0) {
+    std::size_t tc = 0;
+    for (std::size_t i = 0; i < c.cellOfSdt; ++i) tc = body.find("<w:tc>", tc + 1);
+    EXPECT_LT(tc, sdt);
+    EXPECT_LT(sdtEnd, body.find("</w:tc>", tc)) << "the control closes inside its cell";
+  } else {
+    // Opened before the table, it holds the whole table and closes behind it.
+    EXPECT_LT(sdt, body.find("<w:tbl>"));
+    EXPECT_LT(body.find("</w:tbl>"), sdtEnd);
+    EXPECT_LT(sdtEnd, body.find(">after<"));
+  }
+  // What follows the table of contents stays outside the control.
+  EXPECT_GT(body.find(">after<"), sdtEnd);
+  EXPECT_EQ(TextOf(body), "beforet1t2t3c2after");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TocCellTest, ::testing::ValuesIn(kTocCells),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct BadTable {

@@ -361,11 +361,11 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
             break;
         }
       }
-      // A field ends with its paragraph unless its runs go on behind the mark; it then stays
-      // open into the next paragraph of the block.
+      // A field ends with its paragraph unless the mark is part of it; it then stays open
+      // into the next paragraph of the block, and ends there where its runs end.
       flush();
       if (m_fieldId != 0) {
-        if (p + 1 < paraCount && last < n && FieldCanSpanParagraphs() && runFieldAt(last + 1) == m_fieldId) {
+        if (p + 1 < paraCount && FieldCanSpanParagraphs() && runFieldAt(last) == m_fieldId) {
           carried = para;
           carriedIn = m_container;
         } else {
@@ -398,6 +398,10 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
         // opened in the cell ends with it.
         writeDue(m_container, true, true);
         if (markers.m_tocContent != nullptr && m_container == markers.m_tocContent) CloseTocControl(*this, markers);
+        // A cell ends with a paragraph, also after a control.
+        if (m_container != nullptr && m_container->LastChild() != nullptr &&
+            m_container->LastChild()->ElementIndex() == static_cast<std::uint32_t>(kEl_sdt))
+          WriteEmptyParagraph(m_container);
         m_paragraphLast = last;
         AdvanceTableCell();
       }
