@@ -1018,6 +1018,33 @@ TEST(RoundTrip, RevisionsComeBackWithKindAuthorAndCharacters) {
   EXPECT_EQ(Revisions(second.stream), ranges) << exported.Part("word/document.xml");
 }
 
+TEST(RoundTrip, RowChangesComeBackAsRowChanges) {
+  const std::string a = " w:author=\"Ann\" w:date=\"2020-01-01T10:00:00Z\"";
+  const std::string cell = "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>";
+  auto row = [&](const std::string& trPr, const std::string& text) {
+    return "<w:tr>" + trPr + cell + "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:tc></w:tr>";
+  };
+  const Bytes docx = Docx("<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>" + row("", "kept") +
+                          row("<w:trPr><w:del w:id=\"1\"" + a + "/></w:trPr>", "gone") +
+                          row("<w:trPr><w:ins w:id=\"2\"" + a + "/></w:trPr>", "new") + "</w:tbl><w:p/>");
+  RoundTrip(docx, "row changes");
+  Bytes params = Params(docx.size());
+  const Imported first = Import(docx, params);
+  ASSERT_EQ(first.code, 0);
+  const ExportResult exported = ExportToMemory(first.stream, params.data());
+  ASSERT_EQ(exported.code, 0);
+  std::string body = exported.Part("word/document.xml");
+  std::erase_if(body, [](char c) { return c == '\n' || c == '\t'; });
+  // Each change is the only property of its row.
+  EXPECT_NE(body.find("<w:trPr><w:del "), std::string::npos) << body;
+  EXPECT_NE(body.find("<w:trPr><w:ins "), std::string::npos) << body;
+  EXPECT_EQ(Count(body, "<w:trPr>"), 2u);
+  Bytes again = Params(exported.package.size());
+  const Imported second = Import(exported.package, again);
+  ASSERT_EQ(second.code, 0);
+  EXPECT_EQ(Revisions(second.stream), Revisions(first.stream)) << body;
+}
+
 TEST(RoundTrip, TablesKeepTheirCells) {
   const std::string cell = "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>";
   RoundTrip(Docx("<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>"
