@@ -228,12 +228,28 @@ bool EscapeXmlInvalidCharacters(std::u16string& text) {
 
 void SerializeToUtf8(const CWpxDomTree& tree, std::string& out) {
   out.clear();
+  // Written and converted a piece at a time, so that a large part never stands in memory
+  // as UTF-16 too. A piece ends between nodes, and never between the two units of a pair.
+  constexpr std::size_t kPiece = 1u << 16;
   std::u16string text;
-  tree.Document()->serialize(text);
-  // Element and attribute names come from the tables and never hold such characters, so
-  // escaping the whole text escapes exactly the text and attribute values.
-  EscapeXmlInvalidCharacters(text);
-  if (!Utf16ToUtf8(text.data(), text.size(), &out) && !text.empty()) ThrowInternalError();
+  std::string utf8;
+  auto convert = [&](std::u16string& piece, bool last) {
+    const bool hold = !last && !piece.empty() && piece.back() >= 0xD800 && piece.back() <= 0xDBFF;
+    const char16_t held = hold ? piece.back() : u'\0';
+    if (hold) piece.pop_back();
+    // Element and attribute names come from the tables and never hold such characters, so
+    // escaping the text escapes exactly the text and attribute values.
+    EscapeXmlInvalidCharacters(piece);
+    if (!piece.empty()) {
+      if (!Utf16ToUtf8(piece.data(), piece.size(), &utf8)) ThrowInternalError();
+      out += utf8;
+    }
+    piece.clear();
+    if (hold) piece.push_back(held);
+  };
+  text.reserve(kPiece + kPiece / 4);
+  Parsers::serializeTree(*tree.Document(), text, [&](std::u16string& piece) { convert(piece, false); }, kPiece);
+  convert(text, true);
 }
 
 void AddXmlDeclaration(Parsers::Document& document) {

@@ -85,7 +85,9 @@ const Node* nextVisibleSibling(const Node& n) noexcept {
 
 class TreeWriter {
 public:
-  TreeWriter(const Node& root, std::u16string& out) : m_out(out) {
+  TreeWriter(const Node& root, std::u16string& out, const std::function<void(std::u16string&)>* flush = nullptr,
+             std::size_t chunk = 0)
+      : m_out(out), m_flush(flush), m_chunk(chunk) {
     const Document* doc = nearestDocument(&root);
     // HTML serialization (void elements, raw text) applies only outside XML documents: in a
     // parsed XML part an element named br or col may have content and needs its end tag.
@@ -103,6 +105,7 @@ public:
       for (;;) {
         close(*n);
         if (n == &root) return;
+        if (m_flush != nullptr && m_out.size() >= m_chunk) (*m_flush)(m_out);
         if (const Node* next = nextVisibleSibling(*n)) {
           n = next;
           break;
@@ -139,7 +142,9 @@ private:
         m_out.append(a.prefix()).append(1, u':');
       else if (a.namespaceId() >= 1 && a.namespaceId() <= static_cast<std::int32_t>(kNamespaceXmlns))
         m_out.append(namespaceName(static_cast<std::uint32_t>(a.namespaceId()))).append(1, u':');
-      m_out.append(a.localName()).append(u"=\"").append(escapeText(a.value(), true)).append(1, u'"');
+      m_out.append(a.localName()).append(u"=\"");
+      appendEscaped(m_out, a.value(), true);
+      m_out.push_back(u'"');
     }
     if (!e.hasChildNodes() && e.selfClosing()) {
       m_out.append(u" />");
@@ -167,7 +172,7 @@ private:
     if (m_htmlRules && parent != nullptr && isIn(parent->elementId(), kRawTextElements))
       m_out.append(t.data());
     else
-      m_out.append(escapeText(t.data(), false));
+      appendEscaped(m_out, t.data(), false);
   }
 
   void writeDeclaration(const XmlDeclaration& d) {
@@ -179,12 +184,19 @@ private:
   }
 
   std::u16string& m_out;
+  const std::function<void(std::u16string&)>* m_flush;
+  std::size_t m_chunk;
   bool m_htmlRules;
 };
 
 }  // namespace
 
 void serializeTree(const Node& node, std::u16string& out) { TreeWriter(node, out).write(node); }
+
+void serializeTree(const Node& node, std::u16string& out, const std::function<void(std::u16string&)>& flush,
+                   std::size_t chunk) {
+  TreeWriter(node, out, &flush, chunk).write(node);
+}
 
 const std::u16string& escapeText(std::u16string_view text, bool inAttribute) {
   std::u16string& buffer = escapeBuffer();

@@ -118,13 +118,86 @@ TEST(FieldWriter, AdjacentFieldsAndFieldsAcrossParagraphsStayBalanced) {
                                                           " HYPERLINK \"http://two.example/\" ",
                                                           " HYPERLINK \"http://three.example/\" "}))
       << body;
-  // Each paragraph holds as many ends as begins: no field crosses a paragraph mark.
-  for (std::size_t at = body.find("<w:p>"); at != std::string::npos; at = body.find("<w:p>", at + 1)) {
-    const std::string p = body.substr(at, body.find("</w:p>", at) - at);
-    EXPECT_EQ(Count(p, "\"begin\""), Count(p, "\"end\"")) << p;
-  }
+  // The third link begins at the first paragraph's mark and ends in the second, around
+  // its text there.
+  const std::size_t second = body.find("<w:p>", body.find("<w:p>") + 1);
+  ASSERT_NE(second, std::string::npos);
+  const std::string p1 = body.substr(0, second), p2 = body.substr(second);
+  EXPECT_EQ(Count(p1, "\"begin\""), 3u);
+  EXPECT_EQ(Count(p1, "\"end\""), 2u);
+  EXPECT_EQ(Count(p2, "\"begin\""), 0u);
+  EXPECT_EQ(Count(p2, "\"end\""), 1u);
+  EXPECT_LT(p2.find(">ef<"), p2.find("\"end\""));
   EXPECT_EQ(TextOf(body).find("abcd"), 0u);
 }
+
+struct SpanCase {
+  const char* name;
+  std::vector<std::u16string> paragraphs;  // of the one block
+  std::uint16_t fieldFirst, fieldCount;    // the field's runs (one run), 1-based positions
+  std::vector<std::array<std::uint16_t, 3>> sections;
+  // per paragraph: begins and ends written there
+  std::vector<std::pair<std::size_t, std::size_t>> perParagraph;
+};
+
+const SpanCase kSpans[] = {
+    {"OverThreeParagraphs", {u"ab", u"cd", u"ef", u"g"}, 2, 6, {}, {{1, 0}, {0, 0}, {0, 1}, {0, 0}}},
+    // A mark inside the field puts its end into the next paragraph, before its text.
+    {"EndingAtAParagraphMark", {u"ab", u"cd", u"ef"}, 1, 6, {}, {{1, 0}, {0, 0}, {0, 1}}},
+    {"EndingBeforeAParagraphMark", {u"ab", u"cd", u"ef"}, 1, 5, {}, {{1, 0}, {0, 1}, {0, 0}}},
+    // The break paragraph between the sections holds no field: the field ends before it.
+    {"OverASectionBreak", {u"ab", u"cd", u"ef"}, 1, 5, {{1, 1, 3}, {2, 4, 9}}, {{1, 1}, {0, 0}, {0, 0}, {0, 0}}},
+};
+
+class FieldSpans : public ::testing::TestWithParam<SpanCase> {};
+
+TEST_P(FieldSpans, KeepTheFieldOpenWhereItsRunsGoOn) {
+  const SpanCase& c = GetParam();
+  std::u16string text;
+  Bytes paras;
+  std::uint16_t at = 1;
+  for (std::size_t i = 0; i < c.paragraphs.size(); ++i) {
+    text += c.paragraphs[i];
+    if (i + 1 < c.paragraphs.size()) text += u'\n';
+    const std::uint16_t last = static_cast<std::uint16_t>(at + c.paragraphs[i].size());
+    paras = Cat({paras, ::test::ParaRun(1, at, last)});
+    at = static_cast<std::uint16_t>(last + 1);
+  }
+  BlockBuilder b(text);
+  std::vector<Bytes> runs;
+  if (c.fieldFirst > 1) runs.push_back(CharRun(1, 1, c.fieldFirst - 1, 0));
+  runs.push_back(FieldRun(1, c.fieldFirst, c.fieldCount, 7, 8));
+  const std::uint16_t after = static_cast<std::uint16_t>(c.fieldFirst + c.fieldCount);
+  if (after <= text.size()) runs.push_back(CharRun(1, after, static_cast<std::uint16_t>(text.size() + 1 - after), 0));
+  Bytes runBytes;
+  for (const Bytes& run : runs) runBytes.insert(runBytes.end(), run.begin(), run.end());
+  b.Fixed(S::kCharRuns, static_cast<std::uint32_t>(runs.size()), runBytes);
+  b.Fixed(S::kMarks, 1, Mark(7, 8, U16Text(u" INDEX \\e ")));
+  b.Fixed(S::kParaRuns, static_cast<std::uint32_t>(c.paragraphs.size()), paras);
+  Bytes ranges;
+  for (const auto& r : c.sections) ranges = Cat({ranges, SectionRanges({r})});
+  if (c.sections.empty()) ranges = SectionRanges({{1, 1, static_cast<std::uint16_t>(text.size() + 1)}});
+  b.Counted(S::kSectionRanges, static_cast<std::uint32_t>(c.sections.empty() ? 1 : c.sections.size()), ranges);
+  StreamSpec s;
+  s.blocks.push_back(b.Build());
+  s.sections.resize(c.sections.empty() ? 1 : c.sections.size());
+  const ExportResult r = ExportToMemory(s.Build());
+  ASSERT_EQ(r.code, 0);
+  const std::string& body = r.Part("word/document.xml");
+  std::vector<std::pair<std::size_t, std::size_t>> found;
+  for (std::size_t p = body.find("<w:p>"); p != std::string::npos; p = body.find("<w:p>", p + 1)) {
+    const std::string para = body.substr(p, body.find("</w:p>", p) - p);
+    found.push_back({Count(para, "\"begin\""), Count(para, "\"end\"")});
+  }
+  EXPECT_EQ(found, c.perParagraph) << body;
+  EXPECT_EQ(Instructions(body), std::vector<std::string>{" INDEX \\e "});
+  std::string all;
+  for (const auto& p : c.paragraphs) all += std::string(p.begin(), p.end());
+  EXPECT_EQ(TextOf(body), all);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, FieldSpans, ::testing::ValuesIn(kSpans),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FieldWriter, EscapesFieldArguments) {
   const std::u16string text = u"a\tb\r\nc\rd\"e\\f\x01g";

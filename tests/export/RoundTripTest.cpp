@@ -258,58 +258,62 @@ std::vector<std::u16string> Fields(Bytes stream) {
         for (char16_t c : text.substr(first - 1, count))
           line += c;
     }
-    // A field's result ends with its paragraph on export: what follows the first
-    // paragraph mark comes back as plain text, and is counted apart.
-    const std::size_t end = line.find(u'\n', line.rfind(u'\t'));
-    if (end != std::u16string::npos) {
-      line.resize(end);
-      line += u"\t(more paragraphs)";
-    }
     out.push_back(line);
   });
   return out;
 }
 
 // Field characters of an exported story: each inside a w:p, separate at most once per
-// field and after its begin, every end closing the innermost open field, and none open at
-// a paragraph's end (the export ends fields with their paragraph) but a table of contents
-// with nothing else open. "" when sound.
+// field and after its begin, every end closing the innermost open field, none open at the
+// story's end, and fields nested with the containers: a field begun inside a cell, a
+// table, a content control or a text box ends there, and one open outside it stays open
+// over it. Fields may run over paragraphs. "" when sound.
 std::string FieldCharFault(const std::string& xml) {
-  std::vector<bool> open;  // per open field: its separate seen
-  std::size_t tables = 0;  // open TOC fields, outermost
-  bool inParagraph = false;
-  for (std::size_t at = 0;;) {
-    const std::size_t p = std::min(xml.find("<w:p>", at), xml.find("<w:p ", at)), close = xml.find("</w:p>", at),
-                      field = xml.find("w:fldCharType=\"", at);
-    const std::size_t next = std::min({p, close, field});
-    if (next == std::string::npos) return open.empty() ? "" : "a field open at the end";
-    if (next == p) {
-      inParagraph = true;
-    } else if (next == close) {
-      if (open.size() > tables) return "a field open at a paragraph end, before " + std::to_string(next);
-      inParagraph = false;
-    } else {
-      if (!inParagraph) return "a field character outside a paragraph at " + std::to_string(next);
-      const std::string type = xml.substr(next + 15, xml.find('"', next + 15) - next - 15);
-      if (type == "begin") {
-        const std::size_t instr = xml.find("<w:instrText", next);
-        const bool table = instr != std::string::npos && instr < xml.find("w:fldCharType=\"", next + 1) &&
-                           xml.compare(xml.find('>', instr) + 1, 5, " TOC ") == 0;
-        if (table && open.size() == tables) ++tables;
-        open.push_back(false);
-      } else if (type == "separate") {
-        if (open.empty() || open.back()) return "a separate without its begin at " + std::to_string(next);
-        open.back() = true;
-      } else if (type == "end") {
-        if (open.empty()) return "an end without its begin at " + std::to_string(next);
-        open.pop_back();
-        tables = std::min(tables, open.size());
-      } else {
-        return "field character type " + type;
+  std::vector<bool> open;             // per open field: its separate seen
+  std::vector<std::size_t> opened;    // per open container: the fields open at its start
+  std::size_t paragraphs = 0;  // open w:p (a text box's paragraphs lie inside one)
+  static const char* const kContainers[] = {"w:tc", "w:tbl", "w:sdtContent", "w:txbxContent"};
+  for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    const bool closing = xml.compare(at, 2, "</") == 0;
+    const std::size_t nameAt = at + (closing ? 2 : 1);
+    const std::string name = xml.substr(nameAt, xml.find_first_of(" />", nameAt) - nameAt);
+    const bool empty = xml[xml.find('>', at) - 1] == '/';
+    if (name == "w:p") {
+      if (!empty) {
+        if (!closing) ++paragraphs;
+        else if (paragraphs > 0) --paragraphs;
       }
+      continue;
     }
-    at = next + 1;
+    if (std::find(std::begin(kContainers), std::end(kContainers), name) != std::end(kContainers) && !empty) {
+      if (!closing) {
+        opened.push_back(open.size());
+        continue;
+      }
+      if (opened.empty()) return "a container closed that never opened at " + std::to_string(at);
+      if (open.size() != opened.back()) return "a field crosses the end of " + name + " at " + std::to_string(at);
+      opened.pop_back();
+      continue;
+    }
+    if (name != "w:fldChar" || closing) continue;  // a form field's holds its data
+    const std::size_t typeAt = xml.find("w:fldCharType=\"", at);
+    if (typeAt == std::string::npos || typeAt > xml.find('>', at)) return "a field character without type";
+    if (paragraphs == 0) return "a field character outside a paragraph at " + std::to_string(at);
+    const std::string type = xml.substr(typeAt + 15, xml.find('"', typeAt + 15) - typeAt - 15);
+    if (type == "begin") {
+      open.push_back(false);
+    } else if (type == "separate") {
+      if (open.empty() || open.back()) return "a separate without its begin at " + std::to_string(at);
+      open.back() = true;
+    } else if (type == "end") {
+      if (open.empty()) return "an end without its begin at " + std::to_string(at);
+      if (!opened.empty() && open.size() == opened.back()) return "an end of a field begun outside at " + std::to_string(at);
+      open.pop_back();
+    } else {
+      return "field character type " + type;
+    }
   }
+  return open.empty() ? "" : "a field open at the end";
 }
 
 // The child-order rules of the exported story parts, checked over the serialized XML.
@@ -736,13 +740,8 @@ void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* fi
     }
   }
   std::erase_if(fieldsBefore, control);
-  for (std::u16string& field : fieldsBefore) {
-    const std::u16string more = u"\t(more paragraphs)";
-    if (field.size() > more.size() && field.ends_with(more)) {
-      field.resize(field.size() - more.size());
-      ++g_fieldsOverParagraphs;
-    }
-  }
+  for (const std::u16string& field : fieldsBefore)
+    if (field.find(u'\n', field.rfind(u'\t')) != std::u16string::npos) ++g_fieldsOverParagraphs;
   std::vector<std::u16string> fieldsBack = Fields(second.stream);
   std::erase_if(fieldsBack, control);
   if (FieldsInsideControls(what)) {
@@ -949,17 +948,25 @@ TEST(RoundTrip, FieldCharCheckerFindsUnbalancedFields) {
   const std::pair<std::string, std::string> rows[] = {
       {"<w:p>" + f("begin") + f("separate") + f("end") + "</w:p>", ""},
       {"<w:p>" + f("begin") + f("begin") + f("end") + f("separate") + f("end") + "</w:p>", ""},
-      {"<w:p>" + f("begin") + "</w:p><w:p>" + f("end") + "</w:p>", "a field open at a paragraph end"},
+      // Fields may run over paragraphs, a table of contents and fields inside it alike.
+      {"<w:p>" + f("begin") + "</w:p><w:p>" + f("end") + "</w:p>", ""},
+      {"<w:p>" + f("begin") + toc + f("separate") + "</w:p><w:p>" + f("begin") + f("end") + "</w:p><w:p>" + f("end") + "</w:p>", ""},
+      {"<w:p>" + f("begin") + toc + f("separate") + f("begin") + "</w:p><w:p>" + f("end") + f("end") + "</w:p>", ""},
+      {"<w:p>" + f("begin") + f("separate") + "</w:p>", "a field open at the end"},
       {"<w:p>" + f("separate") + "</w:p>", "a separate without its begin"},
       {"<w:p>" + f("begin") + f("separate") + f("separate") + "</w:p>", "a separate without its begin"},
       {"<w:p>" + f("end") + "</w:p>", "an end without its begin"},
       {"<w:body>" + f("begin") + "</w:body>", "a field character outside a paragraph"},
-      // A table of contents alone may stay open over paragraphs, not a field inside it.
-      {"<w:p>" + f("begin") + toc + f("separate") + "</w:p><w:p>" + f("begin") + f("end") + "</w:p><w:p>" + f("end") + "</w:p>", ""},
-      {"<w:p>" + f("begin") + toc + f("separate") + f("begin") + "</w:p><w:p>" + f("end") + f("end") + "</w:p>",
-       "a field open at a paragraph end"},
-      {"<w:p>" + f("begin") + f("begin") + toc + "</w:p><w:p>" + f("end") + f("end") + "</w:p>",
-       "a field open at a paragraph end"},
+      // Containers: a field does not cross a cell's, a table's or a control's bounds.
+      {"<w:tbl><w:tr><w:tc><w:p>" + f("begin") + "</w:p></w:tc><w:tc><w:p>" + f("end") + "</w:p></w:tc></w:tr></w:tbl>",
+       "a field crosses the end of w:tc"},
+      {"<w:p>" + f("begin") + "</w:p><w:tbl><w:tr><w:tc><w:p>" + f("end") + "</w:p></w:tc></w:tr></w:tbl>",
+       "an end of a field begun outside"},
+      {"<w:sdt><w:sdtContent><w:p>" + f("begin") + "</w:p></w:sdtContent></w:sdt><w:p>" + f("end") + "</w:p>",
+       "a field crosses the end of w:sdtContent"},
+      {"<w:p>" + f("begin") + "</w:p><w:tbl><w:tr><w:tc><w:p>" + f("begin") + f("end") + "</w:p></w:tc></w:tr></w:tbl><w:p>" +
+           f("end") + "</w:p>",
+       ""},
   };
   for (const auto& [xml, fault] : rows) {
     const std::string found = FieldCharFault(xml);
@@ -1043,6 +1050,33 @@ TEST(RoundTrip, RevisionsComeBackWithKindAuthorAndCharacters) {
   const Imported second = Import(exported.package, again);
   ASSERT_EQ(second.code, 0);
   EXPECT_EQ(Revisions(second.stream), ranges) << exported.Part("word/document.xml");
+}
+
+TEST(RoundTrip, RowChangesComeBackAsRowChanges) {
+  const std::string a = " w:author=\"Ann\" w:date=\"2020-01-01T10:00:00Z\"";
+  const std::string cell = "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>";
+  auto row = [&](const std::string& trPr, const std::string& text) {
+    return "<w:tr>" + trPr + cell + "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:tc></w:tr>";
+  };
+  const Bytes docx = Docx("<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>" + row("", "kept") +
+                          row("<w:trPr><w:del w:id=\"1\"" + a + "/></w:trPr>", "gone") +
+                          row("<w:trPr><w:ins w:id=\"2\"" + a + "/></w:trPr>", "new") + "</w:tbl><w:p/>");
+  RoundTrip(docx, "row changes");
+  Bytes params = Params(docx.size());
+  const Imported first = Import(docx, params);
+  ASSERT_EQ(first.code, 0);
+  const ExportResult exported = ExportToMemory(first.stream, params.data());
+  ASSERT_EQ(exported.code, 0);
+  std::string body = exported.Part("word/document.xml");
+  std::erase_if(body, [](char c) { return c == '\n' || c == '\t'; });
+  // Each change is the only property of its row.
+  EXPECT_NE(body.find("<w:trPr><w:del "), std::string::npos) << body;
+  EXPECT_NE(body.find("<w:trPr><w:ins "), std::string::npos) << body;
+  EXPECT_EQ(Count(body, "<w:trPr>"), 2u);
+  Bytes again = Params(exported.package.size());
+  const Imported second = Import(exported.package, again);
+  ASSERT_EQ(second.code, 0);
+  EXPECT_EQ(Revisions(second.stream), Revisions(first.stream)) << body;
 }
 
 TEST(RoundTrip, TablesKeepTheirCells) {
@@ -1245,7 +1279,7 @@ TEST(RoundTripCorpus, EverySoundFileKeepsItsText) {
   ::testing::Test::RecordProperty("pictures_before", static_cast<int>(g_pictures.before));
   ::testing::Test::RecordProperty("pictures_after", static_cast<int>(g_pictures.after));
   std::cout << "  other fields given back by the second import: " << g_fields.after << " of " << g_fields.before
-            << " (" << g_fieldsOverParagraphs << " of them with a result over several paragraphs, compared up to the first)\n"
+            << " (" << g_fieldsOverParagraphs << " of them with a result holding a paragraph mark)\n"
             << "  legacy form fields among them (kind, name, settings, result): " << g_formFields.after << " of "
             << g_formFields.before << "\n";
   std::cout << "  content controls kept as markup given back (level and text): " << g_controls.after << " of "

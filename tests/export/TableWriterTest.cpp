@@ -7,6 +7,7 @@
 #include <random>
 
 #include "ExportFixture.h"
+#include "FieldRecords.h"
 
 namespace ql::test {
 namespace {
@@ -58,6 +59,12 @@ struct Doc {
   std::vector<std::u16string> strings;
   // Section ranges {section, first, last}; empty: one section over the text.
   std::vector<std::array<std::uint16_t, 3>> sections;
+  // Table-of-contents records (49 bytes each).
+  std::vector<Bytes> tocRecords;
+  // Character runs and mark records (none: the block has no runs).
+  std::vector<Bytes> charRuns, marks;
+  // Tracked changes {start, end, flags}: the characters after start up to end.
+  std::vector<std::array<std::uint32_t, 3>> revisions;
 
   std::u16string Text() const {
     std::u16string t;
@@ -124,6 +131,26 @@ struct Doc {
         s.insert(s.end(), u.begin(), u.end());
       }
       b.Counted(S::kStrings, static_cast<std::uint32_t>(strings.size()), s);
+    }
+    if (!tocRecords.empty()) {
+      Bytes r;
+      for (const Bytes& one : tocRecords) r.insert(r.end(), one.begin(), one.end());
+      b.Counted(S::kTocRanges, static_cast<std::uint32_t>(tocRecords.size()), r);
+    }
+    if (!charRuns.empty()) {
+      Bytes r, m;
+      for (const Bytes& one : charRuns) r.insert(r.end(), one.begin(), one.end());
+      for (const Bytes& one : marks) m.insert(m.end(), one.begin(), one.end());
+      b.Fixed(S::kCharRuns, static_cast<std::uint32_t>(charRuns.size()), r);
+      b.Fixed(S::kMarks, static_cast<std::uint32_t>(marks.size()), m);
+    }
+    if (!revisions.empty()) {
+      Bytes r;
+      for (const auto& v : revisions) {
+        const Bytes one = Rec(45).U32(0, v[0]).U32(4, v[1]).U16(27, static_cast<std::uint16_t>(v[2])).bytes();
+        r.insert(r.end(), one.begin(), one.end());
+      }
+      b.Counted(S::kRevisions, static_cast<std::uint32_t>(revisions.size()), r);
     }
     if (!cellExtensions.empty()) {
       for (std::size_t i = 0; i < cells; ++i) {
@@ -234,6 +261,7 @@ Shape ShapeOf(const std::string& body) {
       continue;
     }
     if (!stack.empty()) stack.back().lastChild = t.name;
+    if (t.name == "w:sectPr" && !tables.empty()) s.faults.push_back("sectPr inside a table");
     Frame f{t.name, "", tables.empty() ? 0 : tables.back(), 0, 0};
     if (t.name == "w:tbl") {
       tables.push_back(s.gridCols.size());
@@ -542,20 +570,322 @@ TEST(TableWriter, CellExtensionGoesIntoTheMakersElement) {
   EXPECT_EQ(Count(body, "<qm26:tcPr"), 1u);
 }
 
-TEST(TableWriter, SectionEndingInsideATableBreaksAfterIt) {
-  Doc d = TwoByTwo();
-  const std::uint16_t end = d.Span(1, 1).second;  // after the first row
-  d.sections = {{1, 1, end}, {2, static_cast<std::uint16_t>(end + 1), static_cast<std::uint16_t>(d.Text().size() + 1)}};
-  const std::string body = Body(d);
-  EXPECT_EQ(Count(body, "<w:tbl>"), 1u);
-  EXPECT_EQ(CountOf(body, "w:sectPr"), 2u);
-  // The break paragraph follows the table; the table keeps both rows.
-  const std::size_t tableEnd = body.find("</w:tbl>");
-  EXPECT_EQ(Count(body.substr(0, tableEnd), "<w:sectPr>"), 0u);
-  EXPECT_EQ(Count(body.substr(0, tableEnd), "<w:tr>"), 2u);
-  EXPECT_LT(body.find("<w:sectPr>"), body.find(">after<"));
-  EXPECT_TRUE(ShapeOf(body).faults.empty());
+// Per table of the body, in document order of their starts, the number of its own rows.
+std::vector<std::size_t> RowsPerTable(const std::string& body) {
+  std::vector<std::size_t> rows;
+  std::vector<std::size_t> open;
+  for (const Tag& t : Tags(body)) {
+    if (t.name == "w:tbl") {
+      if (t.closing) open.pop_back();
+      else {
+        open.push_back(rows.size());
+        rows.push_back(0);
+      }
+    } else if (t.name == "w:tr" && !t.closing && !open.empty()) {
+      ++rows[open.back()];
+    }
+  }
+  return rows;
 }
+
+// A one-column table whose rows hold the given paragraphs (none: an empty cell continuing
+// the cell above), a paragraph after it, and sections ending after the given paragraphs
+// (index into all paragraphs of the document).
+Doc SectionedTable(const std::vector<std::vector<std::u16string>>& rows, const std::vector<std::size_t>& endsAfter) {
+  Doc d;
+  HostTable t{static_cast<std::uint16_t>(rows.size()), 1, {}};
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  for (const auto& row : rows) {
+    spans.push_back({d.paragraphs.size(), d.paragraphs.size() + row.size()});
+    for (const auto& p : row) d.paragraphs.push_back(p);
+  }
+  d.paragraphs.push_back(u"after");
+  for (const auto& [from, to] : spans) {
+    if (from == to) {
+      const std::uint16_t at = d.Span(from, from).first;
+      t.cells.push_back(HostCell{at, static_cast<std::uint16_t>(at - 1), 0, 1000, 1, 2, 0});
+    } else {
+      t.cells.push_back(d.CellOver(from, to - 1, 0, 1000));
+    }
+  }
+  d.tables.push_back(t);
+  std::uint16_t first = 1, section = 1;
+  for (std::size_t p : endsAfter) {
+    const std::uint16_t end = d.Span(p, p).second;
+    d.sections.push_back({section++, first, end});
+    first = static_cast<std::uint16_t>(end + 1);
+  }
+  d.sections.push_back({section, first, static_cast<std::uint16_t>(d.Text().size() + 1)});
+  return d;
+}
+
+struct SectionEndCase {
+  const char* name;
+  std::vector<std::vector<std::u16string>> rows;
+  std::vector<std::size_t> endsAfter;
+  std::vector<std::size_t> tableRows;  // rows of each table written
+  std::size_t sectionBreaks;           // w:sectPr in the body, the last one's included
+  std::size_t breakAfterTable;         // the first break follows this table (1-based)
+};
+
+const SectionEndCase kSectionEnds[] = {
+    {"BetweenRowsThreeAndFour", {{u"r0"}, {u"r1"}, {u"r2"}, {u"r3"}, {u"r4"}, {u"r5"}}, {2}, {3, 3}, 2, 1},
+    {"AfterTheFirstRow", {{u"r0"}, {u"r1"}}, {0}, {1, 1}, 2, 1},
+    // Row 3 continues row 2's cell: the next boundary is taken.
+    {"VerticalMergeCrossesTheBoundary", {{u"r0"}, {u"r1"}, {u"r2"}, {}, {u"r4"}, {u"r5"}}, {2}, {4, 2}, 2, 1},
+    {"InsideACellOfTheThirdRow", {{u"r0"}, {u"r1"}, {u"r2a", u"r2b"}, {u"r3"}}, {2}, {3, 1}, 2, 1},
+    // No row boundary after the end: the section takes the whole table.
+    {"InsideTheLastRow", {{u"r0"}, {u"r1a", u"r1b"}}, {1}, {2}, 2, 1},
+    {"OnlyAMergeBelowTheEnd", {{u"r0"}, {u"r1"}, {}}, {1}, {3}, 2, 1},
+    // The second section lies inside the first's extended range and is not written.
+    {"TwoEndsInOneRow", {{u"r0"}, {u"r1a", u"r1b", u"r1c"}, {u"r2"}}, {1, 2}, {2, 1}, 2, 1},
+    {"TwoTablesFromTwoEnds", {{u"r0"}, {u"r1"}, {u"r2"}, {u"r3"}}, {0, 2}, {1, 2, 1}, 3, 1},
+};
+
+class SectionEndTest : public ::testing::TestWithParam<SectionEndCase> {};
+
+TEST_P(SectionEndTest, SplitsTheTableOrExtendsTheSection) {
+  const SectionEndCase& c = GetParam();
+  const Doc d = SectionedTable(c.rows, c.endsAfter);
+  const std::string body = Body(d);
+  EXPECT_EQ(RowsPerTable(body), c.tableRows) << body;
+  EXPECT_EQ(CountOf(body, "w:sectPr"), c.sectionBreaks);
+  const Shape s = ShapeOf(body);
+  EXPECT_TRUE(s.faults.empty()) << s.faults.front();
+  // The first break stands right behind its table, before the next table or paragraph.
+  std::size_t tableEnd = 0;
+  for (std::size_t i = 0; i < c.breakAfterTable; ++i) tableEnd = body.find("</w:tbl>", tableEnd + 1);
+  const std::size_t breakAt = body.find("<w:sectPr>");
+  ASSERT_NE(tableEnd, std::string::npos);
+  EXPECT_GT(breakAt, tableEnd);
+  EXPECT_EQ(Count(body.substr(tableEnd, breakAt - tableEnd), "<w:t "), 0u) << "no text between the table and its break";
+  std::string expected;
+  for (const auto& p : d.paragraphs) expected += std::string(p.begin(), p.end());
+  EXPECT_EQ(TextOf(body), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SectionEndTest, ::testing::ValuesIn(kSectionEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TableWriter, SplitTableTakesTheNestedTablesOfItsRows) {
+  // A table nested in the fourth row's cell moves with the rows after the section's end.
+  Doc d = SectionedTable({{u"r0"}, {u"r1"}, {u"r2"}, {u"in1", u"in2", u"r3"}}, {1});
+  d.tables.push_back({1, 2, {d.CellOver(3, 3, 0, 500), d.CellOver(4, 4, 500, 500)}});
+  const std::string body = Body(d);
+  EXPECT_EQ(RowsPerTable(body), (std::vector<std::size_t>{2, 2, 1}));
+  const std::size_t second = body.find("<w:tbl>", body.find("</w:tbl>"));
+  EXPECT_LT(second, body.find("<w:tbl>", second + 1)) << "the nested table lies in the second part";
+  EXPECT_LT(body.find("<w:sectPr>"), second);
+  EXPECT_TRUE(ShapeOf(body).faults.empty());
+  EXPECT_EQ(TextOf(body), "r0r1r2in1in2r3after");
+}
+
+TEST(TableWriter, SplitPartsKeepTheirOwnFormatsAndOuterBorders) {
+  Doc d = SectionedTable({{u"r0"}, {u"r1"}, {u"r2"}, {u"r3"}}, {1});
+  Format thin, thick;
+  thin.borders = {20, 20, 20, 20};
+  thick.borders = {40, 40, 40, 40};
+  d.formats = {thin, thick};
+  d.tables[0].cells[2].format = d.tables[0].cells[3].format = 2;
+  const std::string body = Body(d);
+  ASSERT_EQ(RowsPerTable(body), (std::vector<std::size_t>{2, 2}));
+  const std::size_t cut = body.find("</w:tbl>");
+  // The second part's table borders come from its own first cell (40 twips = 16).
+  const std::string second = body.substr(cut);
+  const std::size_t borders = second.find("<w:tblBorders>");
+  EXPECT_EQ(CountOf(second.substr(borders, second.find("</w:tblBorders>") - borders), "w:top", {{"w:sz", "16"}}), 1u);
+  const std::string first = body.substr(0, cut);
+  const std::size_t firstBorders = first.find("<w:tblBorders>");
+  EXPECT_EQ(CountOf(first.substr(firstBorders, first.find("</w:tblBorders>") - firstBorders), "w:top", {{"w:sz", "8"}}), 1u);
+  // The parts meet at the cut: each writes its outer side there.
+  EXPECT_EQ(CountFirstChild(first, "w:tcBorders", "w:bottom"), 1u);
+  EXPECT_EQ(CountFirstChild(second, "w:tcBorders", "w:top"), 1u);
+}
+
+// The w:trPr children of each row, in order, as one string per row ("" without w:trPr).
+std::vector<std::string> RowProperties(const std::string& body) {
+  std::vector<std::string> rows;
+  const std::vector<Tag> tags = Tags(body);
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    if (tags[i].name != "w:tr" || tags[i].closing) continue;
+    std::string children;
+    if (i + 1 < tags.size() && tags[i + 1].name == "w:trPr" && !tags[i + 1].empty) {
+      std::size_t depth = 0;
+      for (std::size_t k = i + 2; k < tags.size() && !(tags[k].name == "w:trPr" && tags[k].closing); ++k) {
+        if (depth == 0 && !tags[k].closing) children += (children.empty() ? "" : " ") + tags[k].name;
+        if (!tags[k].closing && !tags[k].empty) ++depth;
+        if (tags[k].closing) --depth;
+      }
+    }
+    rows.push_back(children);
+  }
+  return rows;
+}
+
+struct RowRevisionCase {
+  const char* name;
+  // Revision ranges over rows given as {first row, last row, flags}; the range starts
+  // before the first row's first character and ends at the last row's last.
+  std::vector<std::array<std::uint32_t, 3>> rows;
+  std::vector<std::string> expected;  // w:trPr children per row
+  std::int32_t shift = 0;             // moves every range's start (+: into the row)
+};
+
+const RowRevisionCase kRowRevisions[] = {
+    {"None", {}, {"", "", ""}},
+    {"SecondRowDeleted", {{1, 1, 0x2000}}, {"", "w:del", ""}},
+    {"FirstRowInserted", {{0, 0, 0x1000}}, {"w:ins", "", ""}},
+    {"TwoRowsInOneRange", {{1, 2, 0x1000}}, {"", "w:ins", "w:ins"}},
+    {"InsertedAndDeleted", {{2, 2, 0x1000}, {2, 2, 0x2000}}, {"", "", "w:ins w:del"}},
+    // A change that leaves out the row's first character is no row change.
+    {"StartsInsideTheRow", {{1, 1, 0x2000}}, {"", "", ""}, 1},
+    {"OtherFlagsAreNoRowChange", {{1, 1, 0x0400}}, {"", "", ""}},
+    // Height and header bits stay before the change.
+    {"AfterTheOtherProperties", {{0, 0, 0x2000}}, {"w:cantSplit w:trHeight w:del", "", ""}},
+};
+
+class RowRevisionTest : public ::testing::TestWithParam<RowRevisionCase> {};
+
+TEST_P(RowRevisionTest, WritesTheRowsChangeLastInItsProperties) {
+  const RowRevisionCase& c = GetParam();
+  Doc d;
+  d.paragraphs = {u"r0", u"r1", u"r2", u"after"};
+  d.tables.push_back({3, 1, {d.CellOver(0, 0, 0, 1000), d.CellOver(1, 1, 0, 1000), d.CellOver(2, 2, 0, 1000)}});
+  if (std::string(c.name) == "AfterTheOtherProperties") {
+    Format f;
+    f.rowFlags = 0x2;
+    f.height = 400;
+    d.formats = {Format{}, f};
+    d.tables[0].cells[0].format = 2;
+  }
+  for (const auto& [from, to, flags] : c.rows) {
+    const auto [first, last] = d.Span(from, to);
+    d.revisions.push_back({static_cast<std::uint32_t>(first - 1 + c.shift), last, flags});
+  }
+  const std::string body = Body(d);
+  EXPECT_EQ(RowProperties(body), c.expected) << body;
+  EXPECT_EQ(Count(body, "<w:trPr/>"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RowRevisionTest, ::testing::ValuesIn(kRowRevisions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TableWriter, NestedRowChangeStaysInsideTheEnclosingCell) {
+  // The enclosing row is deleted as a whole; that range starts before the cell holding the
+  // nested table, so it changes no nested row; the second nested row is inserted.
+  Doc d;
+  d.paragraphs = {u"outer", u"in1", u"in2", u"tail", u"after"};
+  const auto [first, last] = d.Span(1, 3);
+  d.tables.push_back({1, 2, {d.CellOver(0, 0, 0, 1000), HostCell{first, last, 1000, 3000, 1, 0, 0}}});
+  d.tables.push_back({2, 1, {d.CellOver(1, 1, 0, 1000), d.CellOver(2, 2, 0, 1000)}});
+  d.revisions.push_back({0, d.Span(3, 3).second, 0x2000});
+  d.revisions.push_back({static_cast<std::uint32_t>(d.Span(2, 2).first - 1), d.Span(2, 2).second, 0x1000});
+  const std::string body = Body(d);
+  EXPECT_EQ(RowProperties(body), (std::vector<std::string>{"w:del", "", "w:ins"})) << body;
+}
+
+struct CellFieldCase {
+  const char* name;
+  std::size_t fromParagraph, toParagraph;  // the field's runs cover these paragraphs
+  std::vector<std::pair<std::size_t, std::size_t>> perParagraph;  // begins and ends per w:p
+};
+
+// Paragraph 0 before the table, 1 and 2 in its first cell, 3 in its second, 4 after it.
+const CellFieldCase kCellFields[] = {
+    {"InsideOneCell", 1, 2, {{0, 0}, {1, 0}, {0, 1}, {0, 0}, {0, 0}}},
+    {"FromBeforeTheTableIntoACell", 0, 1, {{1, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+    {"FromOneCellIntoTheNext", 2, 3, {{0, 0}, {0, 0}, {1, 1}, {0, 0}, {0, 0}}},
+    {"FromTheLastCellOutOfTheTable", 3, 4, {{0, 0}, {0, 0}, {0, 0}, {1, 1}, {0, 0}}},
+};
+
+class CellFieldTest : public ::testing::TestWithParam<CellFieldCase> {};
+
+TEST_P(CellFieldTest, FieldsRunOverParagraphsOnlyInsideTheirContainer) {
+  const CellFieldCase& c = GetParam();
+  Doc d;
+  d.paragraphs = {u"ab", u"c1", u"c2", u"d", u"after"};
+  d.tables.push_back({1, 2, {d.CellOver(1, 2, 0, 1000), d.CellOver(3, 3, 1000, 1000)}});
+  const std::uint16_t first = d.Span(c.fromParagraph, c.fromParagraph).first;
+  // The field's runs end inside the last paragraph's text.
+  const std::uint16_t last = static_cast<std::uint16_t>(d.Span(c.toParagraph, c.toParagraph).first);
+  const std::uint16_t end = static_cast<std::uint16_t>(d.Text().size() + 1);
+  if (first > 1) d.charRuns.push_back(::test::CharRun(1, 1, first - 1, 0));
+  d.charRuns.push_back(FieldRun(1, first, static_cast<std::uint16_t>(last - first + 1), 5, 8));
+  d.charRuns.push_back(::test::CharRun(1, last + 1, static_cast<std::uint16_t>(end - last), 0));
+  d.marks.push_back(Mark(5, 8, ::test::U16Text(u" SEQ x ")));
+  const std::string body = Body(d);
+  std::vector<std::pair<std::size_t, std::size_t>> found;
+  for (std::size_t p = body.find("<w:p>"); p != std::string::npos; p = body.find("<w:p>", p + 1)) {
+    const std::string para = body.substr(p, body.find("</w:p>", p) - p);
+    found.push_back({Count(para, "\"begin\""), Count(para, "\"end\"")});
+  }
+  EXPECT_EQ(found, c.perParagraph) << body;
+  EXPECT_TRUE(ShapeOf(body).faults.empty());
+  EXPECT_EQ(TextOf(body), "abc1c2dafter");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CellFieldTest, ::testing::ValuesIn(kCellFields),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A table of contents over the characters after `first` up to `last`, levels 1 to 3.
+Bytes TocRecord(std::uint32_t first, std::uint32_t last) {
+  Bytes r(49, 0);
+  ::test::Put32(r, 0, first);
+  ::test::Put32(r, 4, last);
+  ::test::Put16(r, 21, 1);
+  r[23] = 1;
+  r[24] = 3;
+  ::test::Put16(r, 25, 1 | 2 | 4);
+  return r;
+}
+
+struct TocCellCase {
+  const char* name;
+  std::size_t from, to;    // paragraphs the table of contents covers
+  std::size_t cellOfSdt;   // the w:tc (1-based) holding the control, 0 for none
+};
+
+// Paragraph 0 before the table; its first cell holds paragraphs 1 to 3, the second 4; 5 after.
+const TocCellCase kTocCells[] = {
+    {"WholeFirstCell", 1, 3, 1},
+    {"MiddleOfTheFirstCell", 2, 2, 1},
+    {"EndOfTheFirstCell", 2, 3, 1},
+    {"SecondCell", 4, 4, 2},
+    {"FromBeforeTheTableIntoIt", 0, 2, 0},
+};
+
+class TocCellTest : public ::testing::TestWithParam<TocCellCase> {};
+
+TEST_P(TocCellTest, ControlClosesInTheContainerItOpenedIn) {
+  const TocCellCase& c = GetParam();
+  Doc d;
+  d.paragraphs = {u"before", u"t1", u"t2", u"t3", u"c2", u"after"};
+  d.tables.push_back({1, 2, {d.CellOver(1, 3, 0, 1000), d.CellOver(4, 4, 1000, 1000)}});
+  d.tocRecords.push_back(TocRecord(d.Span(c.from, c.from).first - 1u, d.Span(c.to, c.to).second));
+  const std::string body = Body(d);
+  EXPECT_EQ(Count(body, "<w:sdt>"), 1u) << body;
+  EXPECT_EQ(Count(body, "</w:sdt>"), 1u);
+  const Shape s = ShapeOf(body);
+  EXPECT_TRUE(s.faults.empty()) << s.faults.front() << body;
+  const std::size_t sdt = body.find("<w:sdt>"), sdtEnd = body.find("</w:sdt>");
+  if (c.cellOfSdt != 0) {
+    std::size_t tc = 0;
+    for (std::size_t i = 0; i < c.cellOfSdt; ++i) tc = body.find("<w:tc>", tc + 1);
+    EXPECT_LT(tc, sdt);
+    EXPECT_LT(sdtEnd, body.find("</w:tc>", tc)) << "the control closes inside its cell";
+  } else {
+    // Opened before the table, it holds the whole table and closes behind it.
+    EXPECT_LT(sdt, body.find("<w:tbl>"));
+    EXPECT_LT(body.find("</w:tbl>"), sdtEnd);
+    EXPECT_LT(sdtEnd, body.find(">after<"));
+  }
+  // What follows the table of contents stays outside the control.
+  EXPECT_GT(body.find(">after<"), sdtEnd);
+  EXPECT_EQ(TextOf(body), "beforet1t2t3c2after");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TocCellTest, ::testing::ValuesIn(kTocCells),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct BadTable {
   const char* name;
@@ -602,8 +932,9 @@ TEST(TableWriter, EmptyAndBackwardTablesAreSkipped) {
   EXPECT_EQ(CellTexts(body), (std::vector<std::string>{"A", "B", "C", "D"}));
 }
 
-// Random tables: merges, empty cells, nesting; every w:tc ends with a paragraph, every row
-// covers the grid, and the text comes out in the host's order.
+// Random tables: merges, empty cells, nesting, section ends; every w:tc ends with a
+// paragraph, every row covers the grid, no section break lands in a table, each section
+// is written, and the text comes out in the host's order.
 TEST(TableWriter, GeneratedTablesKeepStructureAndText) {
   for (std::uint32_t seed = 1; seed <= 60; ++seed) {
     std::mt19937 rng(seed);
@@ -654,7 +985,14 @@ TEST(TableWriter, GeneratedTablesKeepStructureAndText) {
     expectedText.push_back(u"after");
     d.tables.push_back(t);
     if (!nested.empty()) d.tables.push_back({1, 2, {nested[0], nested[1]}});
+    if (seed % 2 == 0) {
+      // A section ends after any paragraph but the last.
+      const std::size_t p = rng() % (d.paragraphs.size() - 1);
+      const std::uint16_t end = d.Span(p, p).second;
+      d.sections = {{1, 1, end}, {2, static_cast<std::uint16_t>(end + 1), static_cast<std::uint16_t>(d.Text().size() + 1)}};
+    }
     const std::string body = Body(d);
+    EXPECT_EQ(CountOf(body, "w:sectPr"), d.sections.empty() ? 1u : 2u) << "seed " << seed;
     const Shape s = ShapeOf(body);
     EXPECT_TRUE(s.faults.empty()) << "seed " << seed << ": " << s.faults.front();
     for (std::size_t i = 0; i < s.gridCols.size(); ++i)

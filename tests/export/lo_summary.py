@@ -42,8 +42,17 @@ NS = {
     "dc": "http://purl.org/dc/elements/1.1/",
     "meta": "urn:oasis:names:tc:opendocument:xmlns:meta:1.0",
     "table": "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
+    "xlink": "http://www.w3.org/1999/xlink",
 }
-KINDS = ("styles", "sections", "bookmarks", "footnotes", "comments", "title", "author", "labels")
+KINDS = ("styles", "sections", "bookmarks", "footnotes", "comments", "title", "author", "labels", "tables",
+         "hyperlinks", "fields")
+# The text fields LibreOffice reads from field instructions, by element: each is compared with
+# the text LibreOffice shows (its own recomputation where it recomputes).
+FIELD_ELEMENTS = ("page-number", "page-count", "date", "time", "bookmark-ref", "reference-ref", "sequence",
+                  "sequence-ref", "file-name", "author-name", "initial-creator", "creation-date", "title",
+                  "subject", "user-defined", "text-input", "drop-down", "placeholder", "expression",
+                  "variable-get", "variable-set", "user-field-get", "database-display", "chapter",
+                  "alphabetical-index", "table-of-content", "bibliography", "illustration-index")
 # Manifest columns that choose the files of a short run (--per-feature), beside sections > 1.
 FEATURES = ("footnotes", "comments", "bookmarks", "numbering")
 
@@ -107,7 +116,8 @@ def length_mm(value):
 def summary_of_flat_odf(data):
     """{kind: list} of a flat ODF text document: style names in use (sorted set), the page
     layouts in body order, bookmark names, footnote texts, comments (author, text), title and
-    author."""
+    author, each table's cell texts by row, hyperlink targets, and text fields with what they
+    show."""
     root = ET.fromstring(data)
     styles, pages, layouts = {}, {}, {}
     for holder in ("office:styles", "office:automatic-styles", "office:master-styles"):
@@ -188,6 +198,35 @@ def summary_of_flat_odf(data):
             author = b.find(q("dc:creator"))
             summary["comments"].append(((author.text or "").strip() if author is not None else "",
                                         block_text(b, (q("dc:creator"), q("dc:date")) + notes)))
+    # Tables: per table (nested ones too, in document order) its cell texts row by row; not
+    # the data tables of embedded objects such as charts.
+    found, walk = [], [text]
+    while walk:
+        node = walk.pop()
+        if node.tag == q("table:table"):
+            found.append(node)
+        if not node.tag.endswith(("}object", "}object-ole")):
+            walk.extend(reversed(list(node)))
+    for t in found:
+        rows = []
+        stack = list(reversed(list(t)))
+        groups = {q("table:table-header-rows"), q("table:table-rows"), q("table:table-row-group")}
+        while stack:
+            node = stack.pop()
+            if node.tag == q("table:table-row"):
+                rows.append(" | ".join(block_text(c, notes) for c in node if c.tag == q("table:table-cell")))
+            elif node.tag in groups:
+                stack.extend(reversed(list(node)))
+        summary["tables"].append(" / ".join(rows))
+    fields = {q("text:" + name) for name in FIELD_ELEMENTS}
+    for node in text.iter():
+        if node.tag == q("text:a"):
+            summary["hyperlinks"].append(node.get(q("xlink:href")) or "")
+        elif node.tag in fields:
+            name = node.tag.split("}")[1]
+            body = node.find(q("text:index-body"))
+            shown = block_text(body, notes) if body is not None else " ".join(paragraph_text(node, notes).split())
+            summary["fields"].append(name + ": " + shown)
     meta = root.find(q("office:meta"))
     if meta is not None:
         for kind, tag in (("title", "dc:title"), ("author", "meta:initial-creator")):

@@ -11,7 +11,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import lo_summary as ls  # noqa: E402
 
 HEAD = ('<office:document xmlns:office="%(office)s" xmlns:style="%(style)s" xmlns:text="%(text)s" '
-        'xmlns:fo="%(fo)s" xmlns:dc="%(dc)s" xmlns:meta="%(meta)s" xmlns:table="%(table)s">' % ls.NS)
+        'xmlns:fo="%(fo)s" xmlns:dc="%(dc)s" xmlns:meta="%(meta)s" xmlns:table="%(table)s" xmlns:xlink="%(xlink)s" '
+        'xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0">' % ls.NS)
 
 STYLES = """
 <office:meta><dc:title>The title</dc:title><meta:initial-creator>Ann</meta:initial-creator></office:meta>
@@ -85,6 +86,26 @@ class FlatOdf(unittest.TestCase):
         doc = HEAD + '<office:body><office:text><text:p>' + deep + '</text:p></office:text></office:body></office:document>'
         p = ls.ET.fromstring(doc.encode("utf-8")).find(".//" + ls.q("text:p"))
         self.assertEqual(ls.paragraph_text(p), "x")
+
+
+class TablesLinksFields(unittest.TestCase):
+    def test_cells_by_row_links_and_fields(self):
+        cell = '<table:table-cell><text:p>%s</text:p></table:table-cell>'
+        body = ('<office:body><office:text><table:table><table:table-header-rows><table:table-row>' + cell % "h1" +
+                cell % "h2" + '</table:table-row></table:table-header-rows><table:table-row>' + cell % "a" +
+                '<table:covered-table-cell/></table:table-row><table:table-row><table:table-cell><text:p>b</text:p>'
+                '<table:table><table:table-row>' + cell % "in" + '</table:table-row></table:table></table:table-cell>' +
+                cell % "c" + '</table:table-row></table:table>'
+                '<text:p>see <text:a xlink:href="http://example.org/">there</text:a> page <text:page-number>3'
+                '</text:page-number> of <text:page-count>9</text:page-count></text:p>'
+                '<text:table-of-content><text:index-body><text:p>One 1</text:p><text:p>Two 2</text:p></text:index-body>'
+                '</text:table-of-content><text:p><draw:frame><draw:object><table:table><table:table-row>' +
+                cell % "chart data" + '</table:table-row></table:table></draw:object></draw:frame></text:p>'
+                '</office:text></office:body></office:document>')
+        s = ls.summary_of_flat_odf((HEAD + body).encode("utf-8"))
+        self.assertEqual(s["tables"], ["h1 | h2 / a / b\nin | c", "in"])
+        self.assertEqual(s["hyperlinks"], ["http://example.org/"])
+        self.assertEqual(s["fields"], ["page-number: 3", "page-count: 9", "table-of-content: One 1\nTwo 2"])
 
 
 class Labels(unittest.TestCase):

@@ -361,8 +361,12 @@ public:
   std::uint32_t m_paragraphLast = 0;
   // The string list of the block whose tables are being written (cell names, formulas).
   const std::vector<std::u16string>* m_cellStrings = nullptr;
+  // The block whose tables are written: its revision ranges give the rows' changes.
+  const TextBlockView* m_tableView = nullptr;
+  bool FindRowRevision();
   // Reads the block's tables (before its text is written).
-  void BuildBlockTables(const TextBlockView& view);
+  // With splitAtSections, sections of the block that end inside a table end behind it.
+  void BuildBlockTables(TextBlockView& view, bool splitAtSections);
   // The current table's start, with its first row and cell; the story writer has entered it.
   void WriteTableStart();
   // Enters the next table when it starts at position (the first character of the paragraph
@@ -452,6 +456,8 @@ public:
   void WriteField(CWpxDomNode* parent, bool startsAtFieldMark);
   // The end of the current field, which is then cleared.
   void EndField(CWpxDomNode* parent);
+  // The current field may stay open over a paragraph mark (its result goes on there).
+  bool FieldCanSpanParagraphs() const;
   // Whether a field whose only run is empty is still to be written at the block position;
   // writing them ends the field that is open.
   bool EmptyFieldAt(std::uint32_t position) const;

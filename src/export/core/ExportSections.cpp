@@ -219,19 +219,22 @@ void CWpxExporter::BuildSections() {
 }
 
 void CWpxExporter::SwallowSectionRanges(TextBlockView& view, std::uint32_t rangeIndex, std::uint32_t lastCharacter) {
+  // The block's records still written stand for its ranges in order, which earlier calls
+  // may have thinned out.
+  std::vector<R*> records;
+  for (R& r : m_sections)
+    if (r.blockNumber == view.m_number && !(r.flags & R::kSwallowed)) records.push_back(&r);
   std::uint32_t firstDropped = 0, lastDropped = 0;
   view.SetRangeEnd(rangeIndex, lastCharacter, &firstDropped, &lastDropped);
-  auto swallow = [&](std::uint32_t ordinal) {
-    for (R& r : m_sections)
-      if (r.blockNumber == view.m_number && r.ordinal == ordinal && !(r.flags & R::kSwallowed)) {
-        r.flags |= R::kSwallowed;
-        --m_sectionsWritten;
-        m_headerFooterParts -= r.slotCount;
-      }
-  };
-  swallow(rangeIndex + 1);
-  if (firstDropped != 0)
-    for (std::uint32_t o = firstDropped; o <= lastDropped; ++o) swallow(o);
+  // The extended range keeps its record: its section now ends behind the table. Only the
+  // ranges it covered whole lose theirs.
+  if (firstDropped == 0) return;
+  for (std::uint32_t o = firstDropped; o <= lastDropped && o <= records.size(); ++o) {
+    R& r = *records[o - 1];
+    r.flags |= R::kSwallowed;
+    --m_sectionsWritten;
+    m_headerFooterParts -= r.slotCount;
+  }
 }
 
 }  // namespace ql

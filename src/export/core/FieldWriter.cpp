@@ -208,6 +208,25 @@ void CWpxExporter::WriteEmptyFieldsAt(CWpxDomNode* parent, std::uint32_t positio
   }
 }
 
+bool CWpxExporter::FieldCanSpanParagraphs() const {
+  if (m_fieldKind == fieldkind::kBookmarkRun) return m_fieldBookmark != 0;
+  // Only a result part may hold paragraph marks; a check box's or list's result is not
+  // written at all.
+  if (!(m_flags & kFieldOpen) || (m_flags & kResultSuppressed)) return false;
+  switch (m_fieldKind) {
+    case fieldkind::kAddress:
+    case fieldkind::kBookmarkLink:
+    case fieldkind::kPage:
+    case fieldkind::kInstruction:
+    case fieldkind::kPageCount: return true;
+    case fieldkind::kTyped:
+      return m_fieldType != kFieldXE && m_fieldType != kFieldTC && m_fieldType != kFieldPRIVATE &&
+             m_fieldType != kFieldFORMTEXT && m_fieldType != kFieldFORMCHECKBOX && m_fieldType != kFieldFORMDROPDOWN &&
+             m_fieldType < kFieldSDTCELL;
+    default: return false;
+  }
+}
+
 void CWpxExporter::EndField(CWpxDomNode* parent) {
   if (m_fieldKind == fieldkind::kBookmarkRun) {
     if (m_fieldBookmark != 0) WriteBookmarkEnd(parent, m_fieldBookmark);

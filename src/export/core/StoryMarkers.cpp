@@ -188,6 +188,10 @@ bool StoryMarkerSet::IsDueStart() const noexcept {
   return !m_list.empty() && m_list.front().position <= m_position && m_list.front().placement < 2;
 }
 
+bool StoryMarkerSet::IsControlStartNext() const noexcept {
+  return !m_list.empty() && m_list.front().kind == StoryMarker::kTocControlStart;
+}
+
 bool StoryMarkerSet::IsDueBefore() const noexcept {
   return !m_list.empty() && m_list.front().position < m_position && m_list.front().placement < 2;
 }

@@ -68,6 +68,12 @@ public:
 
   std::uint32_t m_position = 0;  // characters of the story written
   std::vector<std::u16string> m_tocSwitches;  // of each TOC field written
+  // The content of the table of contents' control while it is open, and whether its end
+  // came inside a table that lies in it (the control then closes behind that table).
+  CWpxDomNode* m_tocContent = nullptr;
+  bool m_tocEndPending = false;
+  // True when the next marker opens a table of contents' control.
+  bool IsControlStartNext() const noexcept;
 
 private:
   CWpxExporter& m_exporter;

@@ -159,11 +159,16 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
     for (TextBlockView* view : blocks) CheckBlockRecords(*view, 0);
   PrepareStoryMarkers(*this, markers, blocks, main && m_parent == nullptr);
   TocBuilder tables(*this, markers);
-  auto writeDue = [&](CWpxDomNode* parent, bool betweenParagraphs) {
+  // holdControl: a table of contents' control due now opens in the container the next
+  // paragraph goes into (a cell the table writers open), not here.
+  auto writeDue = [&](CWpxDomNode* parent, bool betweenParagraphs, bool holdControl = false) {
     // A table of contents' control, opened or closed by a marker, moves the container.
     const bool inContainer = parent == m_container;
-    while (betweenParagraphs ? markers.IsDueEnd() : markers.IsDueStart())
+    if (inContainer && markers.m_tocEndPending && m_container == markers.m_tocContent) CloseTocControl(*this, markers);
+    while (betweenParagraphs ? markers.IsDueEnd() : markers.IsDueStart()) {
+      if (holdControl && markers.IsControlStartNext()) break;
       markers.WriteMarker(0, inContainer ? m_container : parent);
+    }
   };
   std::uint32_t offset = 0;  // characters of the story before the block
   // Paragraphs go into the current container, which the table writers move.
@@ -195,7 +200,13 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
       const std::u16string face = FaceName(expanded);
       if (!face.empty()) RegisterFont(face, 0, 0);
     }
-    BuildBlockTables(*view);
+    BuildBlockTables(*view, sections);
+    if (sections) {
+      // Sections a table swallowed are no longer written; all of them lie ahead.
+      written.clear();
+      for (std::uint32_t i = 0; i < m_sections.size(); ++i)
+        if (!(m_sections[i].flags & ExportSectionRecord::kSwallowed)) written.push_back(i + 1);
+    }
     BuildCharRuns(*view);
     CollectFields(*view);
     // Content controls of the block; one continuing from the block before closes unless it
@@ -225,6 +236,15 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
     if (!view->m_isLast && paraCount > 0) --paraCount;
     std::size_t runIndex = 0;
     std::uint32_t runEnd = 1;
+    // The paragraph whose field is still open, and the container it lies in.
+    CWpxDomNode* carried = nullptr;
+    CWpxDomNode* carriedIn = nullptr;
+    // The field id of the run holding position pos (0 for none).
+    auto runFieldAt = [&](std::uint32_t pos) -> std::uint16_t {
+      for (std::size_t k = runIndex > 0 ? runIndex - 1 : 0; k < runs.size() && runs[k].first <= pos; ++k)
+        if (runs[k].end > pos) return runs[k].fieldId;
+      return 0;
+    };
 
     for (std::uint32_t p = 0; p < paraCount; ++p) {
       const std::uint32_t first = le::U16(paras, p * blk::kParaRunSize + 2);
@@ -243,8 +263,14 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
             m_container = content;
         if (!EnterTableAt(first)) break;
       }
+      // What was held for the paragraph's container.
+      markers.m_position = offset + first - 1;
+      writeDue(m_container, true);
       m_sdt.position = first;
       exp::OpenBlockContentControl(*this);
+      // A field left open in the paragraph before goes on only in the same container.
+      if (carried != nullptr && m_container != carriedIn) EndField(carried);
+      carried = nullptr;
       CWpxDomNode* para = Add(m_container, kEl_p);
       BeginParagraph(*view, p);
       CWpxDomNode* pPr = Add(para, kEl_pPr);
@@ -366,9 +392,18 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
             break;
         }
       }
-      // Fields end with their paragraph, and run-level controls too.
+      // A field ends with its paragraph unless the mark is part of it; it then stays open
+      // into the next paragraph of the block, and ends there where its runs end. One inside a
+      // run-level control ends with it.
       flush();
-      if (m_fieldId != 0) EndField(runParent);
+      if (m_fieldId != 0) {
+        if (runParent == para && p + 1 < paraCount && FieldCanSpanParagraphs() && runFieldAt(last) == m_fieldId) {
+          carried = para;
+          carriedIn = m_container;
+        } else {
+          EndField(runParent);
+        }
+      }
       closeRunControl();
       // The paragraph mark carries the change it lies in and the properties of its run. The
       // block's last mark lies past every run: it takes the format of the run ending at it.
@@ -397,19 +432,31 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
         if (CWpxDomNode* holder = exp::CloseContentControl(*this)) m_container = holder;
       }
       if (m_tables.depth > 0 && last >= m_tables.currentCellEnd) {
-        // Ranges ending with the cell's last paragraph stay inside the cell.
-        writeDue(m_container, true);
+        // Ranges ending with the cell's last paragraph stay inside the cell; a control
+        // opened in the cell ends with it.
+        writeDue(m_container, true, true);
+        if (markers.m_tocContent != nullptr && m_container == markers.m_tocContent) CloseTocControl(*this, markers);
+        // A cell ends with a paragraph, also after a control.
+        if (m_container != nullptr && m_container->LastChild() != nullptr &&
+            m_container->LastChild()->ElementIndex() == static_cast<std::uint32_t>(kEl_sdt))
+          WriteEmptyParagraph(m_container);
         m_paragraphLast = last;
         AdvanceTableCell();
       }
       if (sections && range && last == range->last && record + 1 < written.size()) pendingBreak = written[record];
       if (pendingBreak != 0 && m_tables.depth == 0) {
+        if (carried != nullptr) EndField(carried);  // a field does not run over a section break
+        carried = nullptr;
         CWpxDomNode* breakPara = Add(m_container, kEl_p);  // inside a table of contents' control too
         WriteSectPr(Add(breakPara, kEl_pPr), pendingBreak);
         pendingBreak = 0;
       }
-      writeDue(m_container, true);
+      const bool tableNext = p + 1 < paraCount && m_tables.nextTableStart != 0 &&
+                             le::U16(paras, (p + 1) * blk::kParaRunSize + 2) == m_tables.nextTableStart;
+      writeDue(m_container, true, tableNext);
     }
+    if (carried != nullptr) EndField(carried);
+    carried = nullptr;
     CloseOpenTables();
     writeDue(m_container, true);
     offset += view->N() + 1;

@@ -173,6 +173,92 @@ std::uint32_t ReadHostTables(TableState& state, std::span<const std::uint8_t> li
   return kept;
 }
 
+// Row k of t can start a table of its own: it begins behind position end, is no empty row
+// and no vertical merge runs into it.
+bool CanSplitAt(const CETable& t, std::uint32_t k, std::uint32_t end) {
+  const std::uint32_t first = t.Cell(k, 0).first;
+  if (first == 0 || first - 1 < end) return false;
+  if (k + 1 < t.rows && t.Cell(k + 1, 0).first == first) return false;
+  for (std::uint32_t c = 0; c < t.columns; ++c)
+    if (t.Cell(k, c).flags & (ExportCell::kContinuesAbove | ExportCell::kContinuedBelow)) return false;
+  return true;
+}
+
+// Moves rows k onward of the outermost table t into a new level after it, with the nested
+// tables that lie in them.
+void SplitTable(TableState& state, CETable& t, std::uint32_t k) {
+  EnsureTableLevels(state, state.levelsInUse + 1, false);
+  CETable& t2 = *state.levels[state.levelsInUse - 1];
+  t2.Clear();
+  t2.parent = state.root;
+  t2.next = t.next;
+  t2.depth = 1;
+  t2.rows = t.rows - k;
+  t2.columns = t.columns;
+  t2.first = t.Cell(k, 0).first;
+  t2.last = t.last;
+  t2.flags = (t.flags & CETable::kTableJustAfter) | CETable::kTableJustBefore;
+  const auto split = t.cells.begin() + std::ptrdiff_t{k} * t.columns;
+  t2.cells.assign(split, t.cells.end());
+  // Each format the second part uses is copied once.
+  std::vector<std::uint32_t> copied(t.formats.size() + 1, 0);
+  for (ExportCell& c : t2.cells) {
+    if (copied[c.format] == 0) copied[c.format] = AddFormat(t2, t.formats[c.format - 1]);
+    c.format = copied[c.format];
+  }
+  for (const VerticalMergeGroup& g : t.groups)
+    if (g.firstRow >= k) {
+      VerticalMergeGroup moved = g;
+      moved.firstRow -= k;
+      moved.lastRow -= k;
+      t2.groups.push_back(moved);
+    }
+  std::erase_if(t.groups, [k](const VerticalMergeGroup& g) { return g.firstRow >= k; });
+  t.cells.erase(split, t.cells.end());
+  t.rows = k;
+  t.last = t2.first - 1;
+  t.row = t.column = 0;
+  t.next = &t2;
+  t.flags |= CETable::kTableJustAfter;
+  if (state.root->lastChild == &t) state.root->lastChild = &t2;
+  CETable* before = nullptr;
+  CETable* child = t.firstChild;
+  while (child != nullptr && child->first <= t.last) {
+    before = child;
+    child = child->next;
+  }
+  if (child != nullptr) {
+    t2.firstChild = child;
+    t2.lastChild = t.lastChild;
+    for (CETable* c = child; c != nullptr; c = c->next) c->parent = &t2;
+    t.lastChild = before;
+    if (before != nullptr) before->next = nullptr;
+    else t.firstChild = nullptr;
+  }
+  for (CETable* part : {&t, &t2}) {
+    CollectColumnEdges(*part);
+    ComputeTableBorders(*part);
+  }
+}
+
+// Sections end behind tables: a table a section ends inside is split or the section's
+// range is extended over it.
+void SplitAtSectionEnds(TableState& state, const TextBlockView& view, const ExtendSection& extendSection) {
+  for (std::uint32_t i = 0;; ++i) {
+    const std::vector<SectionRange> ranges = view.SectionRanges();
+    if (i >= ranges.size()) return;
+    const std::uint32_t end = ranges[i].last;
+    CETable* t = state.root->firstChild;
+    while (t != nullptr && t->last <= end) t = t->next;
+    if (t == nullptr) return;
+    if (t->first > end) continue;
+    std::uint32_t k = 1;
+    while (k < t->rows && !CanSplitAt(*t, k, end)) ++k;
+    if (k < t->rows) SplitTable(state, *t, k);
+    extendSection(i, t->last);
+  }
+}
+
 }  // namespace
 
 std::int16_t ExportCellFormat::BorderWidth(Side s) const { return static_cast<std::int16_t>(le::U16(bytes, 2 * s)); }
@@ -215,7 +301,7 @@ void ResetTableLevels(TableState& state, bool full) {
   }
 }
 
-void BuildTables(TableState& state, const TextBlockView& view) {
+void BuildTables(TableState& state, const TextBlockView& view, const ExtendSection& extendSection) {
   ResetTableLevels(state, true);
   state.root = nullptr;
   const std::uint32_t own = view.Count(5);
@@ -236,6 +322,7 @@ void BuildTables(TableState& state, const TextBlockView& view) {
     state.root = nullptr;
     return;
   }
+  if (extendSection) SplitAtSectionEnds(state, view, extendSection);
   state.slots.assign(deepest + 2, nullptr);
   CETable* t = state.root->firstChild;
   if (t != nullptr) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -75,6 +76,13 @@ struct CETable {
   std::uint32_t rows = 0, columns = 0;
   std::uint32_t row = 0, column = 0;
   std::uint32_t first = 0, last = 0;
+  // The tracked change of the row being written.
+  struct RowRevision {
+    static constexpr std::uint32_t kInserted = 1, kDeleted = 2;
+    std::uint32_t insertAuthor = 0, deleteAuthor = 0;
+    std::uint64_t insertDate = 0, deleteDate = 0;
+    std::uint32_t flags = 0;
+  } rowRevision;
   // top, left, bottom, right, inside horizontal, inside vertical; eighths of a point.
   std::array<std::uint32_t, 6> borderWidths{}, borderColors{};
   // top, left, bottom, right; twips.
@@ -113,7 +121,13 @@ void ResetTableLevels(TableState& state, bool full);
 // Reads the tables of the block into the levels and sets the cursor before the first one.
 // Host data that does not nest or line up fails with code 9, a cell naming no format, or
 // lying outside the text or before the cell before it, with code 2.
-void BuildTables(TableState& state, const TextBlockView& view);
+//
+// With extendSection, an outermost table that a section range of the block ends inside is
+// split at the first row boundary after the end that no vertical merge crosses, and
+// extendSection(range index, last character) moves the range's end behind the first part
+// (or behind the whole table when no row boundary fits).
+using ExtendSection = std::function<void(std::uint32_t rangeIndex, std::uint32_t lastCharacter)>;
+void BuildTables(TableState& state, const TextBlockView& view, const ExtendSection& extendSection = {});
 void NormalizeCellMerges(CETable& table);
 void BuildVerticalMergeGroups(CETable& table);
 void CollectColumnEdges(CETable& table);

@@ -263,7 +263,16 @@ void TocBuilder::Extend(const TextBlockView& view, std::uint32_t offset, std::ui
   m_set.InsertAll(std::move(markers));
 }
 
-bool WriteTocMarker(CWpxExporter& exporter, const StoryMarkerSet& set, const StoryMarker& marker, CWpxDomNode* parent) {
+bool CloseTocControl(CWpxExporter& exporter, StoryMarkerSet& set) {
+  CWpxDomNode* c = set.m_tocContent;
+  set.m_tocContent = nullptr;
+  set.m_tocEndPending = false;
+  if (c == nullptr || c->Parent() == nullptr || c->Parent()->Parent() == nullptr) return false;
+  exporter.m_container = c->Parent()->Parent();
+  return true;
+}
+
+bool WriteTocMarker(CWpxExporter& exporter, StoryMarkerSet& set, const StoryMarker& marker, CWpxDomNode* parent) {
   if (parent == nullptr) return false;
   switch (marker.kind) {
     case StoryMarker::kTocControlStart: {
@@ -276,15 +285,23 @@ bool WriteTocMarker(CWpxExporter& exporter, const StoryMarkerSet& set, const Sto
       CWpxDomNode* content = Add(sdt, kEl_sdtContent);
       if (content == nullptr) return false;
       exporter.m_container = content;
+      set.m_tocContent = content;
+      set.m_tocEndPending = false;
       return true;
     }
     case StoryMarker::kTocControlEnd: {
       CWpxDomNode* c = exporter.m_container;
-      if (c == nullptr || c->ElementIndex() != static_cast<std::uint32_t>(kEl_sdtContent) || c->Parent() == nullptr ||
-          c->Parent()->Parent() == nullptr)
+      if (set.m_tocContent == nullptr || c == nullptr) return false;
+      if (c != set.m_tocContent) {
+        // Inside a table the control holds: it closes where that table has ended.
+        for (CWpxDomNode* up = c->Parent(); up != nullptr; up = up->Parent())
+          if (up == set.m_tocContent) {
+            set.m_tocEndPending = true;
+            return true;
+          }
         return false;
-      exporter.m_container = c->Parent()->Parent();
-      return true;
+      }
+      return CloseTocControl(exporter, set);
     }
     case StoryMarker::kTocField: {
       if (marker.nameId == 0 || marker.nameId > set.m_tocSwitches.size()) return false;

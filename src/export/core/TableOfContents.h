@@ -40,6 +40,8 @@ private:
 };
 
 // Writes a table-of-contents marker (kinds 4, 8, 9, 10, 11, 15); false when nothing was written.
-bool WriteTocMarker(CWpxExporter& exporter, const StoryMarkerSet& set, const StoryMarker& marker, CWpxDomNode* parent);
+// Leaves the open table of contents' control: the container becomes the one holding it.
+bool CloseTocControl(CWpxExporter& exporter, StoryMarkerSet& set);
+bool WriteTocMarker(CWpxExporter& exporter, StoryMarkerSet& set, const StoryMarker& marker, CWpxDomNode* parent);
 
 }  // namespace ql

@@ -8,6 +8,9 @@
 #include "export/core/PropertyWriters.h"
 #include "export/core/WNodes.h"
 #include "export/drawing/ContentControls.h"
+#include "hostdoc/LittleEndian.h"
+#include "hostdoc/TextBlockFormat.h"
+#include "hostdoc/TextBlockView.h"
 #include "ooxml/CWpxDomTree.h"
 #include "ooxml/NameTables.h"
 #include "ooxml/generated/OoxmlNames.h"
@@ -75,11 +78,54 @@ void CellText(CWpxDomNode* ext, std::int32_t element, std::uint16_t id, const st
   node->Element()->appendChild(Parsers::Document::createTextNode(strings[id - 1]));
 }
 
+constexpr std::size_t kRevisionAuthorAt = 17, kRevisionDateAt = 19, kRevisionFlagsAt = 27;
+constexpr std::uint16_t kRowInserted = 0x1000, kRowDeleted = 0x2000;
+
 }  // namespace
 
-void CWpxExporter::BuildBlockTables(const TextBlockView& view) {
-  exp::BuildTables(m_tables, view);
+bool CWpxExporter::FindRowRevision() {
+  CETable* t = m_tables.current;
+  if (t == nullptr || m_tableView == nullptr) return false;
+  CETable::RowRevision& rev = t->rowRevision;
+  rev = {};
+  const std::uint32_t rowFirst = t->Cell(t->row, 0).first;
+  if (rowFirst == 0) return false;
+  const std::uint32_t before = rowFirst - 1, last = t->Cell(t->row, t->columns - 1).last;
+  // A nested table's rows lie in the enclosing cell: ranges reaching before it are the
+  // enclosing row's.
+  std::uint32_t outer = 0;
+  if (t->parent != nullptr && t->parent->depth > 0 && !t->parent->cells.empty() && t->parent->Current().first > 0)
+    outer = t->parent->Current().first - 1;
+  const auto ranges = m_tableView->Records(BlockSection::kRevisions);
+  for (std::size_t at = 0; at + blk::kRevisionRangeSize <= ranges.size(); at += blk::kRevisionRangeSize) {
+    const std::uint32_t start = le::U32(ranges, at), end = le::U32(ranges, at + 4);
+    if (start > before) break;
+    if (start < outer || end < last) continue;
+    const std::uint16_t flags = le::U16(ranges, at + kRevisionFlagsAt);
+    const std::uint32_t author = AuthorId(*m_tableView, le::U16(ranges, at + kRevisionAuthorAt));
+    const std::uint64_t date =
+        le::U32(ranges, at + kRevisionDateAt) | std::uint64_t{le::U32(ranges, at + kRevisionDateAt + 4)} << 32;
+    // A row both inserted and deleted keeps both: it is a deleted insertion.
+    if (flags & kRowInserted) {
+      rev.flags |= CETable::RowRevision::kInserted;
+      rev.insertAuthor = author;
+      rev.insertDate = date;
+    } else if (flags & kRowDeleted) {
+      rev.flags |= CETable::RowRevision::kDeleted;
+      rev.deleteAuthor = author;
+      rev.deleteDate = date;
+    }
+  }
+  return rev.flags != 0;
+}
+
+void CWpxExporter::BuildBlockTables(TextBlockView& view, bool splitAtSections) {
+  exp::ExtendSection extend;
+  if (splitAtSections)
+    extend = [this, &view](std::uint32_t range, std::uint32_t last) { SwallowSectionRanges(view, range, last); };
+  exp::BuildTables(m_tables, view, extend);
   m_cellStrings = &view.Strings();
+  m_tableView = &view;
 }
 
 bool CWpxExporter::EnterTableAt(std::uint32_t position) {
@@ -148,6 +194,7 @@ void CWpxExporter::WriteTableStart() {
 void CWpxExporter::WriteTableRowStart() {
   CETable* t = m_tables.current;
   if (m_container == nullptr || t == nullptr || t->row >= t->rows) return;
+  const bool revised = FindRowRevision();
   std::int32_t height = 0;
   std::uint32_t rowFlags = 0, format = 0;
   for (std::uint32_t c = 0; c < t->columns; ++c) {
@@ -174,7 +221,7 @@ void CWpxExporter::WriteTableRowStart() {
   if (CWpxDomNode* content = exp::OpenStructuralControl(*this, m_container, exp::kSdtRow, firstCell.first, m_tables.depth))
     m_container = content;
   m_container = Add(m_container, kEl_tr);
-  const bool any = (rowFlags & 0xA) || before > 0 || after > 0 || height > 0;
+  const bool any = (rowFlags & 0xA) || before > 0 || after > 0 || height > 0 || revised;
   if (any) {
     CWpxDomNode* trPr = Add(m_container, kEl_trPr);
     if (rowFlags & 0x2) Add(trPr, kEl_cantSplit);
@@ -192,6 +239,11 @@ void CWpxExporter::WriteTableRowStart() {
       SetInt(h, kAttr_val, height);
       Set(h, kAttr_hRule, u"atLeast");
     }
+    // The row's change follows the other row properties.
+    CETable::RowRevision& rev = t->rowRevision;
+    if (rev.flags & CETable::RowRevision::kInserted) WriteRevisionMark(trPr, kEl_ins, rev.insertAuthor, rev.insertDate);
+    if (rev.flags & CETable::RowRevision::kDeleted) WriteRevisionMark(trPr, kEl_del, rev.deleteAuthor, rev.deleteDate);
+    rev = {};
   }
   WriteTableCellStart();
 }
