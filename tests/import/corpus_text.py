@@ -617,6 +617,11 @@ class Reader:
                 para.append(c.text or "")
             elif name == "drawing":
                 para.append(self.drawing(c))
+            elif name == "object":
+                # An embedded object's DrawingML picture is read as a run's drawing.
+                for d in self.children(c):
+                    if d.tag in (w + "drawing" for w in W):
+                        para.append(self.drawing(d))
             elif name == "tab":
                 para.append("\t")
             elif name == "cr":

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,13 @@ Bytes OlePresStream(std::uint32_t format, std::uint32_t aspect, const Bytes& dat
 // A packed bitmap: the 40-byte header, `colours` table entries, then `pixelBytes` bytes.
 Bytes PackedDib(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t clrUsed,
                 std::size_t colours, std::size_t pixelBytes, std::uint32_t compression = 0);
+
+// Every stream of a compound file by its path ("storage/stream"), and the root's class;
+// false when the file does not open.
+struct CompoundContents {
+  std::map<std::string, Bytes> streams;
+  Bytes rootClass;
+};
+bool ReadCompoundFile(const Bytes& file, CompoundContents& out);
 
 }  // namespace test

@@ -294,6 +294,8 @@ public:
   CObject* m_drawingPayload = nullptr;
   std::uint32_t m_pendingObjectSize[2] = {0, 0};
   std::uint32_t m_oleItemCounter = 0;  // advanced before each OLE record is written
+  // Embedded objects (import/drawing/EmbeddedObjects.h): the story's frame count when w:object began.
+  std::size_t m_objectStartFrames = 0;
   // The records the drawing reader's child handlers fill (import/drawing/DrawingReader.h).
   ooxml::CT_NonVisualDrawingProps* m_drawingNvProps = nullptr;
   ooxml::CT_BlipFillProperties* m_drawingBlipFill = nullptr;

@@ -20,6 +20,7 @@
 #include "import/core/TableReaders.h"
 #include "import/core/WalkHelpers.h"
 #include "import/drawing/DrawingReader.h"
+#include "import/drawing/EmbeddedObjects.h"
 #include "import/parts/DocumentParts.h"
 
 namespace ql {
@@ -518,6 +519,9 @@ void RunContentHandler(CWpxImporter& importer) {
     case kEl_pgNum: ReadPageNumberElement(importer); break;
     case kEl_drawing:
       if (IsTextAccepted(importer)) PushHandler(importer, DrawingChildHandler, EndDrawingElement);
+      break;
+    case kEl_object:
+      if (IsTextAccepted(importer)) BeginEmbeddedObject(importer);
       break;
     default: break;
   }

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include <gsf/gsf-infile-msole.h>
@@ -133,6 +134,39 @@ bool MakePngMetafile(std::span<const std::uint8_t> bytes, std::vector<std::uint8
 
 // ---- Storage copy -------------------------------------------------------------------------
 
+// libgsf refuses what it cannot read by logging it and going on (an entry left out, a chain
+// cut short): while a copy runs on this thread, any such message fails the copy instead.
+thread_local bool* t_refused = nullptr;
+
+void OnGsfMessage(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+  if (t_refused) {
+    *t_refused = true;
+    return;
+  }
+  g_log_default_handler(domain, level, message, nullptr);
+}
+
+class RefusalWatch {
+public:
+  RefusalWatch() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+      const auto levels = GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_FLAG_FATAL |
+                                         G_LOG_FLAG_RECURSION);
+      g_log_set_handler("libgsf", levels, OnGsfMessage, nullptr);
+      g_log_set_handler("libgsf:msole", levels, OnGsfMessage, nullptr);
+    });
+    t_refused = &m_refused;
+  }
+  RefusalWatch(const RefusalWatch&) = delete;
+  RefusalWatch& operator=(const RefusalWatch&) = delete;
+  ~RefusalWatch() { t_refused = nullptr; }
+  bool Refused() const noexcept { return m_refused; }
+
+private:
+  bool m_refused = false;
+};
+
 void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
 }
@@ -186,6 +220,7 @@ bool CopyStream(GsfInput* from, GsfOutput* to, std::uint64_t limit, std::vector<
 bool CopyWithPresentation(std::span<const std::uint8_t> storage, std::span<const std::uint8_t> wmf, std::int32_t xExt,
                           std::int32_t yExt, std::vector<std::uint8_t>& result) {
   if (storage.empty()) return false;
+  const RefusalWatch watch;
   GRef<GsfInput> input(gsf_input_memory_new(storage.data(), gsf_off_t(storage.size()), FALSE));
   if (!input.Get()) return false;
   GError* error = nullptr;
@@ -259,7 +294,7 @@ bool CopyWithPresentation(std::span<const std::uint8_t> storage, std::span<const
     stack.pop_back();
   }
   ok = gsf_output_close(GSF_OUTPUT(outRoot.Get())) && ok;
-  if (!ok) return false;
+  if (!ok || watch.Refused()) return false;
   const gsf_off_t size = gsf_output_size(memory.Get());
   const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory.Get()));
   if (size <= 0 || !bytes || std::uint64_t(size) >= 0xFFFFFFFFu) return false;
