@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HandlerWalk.h"
 #include "TestPackage.h"
 #include "hostdoc/HostObjectRecord.h"
 #include "hostdoc/HostStream.h"
@@ -278,6 +279,31 @@ TEST(EmbeddedObjectImport, SizeQueriesAnswerTheSameWithoutBuildingAgain) {
   EXPECT_EQ(HostObjectRecordSize(run.importer, payload, 0), first);
   EXPECT_EQ(payload.pictureData.data, storage);  // not built again
   EXPECT_EQ(first, kV0HeaderSize + kOleArchiveOverhead + payload.pictureData.length);
+}
+
+TEST(EmbeddedObjectImport, ObjectSizeComesFromBothOriginsInWordNamespaces) {
+  struct Case {
+    const char* attributes;
+    bool strict;
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {
+      {"w:dxaOrig=\"1440\" w:dyaOrig=\"720\"", false, 1440, 720},
+      {"w:dxaOrig=\"1in\" w:dyaOrig=\"0.5in\"", false, 1440, 720},
+      {"w:dxaOrig=\"1440\" w:dyaOrig=\"720\"", true, 1440, 720},
+      {"w:dxaOrig=\"1440\"", false, 1440, 0},  // no height: the next payload takes no size
+      {"o:dxaOrig=\"1440\" o:dyaOrig=\"720\"", false, 0, 0},
+      {"w:dxaOrig=\"-1\" w:dyaOrig=\"wide\"", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    CWpxImporter importer;
+    importer.m_pendingObjectSize[0] = importer.m_pendingObjectSize[1] = 99;
+    test::WalkFragment(importer, std::string("<w:object ") + c.attributes + "/>", BeginEmbeddedObject, c.strict);
+    EXPECT_EQ(importer.m_pendingObjectSize[0], c.width);
+    EXPECT_EQ(importer.m_pendingObjectSize[1], c.height);
+    EXPECT_EQ(importer.m_stateFlags & kStateInsideObject, 0u);  // cleared at the element's end
+  }
 }
 
 TEST(EmbeddedObjectImport, ObjectOriginsAndAspects) {
