@@ -244,6 +244,32 @@ TEST(EmbeddedObjectImport, ItemsAreNumberedInWriteOrderAndPairedByShapeId) {
   EXPECT_TRUE(run.importer.m_pendingOleObjects.empty());
 }
 
+TEST(EmbeddedObjectImport, AnAnchoredPictureIsPairedThroughTheStorysFrames) {
+  const std::string anchored =
+      "<w:drawing><wp:anchor xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+      "distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" simplePos=\"0\" relativeHeight=\"1\" behindDoc=\"0\" "
+      "locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/>"
+      "<wp:positionH relativeFrom=\"page\"><wp:posOffset>457200</wp:posOffset></wp:positionH>"
+      "<wp:positionV relativeFrom=\"page\"><wp:posOffset>914400</wp:posOffset></wp:positionV>"
+      "<wp:extent cx=\"914400\" cy=\"457200\"/><wp:wrapNone/><wp:docPr id=\"8\" name=\"Anchored\"/>"
+      "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+      "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+      "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr>"
+      "<pic:cNvPr id=\"0\" name=\"p\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rImg\"/>"
+      "</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:anchor></w:drawing>";
+  Imported run(Document(Object(anchored + Embed(8)), kPng, Storage()));
+  ASSERT_EQ(run.view.objects.size(), 1u);
+  const auto record = run.view.objects[0];
+  EXPECT_EQ(le::U16(record, kV2Kind), kKindOle);
+  const auto body = record.subspan(kV2HeaderSize);
+  EXPECT_EQ(le::U32(body, kOleItemNumber), 1u);
+  ::test::CompoundContents contents;
+  const Bytes storage(body.begin() + kOleStorage, body.begin() + kOleStorage + le::U32(body, kOleStorageLength));
+  ASSERT_TRUE(::test::ReadCompoundFile(storage, contents));
+  EXPECT_TRUE(contents.streams.count("\002OlePres000"));
+  EXPECT_TRUE(run.importer.m_pendingOleObjects.empty());
+}
+
 TEST(EmbeddedObjectImport, PendingObjectsOfOneShapeIdArePairedInReadingOrder) {
   // Two descriptions wait (their own w:object has no picture), then two pictures of that id.
   PackageBuilder p = Document(Object(Embed(5)) + Object(Embed(5, "rOle2")) + "<w:r>" + Drawing(5) + "</w:r><w:r>" +
