@@ -102,6 +102,13 @@ TEST(OlePresentation, StoragesThatCannotBeCopiedGiveNothing) {
   test::SetFatLink(looped, start + 1, start);
   Bytes oversized = test::CompoundFile(kEquationClass, {{"Equation Native", Bytes(5000, 7)}});
   test::SetStreamSize(oversized, "Equation Native", 0x7FFFFFF0);
+  // Two small streams forged to read the big one's chain: together more than the file.
+  Bytes shared = test::CompoundFile(kEquationClass, {{"Big", Bytes(5000, 7)}, {"B", Bytes(8, 1)},
+                                                     {"C", Bytes(8, 1)}});
+  for (const char* name : {"B", "C"}) {
+    test::SetStartSector(shared, name, test::StartSector(shared, "Big"));
+    test::SetStreamSize(shared, name, 5000);
+  }
   struct Case {
     const char* what;
     Bytes storage;
@@ -112,6 +119,7 @@ TEST(OlePresentation, StoragesThatCannotBeCopiedGiveNothing) {
       {"not a compound file", Bytes(2048, 0x41), false},
       {"a FAT chain that loops", looped, false},
       {"a stream larger than the file", oversized, false},
+      {"entries forged to share one chain", shared, false},
       {"64 storages deep", NestedStorage(64, 1), true},
       {"65 storages deep", NestedStorage(65, 1), false},
       {"4,096 entries", NestedStorage(0, 4096), true},

@@ -81,6 +81,10 @@ std::uint32_t StartSector(const Bytes& file, const std::string& name) {
   return Get32(file, EntryOffset(file, name) + 0x74);
 }
 
+void SetStartSector(Bytes& file, const std::string& name, std::uint32_t sector) {
+  Set32(file, EntryOffset(file, name) + 0x74, sector);
+}
+
 void SetFatLink(Bytes& file, std::uint32_t sector, std::uint32_t next) {
   const std::size_t fat = SectorOffset(Get32(file, 0x4C));  // the first FAT sector
   Set32(file, fat + 4 * std::size_t(sector), next);

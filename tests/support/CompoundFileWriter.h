@@ -26,6 +26,7 @@ Bytes CompoundFile(const std::uint8_t (&rootClass)[16], const std::vector<Compou
 // `name` in the first directory sector.
 void SetStreamSize(Bytes& file, const std::string& name, std::uint32_t size);
 std::uint32_t StartSector(const Bytes& file, const std::string& name);
+void SetStartSector(Bytes& file, const std::string& name, std::uint32_t sector);
 void SetFatLink(Bytes& file, std::uint32_t sector, std::uint32_t next);
 
 // The streams an embedded object's storage carries: "\001CompObj" naming the class

@@ -204,10 +204,13 @@ struct Level {
   int count = 0;
 };
 
-// Copies the streams of `from` whole, bounded by the file's own size.
-bool CopyStream(GsfInput* from, GsfOutput* to, std::uint64_t limit, std::vector<std::uint8_t>& chunk) {
+// Copies the stream `from` whole. `left` is what the file's own size still allows: the
+// streams of a sound file lie in distinct sectors, so together they are no larger than it,
+// and entries forged to share sectors cannot multiply the copy.
+bool CopyStream(GsfInput* from, GsfOutput* to, std::uint64_t& allowed, std::vector<std::uint8_t>& chunk) {
   const gsf_off_t size = gsf_input_size(from);
-  if (size < 0 || std::uint64_t(size) > limit) return false;
+  if (size < 0 || std::uint64_t(size) > allowed) return false;
+  allowed -= std::uint64_t(size);
   std::uint64_t left = std::uint64_t(size);
   while (left > 0) {
     const std::size_t step = left < chunk.size() ? std::size_t(left) : chunk.size();
@@ -237,6 +240,7 @@ bool CopyWithPresentation(std::span<const std::uint8_t> storage, std::span<const
   gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(outRoot.Get()), classId);
 
   std::vector<std::uint8_t> chunk(64 * 1024);
+  std::uint64_t allowed = storage.size();
   std::vector<Level> stack;
   stack.push_back(Level{root.Get(), outRoot.Get(), nullptr, nullptr, 0, gsf_infile_num_children(root.Get())});
   std::size_t entries = 0;
@@ -280,7 +284,7 @@ bool CopyWithPresentation(std::span<const std::uint8_t> storage, std::span<const
       stack.push_back(Level{GSF_INFILE(rawChild), GSF_OUTFILE(rawOut), std::move(child), std::move(outRef), 0, count});
       ok = count >= 0;
     } else {
-      ok = CopyStream(rawChild, rawOut, storage.size(), chunk) && gsf_output_close(rawOut);
+      ok = CopyStream(rawChild, rawOut, allowed, chunk) && gsf_output_close(rawOut);
     }
   }
   if (ok) {
