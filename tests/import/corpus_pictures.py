@@ -86,6 +86,44 @@ class PictureReader(ct.Reader):
         return out
 
 
+    def pict(self, p):
+        out = super().pict(p)
+        # Every picture of a shape w:pict keeps, top-level or in a kept group, reaches a record.
+        stack = [c for c in reversed(list(p)) if ct.vml_top_level_frame(c) is not None]
+        while stack:
+            shape = stack.pop()
+            if shape.tag == ct.V_NS + "group":
+                stack.extend(c for c in reversed(list(shape)) if vml_group_child_kept(c))
+                continue
+            data = next((d for d in shape if d.tag == ct.V_NS + "imagedata"), None)
+            if data is None:
+                continue
+            rid = next((v for k, v in data.attrib.items() if k in (n + "id" for n in ct.R_NS)), "")
+            rel = self.part_rels.get(rid)
+            if rel and rel[0] == "image" and not rel[2]:
+                self.embeds.append(rel[1])
+        return out
+
+
+def vml_group_child_kept(c):
+    """A shape or group inside a group that the import keeps (sizes in the group's units)."""
+    name = c.tag[len(ct.V_NS):] if c.tag.startswith(ct.V_NS) else None
+    if name not in ("rect", "roundrect", "oval", "shape", "group"):
+        return False
+    if name == "group" and c.attrib.get("editas", "canvas") != "canvas":
+        return False
+    if (c.attrib.get("id") or "").startswith("_qm_ignore"):
+        return False
+    style = ct.vml_style(c.attrib.get("style", ""))
+
+    def size(v):
+        try:
+            return float(v) if v and v != "auto" else 0.0
+        except ValueError:
+            return float(ct.vml_length(v))
+    return size(style.get("width")) >= 1 and size(style.get("height")) >= 1
+
+
 def read_part(z, part, prefixes_of):
     data = z.read(part)
     root = ET.fromstring(data)
