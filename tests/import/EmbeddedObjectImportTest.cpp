@@ -270,6 +270,51 @@ TEST(EmbeddedObjectImport, AnAnchoredPictureIsPairedThroughTheStorysFrames) {
   EXPECT_TRUE(run.importer.m_pendingOleObjects.empty());
 }
 
+// A VML object: the picture shape `name` and its o:OLEObject naming `shapeId`.
+std::string VmlObject(const std::string& origins, const std::string& name, const std::string& shapeId,
+                      const std::string& aspect = "Content") {
+  return "<w:r><w:object " + origins + ">"
+         "<v:shapetype xmlns:v=\"urn:schemas-microsoft-com:vml\" id=\"_x0000_t75\" coordsize=\"21600,21600\"/>"
+         "<v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" id=\"" +
+         name + "\" type=\"#_x0000_t75\" style=\"width:72pt;height:36pt\" o:ole=\"\"><v:imagedata r:id=\"rImg\" "
+         "o:title=\"\"/></v:shape><o:OLEObject xmlns:o=\"urn:schemas-microsoft-com:office:office\" Type=\"Embed\" "
+         "ProgID=\"Equation.3\" ShapeID=\"" + shapeId + "\" DrawAspect=\"" + aspect +
+         "\" ObjectID=\"_1\" r:id=\"rOle\"/></w:object></w:r>";
+}
+
+TEST(EmbeddedObjectImport, VmlObjectsArePairedByNameAndTakeTheObjectsSize) {
+  struct Case {
+    const char* what;
+    std::string runs;
+    bool ole;
+    std::uint32_t xExt, yExt;
+  };
+  const Case cases[] = {
+      {"dxaOrig in twips", VmlObject("w:dxaOrig=\"2880\" w:dyaOrig=\"1440\"", "_x0000_i1025", "_x0000_i1025"), true,
+       5080, 2540},
+      {"dxaOrig as a measure", VmlObject("w:dxaOrig=\"2in\" w:dyaOrig=\"1in\"", "_x0000_i1025", "_x0000_i1025"), true,
+       5080, 2540},
+      {"no dyaOrig: the shape's size", VmlObject("w:dxaOrig=\"2880\"", "_x0000_i1025", "_x0000_i1025"), true, 2540, 1270},
+      {"another shape's name", VmlObject("w:dxaOrig=\"2880\" w:dyaOrig=\"1440\"", "_x0000_i1025", "_x0000_i1026"),
+       false, 0, 0},
+      {"Icon", VmlObject("w:dxaOrig=\"2880\" w:dyaOrig=\"1440\"", "_x0000_i1025", "_x0000_i1025", "Icon"), false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Imported run(Document(c.runs, kPng, Storage()));
+    const auto records = run.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(le::U32(records[0], kV0Kind), c.ole ? kKindOle : kKindPicture);
+    if (!c.ole) continue;
+    ::test::CompoundContents contents;
+    ASSERT_TRUE(::test::ReadCompoundFile(StorageOf(records[0]), contents));
+    const Bytes& pres = contents.streams["\002OlePres000"];
+    ASSERT_GE(pres.size(), 40u);
+    EXPECT_EQ(le::U32(pres, 28), c.xExt);
+    EXPECT_EQ(le::U32(pres, 32), c.yExt);
+  }
+}
+
 TEST(EmbeddedObjectImport, PendingObjectsOfOneShapeIdArePairedInReadingOrder) {
   // Two descriptions wait (their own w:object has no picture), then two pictures of that id.
   PackageBuilder p = Document(Object(Embed(5)) + Object(Embed(5, "rOle2")) + "<w:r>" + Drawing(5) + "</w:r><w:r>" +
@@ -329,6 +374,7 @@ TEST(EmbeddedObjectImport, ObjectSizeComesFromBothOriginsInWordNamespaces) {
     EXPECT_EQ(importer.m_pendingObjectSize[0], c.width);
     EXPECT_EQ(importer.m_pendingObjectSize[1], c.height);
     EXPECT_EQ(importer.m_stateFlags & kStateInsideObject, 0u);  // cleared at the element's end
+    EXPECT_FALSE(importer.m_vmlInsideObject);
   }
 }
 

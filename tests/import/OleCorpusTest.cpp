@@ -36,10 +36,9 @@ struct Expected {
   std::string part, picture, road;
 };
 
-// Objects that do not become OLE items yet, by their description's road, with the cause.
-const std::map<std::string, const char*> kRoadsNotRead = {
-    {"vml", "o:OLEObject is paired by the VML shape reader, not wired in this build"},
-};
+// Objects that do not become OLE items yet, by their description's road, with the cause
+// (none: both roads are read; kept as the mechanism).
+const std::map<std::string, const char*> kRoadsNotRead = {};
 
 std::vector<Expected> ExpectedObjects(const fs::path& file, std::vector<std::string>& passedOver) {
   const std::string command = "python3 \"" + std::string(QM_SOURCE_DIR) + "/tests/import/corpus_ole.py\" \"" +

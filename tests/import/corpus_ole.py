@@ -65,6 +65,46 @@ def picture_kind(data):
     return "other"
 
 
+def classify(z, rels, type_of, obj):
+    """(None, part, picture, road) for a w:object the import makes an OLE item of, (reason,
+    part) for one whose description it passes over, None for one without a description."""
+    desc = None
+    for c in obj:
+        if c.tag == O + "OLEObject" or c.tag in [w + "objectEmbed" for w in W]:
+            desc = c
+    if desc is None:
+        return None
+    vml = desc.tag == O + "OLEObject"
+    get = lambda name: desc.attrib.get(name if vml else next((w + name for w in W if w + name in desc.attrib), name))
+    rid = next((desc.attrib[r + "id"] for r in R if r + "id" in desc.attrib), "")
+    rel = rels.get(rid)
+    part = rel[1] if rel else ""
+    aspect, kind = get("DrawAspect" if vml else "drawAspect"), (get("Type") if vml else "Embed")
+    if kind != "Embed" or aspect != ("Content" if vml else "content"):
+        return ("not an embedded content object", part)
+    if not rel or rel[0] != "oleObject" or rel[2] or type_of(part) != OLE_TYPE:
+        return ("no oleObject part", part)
+    data = z.read(part) if part in z.namelist() else b""
+    if len(data) <= 512 or data[:8] != SIGNATURE:
+        return ("not a compound file", part)
+    # A shape marked as a picture bullet is dropped with its picture, and so its object.
+    bullet = next((v for e in obj.iter() if e.tag == V + "shape" for k, v in e.attrib.items() if k == O + "bullet"),
+                  None)
+    if bullet is not None and bullet not in ("f", "false"):
+        return ("a bullet picture", part)
+    picture = "other"
+    for e in obj.iter():
+        embed = None
+        if e.tag == V + "imagedata":
+            embed = next((e.attrib[r + "id"] for r in R if r + "id" in e.attrib), None)
+        elif e.tag.endswith("}blip"):
+            embed = next((e.attrib[r + "embed"] for r in R if r + "embed" in e.attrib), None)
+        if embed and embed in rels and rels[embed][1] in z.namelist():
+            picture = picture_kind(z.read(rels[embed][1]))
+            break
+    return (None, part, picture, "vml" if vml else "drawingml")
+
+
 def main():
     z = zipfile.ZipFile(sys.argv[1])
     main_part = "word/document.xml"
@@ -74,39 +114,14 @@ def main():
     for obj in root.iter():
         if obj.tag not in [w + "object" for w in W]:
             continue
-        desc = None
-        for c in obj:
-            if c.tag == O + "OLEObject" or c.tag in [w + "objectEmbed" for w in W]:
-                desc = c
-        if desc is None:
+        result = classify(z, rels, type_of, obj)
+        if result is None:
             continue
-        vml = desc.tag == O + "OLEObject"
-        get = lambda name: desc.attrib.get(name if vml else next((w + name for w in W if w + name in desc.attrib), name))
-        rid = next((desc.attrib[r + "id"] for r in R if r + "id" in desc.attrib), "")
-        rel = rels.get(rid)
-        part = rel[1] if rel else ""
-        aspect, kind = get("DrawAspect" if vml else "drawAspect"), (get("Type") if vml else "Embed")
-        if kind != "Embed" or aspect != ("Content" if vml else "content"):
-            print("# not an embedded content object\t" + part)
-            continue
-        if not rel or rel[0] != "oleObject" or rel[2] or type_of(part) != OLE_TYPE:
-            print("# no oleObject part\t" + part)
-            continue
-        data = z.read(part) if part in z.namelist() else b""
-        if len(data) <= 512 or data[:8] != SIGNATURE:
-            print("# not a compound file\t" + part)
-            continue
-        picture = "other"
-        for e in obj.iter():
-            embed = None
-            if e.tag == V + "imagedata":
-                embed = next((e.attrib[r + "id"] for r in R if r + "id" in e.attrib), None)
-            elif e.tag.endswith("}blip"):
-                embed = next((e.attrib[r + "embed"] for r in R if r + "embed" in e.attrib), None)
-            if embed and embed in rels and rels[embed][1] in z.namelist():
-                picture = picture_kind(z.read(rels[embed][1]))
-                break
-        print(part + "\t" + picture + "\t" + ("vml" if vml else "drawingml"))
+        if result[0] is not None:
+            print("# " + result[0] + "\t" + result[1])
+        else:
+            print("\t".join(result[1:]))
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -294,8 +294,6 @@ public:
   CObject* m_drawingPayload = nullptr;
   std::uint32_t m_pendingObjectSize[2] = {0, 0};
   std::uint32_t m_oleItemCounter = 0;  // advanced before each OLE record is written
-  // Embedded objects (import/drawing/EmbeddedObjects.h): the story's frame count when w:object began.
-  std::size_t m_objectStartFrames = 0;
   // The records the drawing reader's child handlers fill (import/drawing/DrawingReader.h).
   ooxml::CT_NonVisualDrawingProps* m_drawingNvProps = nullptr;
   ooxml::CT_BlipFillProperties* m_drawingBlipFill = nullptr;
@@ -305,6 +303,17 @@ public:
   ooxml::CT_PatternFillProperties* m_drawingPattern = nullptr;
   ooxml::CT_LineProperties* m_drawingLine = nullptr;
   ooxml::CT_ShapeStyle* m_drawingStyle = nullptr;
+  // VML import (import/drawing/VmlShapes.h): the frames of v:shapetype for the whole import,
+  // the current frames saved while one is read and whether one is open, whether w:object is
+  // being read, the story's frame count when w:pict or w:object began, and the open
+  // extension lists with the depth of the innermost (import/drawing/ExtensionLists.h).
+  std::vector<std::shared_ptr<CFIShape>> m_vmlShapeTypes;
+  std::vector<CFIShape*> m_vmlSavedFrames;
+  bool m_vmlShapeTypeOpen = false;
+  bool m_vmlInsideObject = false;
+  std::size_t m_pictFrameCount = 0;
+  std::uint32_t m_extensionListNesting = 0;
+  std::uint32_t m_extensionListOwnerDepth = 0;
   // Document properties (the property readers fill them) and the protection record (the
   // settings reader fills it), which the optional outputs hand to the host.
   std::uint32_t m_propertyFlags = 0;

@@ -12,6 +12,7 @@
 #include "import/drawing/CObject.h"
 #include "import/drawing/COleObject.h"
 #include "import/drawing/DrawingReader.h"
+#include "import/drawing/VmlShapes.h"
 #include "ooxml/MeasureValues.h"
 #include "package/ContentTypes.h"
 #include "package/Relationships.h"
@@ -40,9 +41,10 @@ CFIShape* FindDrawingMLFrame(CStory& story, std::uint32_t drawingId) {
   return nullptr;
 }
 
+// The end of w:object is that of w:pict, which also clears the readers' inside-object flag.
 void EndEmbeddedObjectElement(CWpxImporter& importer) {
   importer.m_stateFlags &= ~kStateInsideObject;
-  RestoreHandler(importer);
+  EndPictOrObject(importer);
 }
 
 }  // namespace
@@ -89,13 +91,19 @@ void BeginEmbeddedObject(CWpxImporter& importer) {
     }
   }
   importer.m_stateFlags |= kStateInsideObject;
-  importer.m_objectStartFrames = importer.m_story ? importer.m_story->m_frames.size() : 0;
+  importer.m_vmlInsideObject = true;
+  BeginPictOrObject(importer);  // the story's frame count
   PushHandler(importer, ObjectChildHandler, EndEmbeddedObjectElement);
 }
 
 void ObjectChildHandler(CWpxImporter& importer) {
   const ElementRecord& top = WalkState(importer).Top();
-  if (!IsWNamespace(top.namespaceIndex)) return;
+  if (!IsWNamespace(top.namespaceIndex)) {
+    // The VML shapes and o:OLEObject as inside w:pict (groups and text boxes are passed over
+    // inside w:object).
+    ReadVmlChild(importer);
+    return;
+  }
   if (top.localIndex == kEl_drawing) PushHandler(importer, DrawingChildHandler, EndDrawingElement);
   else if (top.localIndex == kEl_objectEmbed) ReadObjectEmbed(importer);
 }
