@@ -4,12 +4,16 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "hostdoc/HostObjectRecord.h"
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/TextBlockFormat.h"
 #include "hostdoc/TextBlockView.h"
+#include "platform/CompoundFile.h"
+#include "platform/GlobalMemory.h"
 
 namespace qmhost {
 namespace {
@@ -53,6 +57,61 @@ std::string BlockString(const ql::TextBlockView& strings, std::uint16_t id) {
   return Printable(text);
 }
 
+// The stream's bytes in a vector the sink sizes.
+class VectorSink final : public ql::platform::StreamSink {
+public:
+  std::uint8_t* Allocate(std::uint64_t size) noexcept override {
+    if (size > 0x10000000) return nullptr;
+    try {
+      bytes.resize(static_cast<std::size_t>(size));
+    } catch (...) {
+      return nullptr;
+    }
+    return bytes.data();
+  }
+  std::vector<std::uint8_t> bytes;
+};
+
+// The root storage's class id, read from the compound file's header and first directory
+// entry; false when they do not lie inside the storage.
+bool RootClass(std::span<const std::uint8_t> storage, ql::platform::ClassId& out) {
+  if (storage.size() < 512) return false;
+  const unsigned shift = le::U16(storage, 0x1E);
+  if (shift < 9 || shift > 12) return false;
+  const std::uint64_t at = (std::uint64_t(le::U32(storage, 0x30)) + 1) << shift;
+  if (at > storage.size() || storage.size() - at < 0x60) return false;
+  std::memcpy(out.bytes, storage.data() + at + 0x50, 16);
+  return true;
+}
+
+// The storage's content presentation stream, field by field, through the platform's
+// compound-file reader: what both platforms must agree on.
+void DumpPresentation(std::span<const std::uint8_t> storage, std::FILE* out) {
+  ql::platform::ClassId root{};
+  QM_HGLOBAL block = RootClass(storage, root) ? ql::platform::GlobalAlloc(ql::platform::kGMEM_MOVEABLE, storage.size())
+                                              : nullptr;
+  VectorSink sink;
+  bool read = false;
+  if (block) {
+    if (void* at = ql::platform::GlobalLock(block)) {
+      std::memcpy(at, storage.data(), storage.size());
+      ql::platform::GlobalUnlock(block);
+      read = ql::platform::ReadCompoundStream(block, true, root, u"\002OlePres000", sink) == ql::platform::kCompoundOk;
+    } else {
+      ql::platform::GlobalFree(block);
+    }
+  }
+  const auto& p = sink.bytes;
+  if (!read || p.size() < 40 || le::U32(p, 36) > p.size() - 40) {
+    std::fprintf(out, "    presentation: none\n");
+    return;
+  }
+  const std::span<const std::uint8_t> metafile(p.data() + 40, le::U32(p, 36));
+  std::fprintf(out, "    presentation: format %u, aspect %u, index %d, extents %u x %u, metafile %zu bytes crc %08X\n",
+               le::U32(p, 4), le::U32(p, 12), int(std::int32_t(le::U32(p, 16))), le::U32(p, 28), le::U32(p, 32),
+               metafile.size(), Crc32(metafile));
+}
+
 bool IsControl(std::uint32_t kind) { return kind == rec::kKindChart || kind == rec::kKindBarcode || kind == rec::kKindDrawing; }
 
 // The picture part of a record body: letters, data length and CRC-32, or the linked path.
@@ -60,6 +119,11 @@ void DumpPicture(std::span<const std::uint8_t> body, std::uint32_t kind, std::FI
   std::size_t at = 0;
   if (kind == rec::kKindOle) {
     std::fprintf(out, "    ole item archive, %zu bytes\n", body.size());
+    if (body.size() < rec::kOleStorage) return;
+    const std::uint64_t storage = le::U32(body, rec::kOleStorageLength);
+    if (storage > body.size() - rec::kOleStorage) return;
+    std::fprintf(out, "    ole item %u\n", le::U32(body, rec::kOleItemNumber));
+    DumpPresentation(body.subspan(rec::kOleStorage, static_cast<std::size_t>(storage)), out);
     return;
   }
   if (kind != rec::kKindPicture && kind != rec::kKindSignatureLine && !IsControl(kind)) return;

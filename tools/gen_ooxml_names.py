@@ -54,6 +54,12 @@ VALUE_TABLES = [
     ("ooxml_text_vertical_types.txt", "kTextVerticalNames", "kTextVert_", False),
     ("ooxml_text_wraps.txt", "kTextWrapNames", "kTextWrap_", False),
     ("ooxml_text_anchors.txt", "kTextAnchorNames", "kTextAnchor_", False),
+    ("vml_fill_types.txt", "kVmlFillTypeNames", "kVmlFill_", True),
+    ("vml_line_styles.txt", "kVmlLineStyleNames", "kVmlLine_", True),
+    ("vml_wrap_types.txt", "kVmlWrapTypeNames", "kVmlWrap_", True),
+    ("vml_editas_values.txt", "kVmlEditAsNames", "kVmlEditAs_", False),
+    ("vml_style_properties.txt", "kVmlStylePropertyNames", "kVmlProp_", False),
+    ("vml_style_values.txt", "kVmlStyleValueNames", "kVmlVal_", False),
 ]
 COMMAND = "python3 tools/gen_ooxml_names.py tools/tables src/ooxml/generated"
 
@@ -68,6 +74,11 @@ def read_lines(path):
             line = line.strip()
             if line and not line.startswith("#"):
                 yield line_no, line
+
+
+def constant_name(text):
+    """A value name as part of a C++ name: CSS-like names keep their hyphens as underscores."""
+    return text.replace("-", "_")
 
 
 def check_identifier(path, line_no, text):
@@ -93,7 +104,7 @@ def read_values(path, with_value):
         fields = line.split()
         if len(fields) != (2 if with_value else 1):
             sys.exit(f"{path}:{line_no}: expected a name" + (" and a value" if with_value else ""))
-        check_identifier(path, line_no, fields[0])
+        check_identifier(path, line_no, constant_name(fields[0]))
         rows.append((fields[0], int(fields[1], 0) if with_value else None))
     rows.sort(key=lambda r: utf16_key(r[0]))
     for a, b in zip(rows, rows[1:]):
@@ -126,7 +137,7 @@ def write_values(list_dir, out_dir):
         count = f"{array}Count"
         h += ["", f"inline constexpr std::uint32_t {count} = {len(rows)};",
               f"extern const {row_type} {array}[{count}];"]
-        h += [f"inline constexpr std::int32_t {prefix}{n} = {i};" for i, (n, _) in enumerate(rows)]
+        h += [f"inline constexpr std::int32_t {prefix}{constant_name(n)} = {i};" for i, (n, _) in enumerate(rows)]
         c += ["", f"const {row_type} {array}[{count}] = {{"]
         for i, (n, v) in enumerate(rows):
             value = f", 0x{v:X}" if with_value else ""

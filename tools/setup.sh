@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libgsf-1-dev nettle-dev libfontconfig-dev libfreetype-dev
+  zlib1g-dev libgsf-1-dev nettle-dev libfontconfig-dev libfreetype-dev libpng-dev
   python3 libpugixml-dev libxml2-utils unzip
   # Bench-only: makes the realistic inputs of bench_import_generated at build time.
   python3-docx

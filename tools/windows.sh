@@ -128,3 +128,17 @@ for t in "$text" "$hashOnly"; do
   fi
 done
 echo "windows: protection texts verify alike through the DLL and on Linux"
+
+# An embedded object with a metafile picture: the storages differ between the platforms by
+# design (each writes its own compound file), the presentation stream in them must not.
+oleDump() { grep -E '^ +(inline object|ole item [0-9]|presentation:)' | sed -E 's/, body [0-9]+ bytes//'; }
+build/qmhost import samples/ole.docx -o "$out/ole-linux.stream" >/dev/null
+build/qmhost dump "$out/ole-linux.stream" | oleDump >"$out/ole-linux.txt"
+"$wine" "$build/qmhost.exe" import samples/ole.docx -o "$out/ole-windows.stream" >/dev/null 2>&1
+"$wine" "$build/qmhost.exe" dump "$out/ole-windows.stream" 2>/dev/null | tr -d '\r' | oleDump >"$out/ole-windows.txt" || true
+if ! grep -q 'presentation: format 3' "$out/ole-linux.txt" || ! cmp -s "$out/ole-linux.txt" "$out/ole-windows.txt"; then
+  echo "windows: the DLL's presentation of samples/ole.docx differs from the Linux one" >&2
+  diff "$out/ole-linux.txt" "$out/ole-windows.txt" >&2 || true
+  exit 1
+fi
+echo "windows: the embedded object of samples/ole.docx has the same presentation through the DLL and on Linux"

@@ -22,6 +22,7 @@ import xml.etree.ElementTree as ET
 from collections import Counter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import corpus_ole  # noqa: E402
 import corpus_text as ct  # noqa: E402
 
 REL_NS = "{http://schemas.openxmlformats.org/package/2006/relationships}"
@@ -54,6 +55,7 @@ class PictureReader(ct.Reader):
         super().__init__(*args, **kwargs)
         self.embeds = []
         self.part_rels = {}
+        self.zip = None
 
     def drawing(self, d):
         out = super().drawing(d)
@@ -86,11 +88,60 @@ class PictureReader(ct.Reader):
         return out
 
 
+    def embedded_object(self, o):
+        # The picture of an object that becomes an OLE item is not in its record.
+        before = len(self.embeds)
+        out = super().embedded_object(o)
+        if self.zip is not None:
+            result = corpus_ole.classify(self.zip, self.part_rels, corpus_ole.content_types(self.zip), o)
+            if result is not None and result[0] is None:
+                del self.embeds[before:]
+        return out
+
+    def pict(self, p):
+        out = super().pict(p)
+        # Every picture of a shape w:pict keeps, top-level or in a kept group, reaches a record.
+        stack = [c for c in reversed(list(p)) if ct.vml_top_level_frame(c) is not None]
+        while stack:
+            shape = stack.pop()
+            if shape.tag == ct.V_NS + "group":
+                stack.extend(c for c in reversed(list(shape)) if vml_group_child_kept(c))
+                continue
+            data = next((d for d in shape if d.tag == ct.V_NS + "imagedata"), None)
+            if data is None:
+                continue
+            rid = next((v for k, v in data.attrib.items() if k in (n + "id" for n in ct.R_NS)), "")
+            rel = self.part_rels.get(rid)
+            if rel and rel[0] == "image" and not rel[2]:
+                self.embeds.append(rel[1])
+        return out
+
+
+def vml_group_child_kept(c):
+    """A shape or group inside a group that the import keeps (sizes in the group's units)."""
+    name = c.tag[len(ct.V_NS):] if c.tag.startswith(ct.V_NS) else None
+    if name not in ("rect", "roundrect", "oval", "shape", "group"):
+        return False
+    if name == "group" and c.attrib.get("editas", "canvas") != "canvas":
+        return False
+    if (c.attrib.get("id") or "").startswith("_qm_ignore"):
+        return False
+    style = ct.vml_style(c.attrib.get("style", ""))
+
+    def size(v):
+        try:
+            return float(v) if v and v != "auto" else 0.0
+        except ValueError:
+            return float(ct.vml_length(v))
+    return size(style.get("width")) >= 1 and size(style.get("height")) >= 1
+
+
 def read_part(z, part, prefixes_of):
     data = z.read(part)
     root = ET.fromstring(data)
     reader = PictureReader(prefixes_of(data))
     reader.part_rels = relationships(z, part)
+    reader.zip = z
     reader.rels = {rid: (t, "external" if ext else "internal", not ext and t in z.namelist())
                    for rid, (kind, t, ext) in reader.part_rels.items()}
     return root, reader

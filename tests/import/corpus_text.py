@@ -470,6 +470,84 @@ def last_paragraph(node, reader):
     return found
 
 
+V_NS = "{urn:schemas-microsoft-com:vml}"
+O_NS = "{urn:schemas-microsoft-com:office:office}"
+W10_NS = "{urn:schemas-microsoft-com:office:word}"
+VML_UNITS = {"in": 1440.0, "cm": 1440 / 2.54, "mm": 144 / 2.54, "pt": 20.0, "pc": 240.0, "px": 15.0}
+
+
+def vml_length(value):
+    """Twips of a VML length with its unit (a plain number is no length at the top level)."""
+    value = value.strip()
+    for unit, factor in VML_UNITS.items():
+        if value.endswith(unit):
+            try:
+                return int(round(float(value[:-len(unit)]) * factor))
+            except ValueError:
+                return 0
+    return 0
+
+
+def vml_style(text):
+    """The declarations of a style attribute as the import reads them, in order."""
+    out = {}
+    i, n = 0, len(text)
+    while i < n:
+        while i < n and text[i] in " \t\r\n":
+            i += 1
+        colon = text.find(":", i)
+        if i >= n or colon < 0:
+            break
+        name = text[i:colon].strip()
+        if not name:
+            break
+        j = colon + 1
+        while j < n and text[j] in " \t\r\n":
+            j += 1
+        if j < n and text[j] in "\"'":
+            close = text.find(text[j], j + 1)
+            end = n if close < 0 else close
+            value = text[j + 1:end]
+            semi = text.find(";", end) if end < n else -1
+        else:
+            semi = text.find(";", j)
+            value = text[j:n if semi < 0 else semi]
+        i = n if semi < 0 else semi + 1
+        value = value.strip()
+        if not value:
+            break
+        out[name] = value
+    return out
+
+
+def vml_top_level_frame(c):
+    """What the import keeps of a top-level VML element of w:pict: None, or whether it stands
+    in the text and its v:imagedata."""
+    name = c.tag[len(V_NS):] if c.tag.startswith(V_NS) else None
+    if name not in ("rect", "roundrect", "oval", "shape", "group", "textbox"):
+        return None
+    if name == "group" and c.attrib.get("editas", "canvas") != "canvas":
+        return None
+    if (c.attrib.get("id") or "").startswith("_qm_ignore"):
+        return None
+    if c.attrib.get(O_NS + "bullet", "f") not in ("f", "false"):
+        return None
+    style = vml_style(c.attrib.get("style", ""))
+    width = vml_length(style.get("width", "")) if style.get("width") != "auto" else 0
+    height = vml_length(style.get("height", "")) if style.get("height") != "auto" else 0
+    if width < 1 or height < 1:
+        return None
+    left = vml_length(style.get("left", style.get("margin-left", "0")))
+    top = vml_length(style.get("top", style.get("margin-top", "0")))
+    direct = name == "shape" and style.get("position") not in ("absolute", "static")
+    wrapped = any(w.tag in (W10_NS + "wrap", V_NS + "wrap") for w in c)
+    by_char = (style.get("mso-position-horizontal-relative") == "char" and
+               style.get("mso-position-vertical-relative") in ("char", "line"))
+    inline = left == 0 and top == 0 and (by_char or (direct and not wrapped))
+    imagedata = next((d for d in c if d.tag == V_NS + "imagedata"), None) if name != "group" else None
+    return {"inline": inline and imagedata is not None, "imagedata": imagedata}
+
+
 class Reader:
     def __init__(self, prefixes, styles=None, notes=()):
         self.styles = styles or Styles(None)
@@ -617,6 +695,10 @@ class Reader:
                 para.append(c.text or "")
             elif name == "drawing":
                 para.append(self.drawing(c))
+            elif name == "pict":
+                para.append(self.pict(c))
+            elif name == "object":
+                para.append(self.embedded_object(c))
             elif name == "tab":
                 para.append("\t")
             elif name == "cr":
@@ -666,6 +748,33 @@ class Reader:
             if blip is not None and self.picture_found(blip):
                 out += "\x01"
         return out
+
+    def embedded_object(self, o):
+        """An embedded object: its DrawingML picture is read as a run's drawing, its VML
+        shapes as those of w:pict."""
+        out = ""
+        for d in self.children(o):
+            if d.tag in (w + "drawing" for w in W):
+                out += self.drawing(d)
+        return out + self.pict(o)
+
+    def pict(self, p):
+        """U+0001 when the last shape w:pict keeps is a picture standing in the text."""
+        # A w:pict marks its paragraph like an inline drawing.
+        self.inline_drawing = True
+        last = None
+        for c in p:
+            shape = vml_top_level_frame(c)
+            if shape is not None:
+                last = shape
+        if last is None or not last["inline"]:
+            return ""
+        data = last["imagedata"]
+        rid = next((v for k, v in data.attrib.items() if k in (n + "id" for n in R_NS)), "")
+        rel = self.rels.get(rid) if rid else None
+        if rel and rel[0]:
+            return "\x01"
+        return "\x01" if O_NS + "href" in data.attrib else ""
 
     def picture_found(self, blip):
         """The blip's embed names an image part, or its link an external image."""

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
@@ -78,6 +81,10 @@ std::uint32_t StartSector(const Bytes& file, const std::string& name) {
   return Get32(file, EntryOffset(file, name) + 0x74);
 }
 
+void SetStartSector(Bytes& file, const std::string& name, std::uint32_t sector) {
+  Set32(file, EntryOffset(file, name) + 0x74, sector);
+}
+
 void SetFatLink(Bytes& file, std::uint32_t sector, std::uint32_t next) {
   const std::size_t fat = SectorOffset(Get32(file, 0x4C));  // the first FAT sector
   Set32(file, fat + 4 * std::size_t(sector), next);
@@ -139,6 +146,41 @@ Bytes PackedDib(std::int32_t width, std::int32_t height, std::uint16_t bits, std
   for (std::size_t i = 0; i < colours; ++i) Put32(b, 0x00102030u * static_cast<std::uint32_t>(i + 1));
   for (std::size_t i = 0; i < pixelBytes; ++i) b.push_back(static_cast<std::uint8_t>(0x40 + i));
   return b;
+}
+
+bool ReadCompoundFile(const Bytes& file, CompoundContents& out) {
+  out = CompoundContents{};
+  GsfInput* input = gsf_input_memory_new(file.data(), gsf_off_t(file.size()), FALSE);
+  GsfInfile* root = gsf_infile_msole_new(input, nullptr);
+  g_object_unref(input);
+  if (!root) return false;
+  guint8 id[16];
+  gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(root), id);
+  out.rootClass.assign(id, id + 16);
+  struct Item {
+    GsfInfile* dir;
+    std::string prefix;
+  };
+  std::vector<Item> stack{{root, ""}};
+  while (!stack.empty()) {
+    const Item item = stack.back();
+    stack.pop_back();
+    for (int i = 0; i < gsf_infile_num_children(item.dir); ++i) {
+      GsfInput* child = gsf_infile_child_by_index(item.dir, i);
+      if (!child) continue;
+      const std::string path = item.prefix + gsf_infile_name_by_index(item.dir, i);
+      if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
+        stack.push_back({GSF_INFILE(child), path + "/"});
+        continue;
+      }
+      Bytes data(std::size_t(gsf_input_size(child)));
+      if (!data.empty()) gsf_input_read(child, data.size(), data.data());
+      out.streams[path] = data;
+      g_object_unref(child);
+    }
+    g_object_unref(item.dir);
+  }
+  return true;
 }
 
 }  // namespace test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ Bytes CompoundFile(const std::uint8_t (&rootClass)[16], const std::vector<Compou
 // `name` in the first directory sector.
 void SetStreamSize(Bytes& file, const std::string& name, std::uint32_t size);
 std::uint32_t StartSector(const Bytes& file, const std::string& name);
+void SetStartSector(Bytes& file, const std::string& name, std::uint32_t sector);
 void SetFatLink(Bytes& file, std::uint32_t sector, std::uint32_t next);
 
 // The streams an embedded object's storage carries: "\001CompObj" naming the class
@@ -35,5 +37,13 @@ Bytes OlePresStream(std::uint32_t format, std::uint32_t aspect, const Bytes& dat
 // A packed bitmap: the 40-byte header, `colours` table entries, then `pixelBytes` bytes.
 Bytes PackedDib(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t clrUsed,
                 std::size_t colours, std::size_t pixelBytes, std::uint32_t compression = 0);
+
+// Every stream of a compound file by its path ("storage/stream"), and the root's class;
+// false when the file does not open.
+struct CompoundContents {
+  std::map<std::string, Bytes> streams;
+  Bytes rootClass;
+};
+bool ReadCompoundFile(const Bytes& file, CompoundContents& out);
 
 }  // namespace test

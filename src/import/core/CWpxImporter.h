@@ -334,6 +334,17 @@ public:
   std::shared_ptr<ooxml::CT_GroupLocking>* m_drawingGroupLocks = nullptr;  // the slot a:grpSpLocks fills
   ooxml::CT_TextBodyProperties* m_drawingBodyProps = nullptr;
   std::shared_ptr<ooxml::CT_ShapeStyle> m_shapeStyle;
+  // VML import (import/drawing/VmlShapes.h): the frames of v:shapetype for the whole import,
+  // the current frames saved while one is read and whether one is open, whether w:object is
+  // being read, the story's frame count when w:pict or w:object began, and the open
+  // extension lists with the depth of the innermost (import/drawing/ExtensionLists.h).
+  std::vector<std::shared_ptr<CFIShape>> m_vmlShapeTypes;
+  std::vector<CFIShape*> m_vmlSavedFrames;
+  bool m_vmlShapeTypeOpen = false;
+  bool m_vmlInsideObject = false;
+  std::size_t m_pictFrameCount = 0;
+  std::uint32_t m_extensionListNesting = 0;
+  std::uint32_t m_extensionListOwnerDepth = 0;
   // Document properties (the property readers fill them) and the protection record (the
   // settings reader fills it), which the optional outputs hand to the host.
   std::uint32_t m_propertyFlags = 0;

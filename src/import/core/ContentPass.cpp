@@ -20,6 +20,8 @@
 #include "import/core/TableReaders.h"
 #include "import/core/WalkHelpers.h"
 #include "import/drawing/DrawingReader.h"
+#include "import/drawing/EmbeddedObjects.h"
+#include "import/drawing/VmlShapes.h"
 #include "import/parts/DocumentParts.h"
 
 namespace ql {
@@ -27,6 +29,7 @@ namespace {
 
 constexpr std::uint32_t kSectionJustOpened = 0x800;
 constexpr std::uint32_t kInRun = 0x80;  // paragraph state: a run was met
+constexpr std::uint32_t kParagraphHasInlineDrawing = 0x200;  // paragraph state: w:drawing or w:pict met
 
 // A comment's content is being read: nothing goes into the story.
 bool InComment(const CWpxImporter& importer) { return (importer.m_stateFlags & kCommentMode) != 0; }
@@ -518,6 +521,19 @@ void RunContentHandler(CWpxImporter& importer) {
     case kEl_pgNum: ReadPageNumberElement(importer); break;
     case kEl_drawing:
       if (IsTextAccepted(importer)) PushHandler(importer, DrawingChildHandler, EndDrawingElement);
+      break;
+    case kEl_pict:
+      if (!InComment(importer) && IsTextAccepted(importer)) {
+        BeginPictOrObject(importer);
+        importer.m_paragraphState |= kParagraphHasInlineDrawing;
+        PushHandler(importer, ReadVmlChild, EndPictOrObject);
+      }
+      break;
+    case kEl_object:
+      if (!InComment(importer) && IsTextAccepted(importer)) {
+        importer.m_paragraphState |= kParagraphHasInlineDrawing;
+        BeginEmbeddedObject(importer);
+      }
       break;
     default: break;
   }

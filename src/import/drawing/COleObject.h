@@ -18,6 +18,9 @@ public:
   std::int32_t relationshipType = -1;
   std::u16string partName;
   std::uint8_t fromDrawingML = 0;
+  // The size of the OLE item archive once its storage is in the payload (0 until then), so
+  // that later size queries answer the same without building again.
+  std::uint32_t archiveSize = 0;
 };
 
 inline std::shared_ptr<COleObject> MakeOleObject(std::uint8_t fromDrawingML) {

@@ -18,6 +18,7 @@
 #include "import/drawing/DrawingLifecycle.h"
 #include "import/drawing/DrawingModel.h"
 #include "import/drawing/DrawingReader.h"
+#include "import/drawing/ExtensionLists.h"
 #include "import/drawing/PictureData.h"
 #include "import/drawing/ShapeModel.h"
 #include "import/drawing/ZOrder.h"
@@ -148,6 +149,10 @@ void ReadPictureLocks(CWpxImporter& importer, ooxml::CT_PictureLocking& locks) {
 void PictureNonVisualPropsChildHandler(CWpxImporter& importer) {
   ooxml::CT_Picture* pic = PictureModel(importer);
   const ElementRecord& top = Top(importer);
+  if (pic && IsA(top.namespaceIndex) && top.localIndex == kEl_extLst) {
+    BeginExtensionList(importer);
+    return;
+  }
   if (!pic || !IsA(top.namespaceIndex) || top.localIndex != kEl_picLocks) return;
   MarkHandled(importer);
   ReadPictureLocks(importer, pic->cNvPicPr.picLocks);

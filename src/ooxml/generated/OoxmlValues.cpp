@@ -1025,4 +1025,103 @@ const NameRow kTextAnchorNames[kTextAnchorNamesCount] = {
     {u"t", 1},  // 4
 };
 
+const ValueRow kVmlFillTypeNames[kVmlFillTypeNamesCount] = {
+    {u"background", 10, 0x9},  // 0
+    {u"frame", 5, 0x3},  // 1
+    {u"gradient", 8, 0x7},  // 2
+    {u"gradientCenter", 14, 0x5},  // 3
+    {u"gradientRadial", 14, 0x6},  // 4
+    {u"gradientUnscaled", 16, 0x4},  // 5
+    {u"pattern", 7, 0x1},  // 6
+    {u"solid", 5, 0x0},  // 7
+    {u"tile", 4, 0x2},  // 8
+};
+
+const ValueRow kVmlLineStyleNames[kVmlLineStyleNamesCount] = {
+    {u"single", 6, 0x0},  // 0
+    {u"thickBetweenThin", 16, 0x4},  // 1
+    {u"thickThin", 9, 0x2},  // 2
+    {u"thinThick", 9, 0x3},  // 3
+    {u"thinThin", 8, 0x1},  // 4
+};
+
+const ValueRow kVmlWrapTypeNames[kVmlWrapTypeNamesCount] = {
+    {u"none", 4, 0x3},  // 0
+    {u"square", 6, 0x2},  // 1
+    {u"through", 7, 0x5},  // 2
+    {u"tight", 5, 0x4},  // 3
+    {u"topAndBottom", 12, 0x1},  // 4
+};
+
+const NameRow kVmlEditAsNames[kVmlEditAsNamesCount] = {
+    {u"bullseye", 8},  // 0
+    {u"canvas", 6},  // 1
+    {u"cycle", 5},  // 2
+    {u"orgchart", 8},  // 3
+    {u"radial", 6},  // 4
+    {u"stacked", 7},  // 5
+    {u"venn", 4},  // 6
+};
+
+const NameRow kVmlStylePropertyNames[kVmlStylePropertyNamesCount] = {
+    {u"height", 6},  // 0
+    {u"left", 4},  // 1
+    {u"margin-bottom", 13},  // 2
+    {u"margin-left", 11},  // 3
+    {u"margin-right", 12},  // 4
+    {u"margin-top", 10},  // 5
+    {u"mso-height-percent", 18},  // 6
+    {u"mso-height-relative", 19},  // 7
+    {u"mso-left-percent", 16},  // 8
+    {u"mso-position-horizontal", 23},  // 9
+    {u"mso-position-horizontal-relative", 32},  // 10
+    {u"mso-position-vertical", 21},  // 11
+    {u"mso-position-vertical-relative", 30},  // 12
+    {u"mso-top-percent", 15},  // 13
+    {u"mso-width-percent", 17},  // 14
+    {u"mso-width-relative", 18},  // 15
+    {u"mso-wrap-distance-bottom", 24},  // 16
+    {u"mso-wrap-distance-left", 22},  // 17
+    {u"mso-wrap-distance-right", 23},  // 18
+    {u"mso-wrap-distance-top", 21},  // 19
+    {u"mso-wrap-style", 14},  // 20
+    {u"position", 8},  // 21
+    {u"top", 3},  // 22
+    {u"visibility", 10},  // 23
+    {u"width", 5},  // 24
+    {u"z-index", 7},  // 25
+};
+
+const NameRow kVmlStyleValueNames[kVmlStyleValueNamesCount] = {
+    {u"absolute", 8},  // 0
+    {u"auto", 4},  // 1
+    {u"bottom", 6},  // 2
+    {u"bottom-margin-area", 18},  // 3
+    {u"center", 6},  // 4
+    {u"char", 4},  // 5
+    {u"from-left", 9},  // 6
+    {u"from-top", 8},  // 7
+    {u"hidden", 6},  // 8
+    {u"inherit", 7},  // 9
+    {u"inner-margin-area", 17},  // 10
+    {u"inside", 6},  // 11
+    {u"left", 4},  // 12
+    {u"left-margin-area", 16},  // 13
+    {u"line", 4},  // 14
+    {u"margin", 6},  // 15
+    {u"none", 4},  // 16
+    {u"outer-margin-area", 17},  // 17
+    {u"outside", 7},  // 18
+    {u"page", 4},  // 19
+    {u"relative", 8},  // 20
+    {u"right", 5},  // 21
+    {u"right-margin-area", 17},  // 22
+    {u"square", 6},  // 23
+    {u"static", 6},  // 24
+    {u"text", 4},  // 25
+    {u"top", 3},  // 26
+    {u"top-margin-area", 15},  // 27
+    {u"visible", 7},  // 28
+};
+
 }  // namespace ql

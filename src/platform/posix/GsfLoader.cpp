@@ -38,7 +38,17 @@ const Api* Open() noexcept {
                   Bind(handle, "gsf_input_size", api.inputSize) && Bind(handle, "gsf_input_read", api.inputRead) &&
                   Bind(handle, "gsf_infile_get_type", api.infileGetType) &&
                   Bind(handle, "g_type_check_instance_is_a", api.typeCheckInstanceIsA) &&
-                  Bind(handle, "g_object_unref", api.objectUnref) && Bind(handle, "g_error_free", api.errorFree);
+                  Bind(handle, "g_object_unref", api.objectUnref) && Bind(handle, "g_error_free", api.errorFree) &&
+                  Bind(handle, "gsf_infile_msole_get_type", api.infileMsoleGetType) &&
+                  Bind(handle, "gsf_output_memory_new", api.outputMemoryNew) &&
+                  Bind(handle, "gsf_output_memory_get_bytes", api.outputMemoryGetBytes) &&
+                  Bind(handle, "gsf_outfile_msole_new", api.outfileMsoleNew) &&
+                  Bind(handle, "gsf_outfile_msole_set_class_id", api.outfileMsoleSetClassId) &&
+                  Bind(handle, "gsf_outfile_new_child", api.outfileNewChild) &&
+                  Bind(handle, "gsf_output_write", api.outputWrite) && Bind(handle, "gsf_output_close", api.outputClose) &&
+                  Bind(handle, "gsf_output_size", api.outputSize) &&
+                  Bind(handle, "g_log_set_handler", api.logSetHandler) &&
+                  Bind(handle, "g_log_default_handler", api.logDefaultHandler);
   return ok ? &api : nullptr;
 }
 

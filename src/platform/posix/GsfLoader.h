@@ -7,6 +7,10 @@
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-input.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output.h>
 
 namespace ql::platform::gsf {
 
@@ -26,6 +30,18 @@ struct Api {
   decltype(&::g_type_check_instance_is_a) typeCheckInstanceIsA;
   decltype(&::g_object_unref) objectUnref;
   decltype(&::g_error_free) errorFree;
+  // Writing a storage (the copy that adds an embedded object's presentation).
+  decltype(&::gsf_infile_msole_get_type) infileMsoleGetType;
+  decltype(&::gsf_output_memory_new) outputMemoryNew;
+  decltype(&::gsf_output_memory_get_bytes) outputMemoryGetBytes;
+  decltype(&::gsf_outfile_msole_new) outfileMsoleNew;
+  decltype(&::gsf_outfile_msole_set_class_id) outfileMsoleSetClassId;
+  decltype(&::gsf_outfile_new_child) outfileNewChild;
+  decltype(&::gsf_output_write) outputWrite;
+  decltype(&::gsf_output_close) outputClose;
+  decltype(&::gsf_output_size) outputSize;
+  decltype(&::g_log_set_handler) logSetHandler;
+  decltype(&::g_log_default_handler) logDefaultHandler;
 };
 
 // The functions, opened once (thread-safe) on the first call; null when libgsf cannot be

@@ -1,13 +1,13 @@
 // OleItem.cpp - an embedded object's class name and presentation read through libgsf (opened
 // at the first storage, GsfLoader) from the storage's "\001CompObj" and "\002OlePres"
-// streams, and bitmaps drawn into metafiles written here record by record.
+// streams; bitmaps are drawn into metafiles by the shared writer of DibMetafile.h.
 #include "platform/OleItem.h"
 
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <new>
 
+#include "platform/posix/DibMetafile.h"
 #include "platform/posix/GsfRef.h"
 
 namespace ql::platform {
@@ -90,15 +90,6 @@ bool PresentationOf(const std::vector<std::uint8_t>& s, std::uint32_t* format, s
   return true;
 }
 
-void Put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  b.push_back(std::uint8_t(v));
-  b.push_back(std::uint8_t(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-
 std::uint32_t Read(std::span<const std::uint8_t> storage, OleItemView& out) {
   if (storage.empty()) return kOleItemNotOpened;
   const gsf::Api* api = gsf::Load();
@@ -157,35 +148,7 @@ std::uint32_t ConvertDibToWmf(std::span<const std::uint8_t> dib, std::vector<std
   const auto height = std::int32_t(dib[8] | dib[9] << 8 | dib[10] << 16 | std::uint32_t(dib[11]) << 24);
   const std::int64_t rows = height < 0 ? -std::int64_t(height) : height;
   if (width > 0x7FFF || rows > 0x7FFF) return 0;
-  // The bitmap goes into the record whole, padded to a word.
-  const std::uint64_t dibWords = (dib.size() + 1) / 2;
-  const std::uint64_t stretchWords = 3 + 2 + 1 + 8 + dibWords;
-  const std::uint64_t totalWords = 9 + 5 + 5 + 4 + stretchWords + 3;
-  if (totalWords > std::numeric_limits<std::uint32_t>::max()) return 0;
-  try {
-    out.reserve(std::size_t(totalWords * 2));
-    Put16(out, 1);  // memory metafile
-    Put16(out, 9);
-    Put16(out, 0x0300);
-    Put32(out, std::uint32_t(totalWords));
-    Put16(out, 0);  // no objects
-    Put32(out, std::uint32_t(stretchWords));
-    Put16(out, 0);
-    Put32(out, 5), Put16(out, 0x020B), Put16(out, 0), Put16(out, 0);                         // SetWindowOrg
-    Put32(out, 5), Put16(out, 0x020C), Put16(out, std::uint32_t(rows)), Put16(out, width);   // SetWindowExt
-    Put32(out, 4), Put16(out, 0x0107), Put16(out, 3);                                        // SetStretchBltMode
-    Put32(out, std::uint32_t(stretchWords)), Put16(out, 0x0F43);                            // StretchDIBits
-    Put32(out, 0x00CC0020);                                                                  // SRCCOPY
-    Put16(out, 0);                                                                           // DIB_RGB_COLORS
-    Put16(out, std::uint32_t(rows)), Put16(out, width), Put16(out, 0), Put16(out, 0);       // source
-    Put16(out, std::uint32_t(rows)), Put16(out, width), Put16(out, 0), Put16(out, 0);       // destination
-    out.insert(out.end(), dib.begin(), dib.end());
-    if (dib.size() % 2) out.push_back(0);
-    Put32(out, 3), Put16(out, 0);  // end of file
-  } catch (const std::bad_alloc&) {
-    out.clear();
-    return 0;
-  }
+  if (!posix::WriteDibMetafile(dib, width, std::int32_t(rows), out)) return 0;
   return std::uint32_t(out.size());
 }
 
