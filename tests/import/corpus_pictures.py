@@ -187,6 +187,16 @@ def expected(path):
     return pictures
 
 
+def has_vml_picture(path):
+    """Some part of the file holds a v:imagedata."""
+    try:
+        with zipfile.ZipFile(path) as z:
+            return any(n.lower().endswith(".xml") and b"imagedata" in z.read(n) for n in z.namelist()
+                       if n.lower().startswith("word/"))
+    except Exception:
+        return False
+
+
 def printed(qmhost, library, path, work):
     """(length, crc) of every picture the dump prints, with and without a placeable header."""
     stream = os.path.join(work, "stream.bin")
@@ -219,9 +229,13 @@ def main():
         head = lines[0].split("\t")
         for row in lines[1:]:
             cols = dict(zip(head, row.split("\t")))
-            if cols.get("status") != "ok" or (cols.get("images", "0") == "0" and cols.get("anchors", "0") == "0"):
-                continue
             rel = os.path.join(cols["source"], cols["path"])
+            if cols.get("status") != "ok":
+                continue
+            # The manifest counts DrawingML pictures and anchors; VML pictures are looked for.
+            if cols.get("images", "0") == "0" and cols.get("anchors", "0") == "0" and not has_vml_picture(
+                    os.path.join(corpus, rel)):
+                continue
             try:
                 want = expected(os.path.join(corpus, rel))
             except Exception:  # a file this reader cannot read is no comparison

@@ -35,6 +35,23 @@ struct FrameSides {
 
 class CFIShape {
 public:
+  CFIShape() = default;
+  CFIShape(const CFIShape&) = default;
+  CFIShape& operator=(const CFIShape&) = default;
+  // Groups nest as deep as the document makes them: the subtree that goes with this frame is
+  // released from one list, never by one destructor calling the next.
+  ~CFIShape() {
+    std::vector<std::shared_ptr<CFIShape>> pending = std::move(children);
+    while (!pending.empty()) {
+      std::shared_ptr<CFIShape> frame = std::move(pending.back());
+      pending.pop_back();
+      if (frame && frame.use_count() == 1) {
+        for (auto& child : frame->children) pending.push_back(std::move(child));
+        frame->children.clear();
+      }
+    }
+  }
+
   // Bits of flags.
   static constexpr std::uint32_t kGroup = 0x1;
   static constexpr std::uint32_t kInline = 0x2;
