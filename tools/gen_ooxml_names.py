@@ -34,6 +34,14 @@ VALUE_TABLES = [
     ("ooxml_line_end_sizes.txt", "kLineEndSizeNames", "kLineEndSize_", False),
     ("ooxml_path_shades.txt", "kPathShadeNames", "kPathShade_", False),
     ("ooxml_tile_flips.txt", "kTileFlipNames", "kTileFlip_", False),
+    ("ooxml_preset_shapes.txt", "kPresetShapeNames", "kPrstShape_", False),
+    ("ooxml_black_white_modes.txt", "kBlackWhiteModeNames", "kBwMode_", False),
+    ("ooxml_path_fill_modes.txt", "kPathFillModeNames", "kPathFill_", False),
+    ("ooxml_text_vert_overflows.txt", "kTextVertOverflowNames", "kTextVertOverflow_", False),
+    ("ooxml_text_horz_overflows.txt", "kTextHorzOverflowNames", "kTextHorzOverflow_", False),
+    ("ooxml_text_vertical_types.txt", "kTextVerticalNames", "kTextVert_", False),
+    ("ooxml_text_wraps.txt", "kTextWrapNames", "kTextWrap_", False),
+    ("ooxml_text_anchors.txt", "kTextAnchorNames", "kTextAnchor_", False),
 ]
 COMMAND = "python3 tools/gen_ooxml_names.py tools/tables src/ooxml/generated"
 

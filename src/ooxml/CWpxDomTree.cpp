@@ -257,7 +257,9 @@ Parsers::Element* AppendElement(Parsers::Node& parent, std::uint32_t elementInde
                                 std::uint32_t prefixLength) {
   Parsers::Element* element =
       Parsers::Document::createPrefixedElement(ElementName(elementIndex), View(prefix, prefixLength));
-  parent.appendChild(element);
+  // A new element is nobody's ancestor: no walk up the parent chain, which would make a tree
+  // built this way cost the square of its depth (nested groups of a stored drawing).
+  parent.appendNewChild(std::shared_ptr<Parsers::Node>(element, Parsers::NodeDeleter()));
   return element;
 }
 

@@ -17,6 +17,7 @@
 #include "frame/Errors.h"
 #include "hostdoc/BookmarkNames.h"
 #include "hostdoc/CDocData.h"
+#include "hostdoc/ControlDataHeader.h"
 #include "hostdoc/HostStream.h"
 #include "hostdoc/HostObjectRecord.h"
 #include "hostdoc/LittleEndian.h"
@@ -84,18 +85,14 @@ void FinishRecord(CWpxExporter& exporter, ObjectRecord& r, std::span<const std::
     case o::kKindDrawing: {
       r.recordKind = ObjectRecord::kDrawing;
       r.controlKind = r.objectKind == o::kKindBarcode ? 0 : r.objectKind == o::kKindChart ? 1 : 2;
-      if (body.size() < o::kControlHeaderSize) ThrowBadData();
-      const std::uint32_t headerSize = le::U32(body, 4);
-      const std::uint32_t length = le::U32(body, o::kControlDataLength);
-      if (headerSize < o::kControlHeaderSize || headerSize > body.size() || length > body.size() - headerSize)
-        ThrowBadData();
+      const ControlDataHeader header = ControlDataHeader::Read(body, kBadData);
       const bool keepsDrawing = ctx.storyKind == CWpxExporter::kMainStory || ctx.storyKind == CWpxExporter::kHeaderFooterStory;
-      if (length != 0 && (r.controlKind != 2 || keepsDrawing)) {
-        r.controlHeader = body.first(o::kControlHeaderSize);
-        r.controlData = body.subspan(headerSize, length);
+      if (header.length != 0 && (r.controlKind != 2 || keepsDrawing)) {
+        r.controlHeader = body.first(ControlDataHeader::kSize);
+        r.controlData = header.Data(body);
       }
       MakeControlDataPart(exporter, r);
-      const std::size_t after = std::size_t{headerSize} + length;
+      const std::size_t after = std::size_t{header.headerSize} + header.length;
       // A stored drawing is written as its picture until its markup can be written again;
       // one without a picture writes nothing.
       if (after + 26 < body.size()) MakePicturePart(exporter, r, body.subspan(after));

@@ -55,6 +55,17 @@ struct CT_PatternFillProperties;
 struct CT_LineProperties;
 struct CT_ShapeStyle;
 struct EG_FillProperties;
+struct CT_ShapeProperties;
+struct CT_GroupShapeProperties;
+struct CT_PresetGeometry2D;
+struct CT_CustomGeometry2D;
+struct CT_GeomGuideList;
+struct CT_Path2D;
+struct CT_AdjPoint2D;
+struct CT_NonVisualDrawingShapeProps;
+struct CT_NonVisualConnectorProperties;
+struct CT_GroupLocking;
+struct CT_TextBodyProperties;
 }  // namespace ooxml
 
 class CWpxImporter {
@@ -303,6 +314,20 @@ public:
   ooxml::CT_PatternFillProperties* m_drawingPattern = nullptr;
   ooxml::CT_LineProperties* m_drawingLine = nullptr;
   ooxml::CT_ShapeStyle* m_drawingStyle = nullptr;
+  // The shape records the geometry and shape-property readers' child handlers fill, and the
+  // shape style being read, owned (import/drawing/GeometryReaders.h, ShapePropertyReaders.h).
+  ooxml::CT_ShapeProperties* m_drawingShapeProps = nullptr;
+  ooxml::CT_GroupShapeProperties* m_drawingGroupProps = nullptr;
+  ooxml::CT_PresetGeometry2D* m_drawingPresetGeometry = nullptr;
+  ooxml::CT_CustomGeometry2D* m_drawingCustomGeometry = nullptr;
+  ooxml::CT_GeomGuideList* m_drawingGuideList = nullptr;
+  ooxml::CT_Path2D* m_drawingPath = nullptr;
+  ooxml::CT_AdjPoint2D* m_drawingAdjPoint = nullptr;
+  ooxml::CT_NonVisualDrawingShapeProps* m_drawingShapeNvProps = nullptr;
+  ooxml::CT_NonVisualConnectorProperties* m_drawingConnectorProps = nullptr;
+  std::shared_ptr<ooxml::CT_GroupLocking>* m_drawingGroupLocks = nullptr;  // the slot a:grpSpLocks fills
+  ooxml::CT_TextBodyProperties* m_drawingBodyProps = nullptr;
+  std::shared_ptr<ooxml::CT_ShapeStyle> m_shapeStyle;
   // Document properties (the property readers fill them) and the protection record (the
   // settings reader fills it), which the optional outputs hand to the host.
   std::uint32_t m_propertyFlags = 0;

@@ -128,12 +128,6 @@ struct CT_BlipFillProperties {
   std::uint32_t dpi = 0xFFFFFFFFu;
   std::int32_t rotWithShape = kUnset32;
 };
-struct CT_Picture {
-  CT_NonVisualDrawingProps cNvPr;
-  CT_NonVisualPictureProperties cNvPicPr;
-  CT_BlipFillProperties blipFill;
-};
-
 // xsd:boolean as these records read it: present is 1, "0" and "false" give 0.
 inline std::uint8_t ReadBooleanAttribute(std::u16string_view value) {
   return value == u"0" || value == u"false" ? 0 : 1;

@@ -142,6 +142,8 @@ void SizeRelVChildHandler(CWpxImporter& importer) {
     BeginElementText(importer, EndAnchorText<StoreHeight>);
 }
 
+}  // namespace
+
 // --- Attribute readers -------------------------------------------------------------------
 
 bool ReadPoint2D(CWpxImporter& importer, ooxml::CT_Point2D& p) {
@@ -168,6 +170,8 @@ bool ReadPositiveSize2D(CWpxImporter& importer, ooxml::CT_PositiveSize2D& s) {
   }
   return true;
 }
+
+namespace {
 
 void ReadEffectExtent(CWpxImporter& importer, ooxml::CT_EffectExtent& e) {
   while (NextAttribute(importer)) {

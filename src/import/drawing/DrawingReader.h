@@ -10,6 +10,8 @@ namespace ooxml {
 struct CT_Anchor;
 struct CT_BlipFillProperties;
 struct CT_NonVisualDrawingProps;
+struct CT_Point2D;
+struct CT_PositiveSize2D;
 struct CT_RelativeRect;
 }  // namespace ooxml
 
@@ -26,6 +28,11 @@ void ReadNonVisualProps(CWpxImporter& importer, ooxml::CT_NonVisualDrawingProps&
 void BeginPicture(CWpxImporter& importer, bool directGraphic);
 // Attributes and children of a blip fill element.
 void ReadBlipFill(CWpxImporter& importer, ooxml::CT_BlipFillProperties& record);
+// x and y of the element being dispatched (a:off, a:chOff, wp:simplePos); both 0 unless
+// both are coordinates.
+bool ReadPoint2D(CWpxImporter& importer, ooxml::CT_Point2D& p);
+// cx and cy (a:ext, a:chExt, wp:extent); both 0 unless both are non-negative coordinates.
+bool ReadPositiveSize2D(CWpxImporter& importer, ooxml::CT_PositiveSize2D& s);
 // l, t, r, b of the element being dispatched, all four 0 first.
 void ReadRelativeRect(CWpxImporter& importer, ooxml::CT_RelativeRect& record);
 

@@ -11,6 +11,7 @@
 
 #include "frame/CGlobalMem.h"
 #include "frame/Errors.h"
+#include "hostdoc/ControlDataHeader.h"
 #include "hostdoc/HostObjectRecord.h"
 #include "hostdoc/LittleEndian.h"
 #include "hostdoc/Metafiles.h"
@@ -281,11 +282,11 @@ std::span<std::uint8_t> WriteHostObjectRecord(CWpxImporter* importer, std::span<
   } else if (plan.picture) {
     std::size_t at = 0;
     if (plan.control) {
-      le::PutU32(body, 0, payload->controlHeader[0]);
-      le::PutU32(body, 4, payload->controlHeader[1]);
-      le::PutU32(body, kControlDataLength, plan.controlLength);
-      le::PutU32(body, 12, payload->controlHeader[3]);
-      at = kControlHeaderSize;
+      // The declared length is what is written: data of another length is left out.
+      ControlDataHeader{payload->controlHeader[0], payload->controlHeader[1], plan.controlLength,
+                        payload->controlHeader[3]}
+          .Write(body);
+      at = ControlDataHeader::kSize;
       if (plan.controlSource == ControlSource::kText)
         std::memcpy(body.data() + at, payload->controlText.data(), plan.controlLength);
       else if (plan.controlSource == ControlSource::kView)

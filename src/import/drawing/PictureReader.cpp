@@ -19,6 +19,7 @@
 #include "import/drawing/DrawingModel.h"
 #include "import/drawing/DrawingReader.h"
 #include "import/drawing/PictureData.h"
+#include "import/drawing/ShapeModel.h"
 #include "import/drawing/ZOrder.h"
 #include "ooxml/MeasureValues.h"
 
