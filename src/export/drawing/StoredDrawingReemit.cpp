@@ -76,13 +76,10 @@ using stored::AddA;
 using stored::Copy;
 using stored::CopyBool;
 using stored::Is;
-using stored::NextElement;
+using stored::Children;
 
 constexpr std::int32_t kWp = kNs_wpStrict;
 constexpr std::int32_t kA = kNs_aStrict;
-
-#define FOR_EACH_CHILD(e, parent) \
-  for (Parsers::Element* e = NextElement(parent, nullptr); e != nullptr; e = NextElement(parent, e))
 
 CWpxDomNode* Add(CWpxDomNode* parent, std::int32_t element, std::int32_t ns) {
   CWpxDomNode* node = parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(ns), false);
@@ -144,7 +141,7 @@ void ReemitTextBodyProperties(CWpxDomNode* out, Parsers::Element& stored) {
   CopyBool(stored, out,
            {kAttr_anchorCtr, kAttr_compatLnSpc, kAttr_forceAA, kAttr_fromWordArt, kAttr_rtlCol, kAttr_spcFirstLastPara,
             kAttr_upright});
-  FOR_EACH_CHILD(c, stored) {
+  for (Parsers::Element* c : Children(stored)) {
     if (Is(*c, kA, kEl_noAutofit)) AddA(out, kEl_noAutofit);
     else if (Is(*c, kA, kEl_normAutofit)) AddA(out, kEl_normAutofit);
     else if (Is(*c, kA, kEl_spAutoFit)) AddA(out, kEl_spAutoFit);
@@ -154,13 +151,13 @@ void ReemitTextBodyProperties(CWpxDomNode* out, Parsers::Element& stored) {
 bool ReemitShape(CWpxExporter& exporter, const ObjectRecord& record, CWpxDomNode* out, Parsers::Element& stored,
                  bool topLevel, const EmuPair* offset, const EmuPair* extent) {
   CopyBool(stored, out, {kAttr_normalEastAsianFlow});
-  FOR_EACH_CHILD(c, stored) {
+  for (Parsers::Element* c : Children(stored)) {
     bool ok = true;
     if (Is(*c, kWp, kEl_bodyPr)) {
       ReemitTextBodyProperties(Add(out, kEl_bodyPr, kNs_wps), *c);
     } else if (Is(*c, kWp, kEl_cNvCnPr)) {
       CWpxDomNode* nv = Add(out, kEl_cNvCnPr, kNs_wps);
-      FOR_EACH_CHILD(g, *c) {
+      for (Parsers::Element* g : Children(*c)) {
         if (Is(*g, kA, kEl_cxnSpLocks)) ReemitLocks(*g, AddA(nv, kEl_cxnSpLocks), false);
         else if (Is(*g, kA, kEl_stCxn)) ok = ReemitConnection(exporter, AddA(nv, kEl_stCxn), *g);
         else if (Is(*g, kA, kEl_endCxn)) ok = ReemitConnection(exporter, AddA(nv, kEl_endCxn), *g);
@@ -171,7 +168,7 @@ bool ReemitShape(CWpxExporter& exporter, const ObjectRecord& record, CWpxDomNode
     } else if (Is(*c, kWp, kEl_cNvSpPr)) {
       // Its own attributes (txBox among them) are not carried over.
       CWpxDomNode* nv = Add(out, kEl_cNvSpPr, kNs_wps);
-      FOR_EACH_CHILD(g, *c)
+      for (Parsers::Element* g : Children(*c))
         if (Is(*g, kA, kEl_spLocks)) ReemitLocks(*g, AddA(nv, kEl_spLocks), true);
     } else if (Is(*c, kWp, kEl_spPr)) {
       ok = stored::ReemitShapeProperties(exporter, Add(out, kEl_spPr, kNs_wps), *c, topLevel, offset, extent);
@@ -189,12 +186,12 @@ bool ReemitGroup(CWpxExporter& exporter, const ObjectRecord& record, CWpxDomNode
                  bool topLevel, std::uint32_t depth) {
   if (depth > kMaxGroupDepth) return false;
   std::uint32_t required = 0;
-  FOR_EACH_CHILD(c, stored) {
+  for (Parsers::Element* c : Children(stored)) {
     bool ok = true;
     if (Is(*c, kWp, kEl_cNvGrpSpPr)) {
       ++required;
       CWpxDomNode* nv = Add(out, kEl_cNvGrpSpPr, kNs_wpg);
-      FOR_EACH_CHILD(g, *c)
+      for (Parsers::Element* g : Children(*c))
         if (Is(*g, kA, kEl_grpSpLocks))
           CopyBool(*g, AddA(nv, kEl_grpSpLocks),
                    {kAttr_noChangeAspect, kAttr_noGrp, kAttr_noMove, kAttr_noResize, kAttr_noRot, kAttr_noSelect,
@@ -215,11 +212,11 @@ bool ReemitGroup(CWpxExporter& exporter, const ObjectRecord& record, CWpxDomNode
 }
 
 bool ReemitCanvas(CWpxExporter& exporter, const ObjectRecord& record, CWpxDomNode* out, Parsers::Element& stored) {
-  FOR_EACH_CHILD(c, stored) {
+  for (Parsers::Element* c : Children(stored)) {
     bool ok = true;
     if (Is(*c, kWp, kEl_bg)) {
       CWpxDomNode* bg = Add(out, kEl_bg, kNs_wpc);
-      FOR_EACH_CHILD(f, *c) {
+      for (Parsers::Element* f : Children(*c)) {
         if (Is(*f, kA, kEl_noFill)) AddA(bg, kEl_noFill);
         else if (Is(*f, kA, kEl_solidFill)) ok = stored::ReemitSolidFill(exporter, AddA(bg, kEl_solidFill), *f);
         if (!ok) return false;
@@ -228,7 +225,7 @@ bool ReemitCanvas(CWpxExporter& exporter, const ObjectRecord& record, CWpxDomNod
       ok = ReemitGroup(exporter, record, Add(out, kEl_wgp, kNs_wpg), *c, false, 1);
     } else if (Is(*c, kWp, kEl_whole)) {
       CWpxDomNode* whole = Add(out, kEl_whole, kNs_wpc);
-      FOR_EACH_CHILD(l, *c) {
+      for (Parsers::Element* l : Children(*c)) {
         if (Is(*l, kA, kEl_ln)) ok = stored::ReemitLine(exporter, AddA(whole, kEl_ln), *l);
         if (!ok) return false;
       }

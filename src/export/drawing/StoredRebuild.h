@@ -19,6 +19,31 @@ namespace ql::exp::stored {
 
 // The element child after `after` (the first when null); null at the end.
 Parsers::Element* NextElement(Parsers::Node& parent, Parsers::Element* after);
+// The element children of a node, for range-for.
+class Children {
+public:
+  explicit Children(Parsers::Node& parent) : m_parent(parent) {}
+  class iterator {
+  public:
+    iterator(Parsers::Node& parent, Parsers::Element* element) : m_parent(&parent), m_element(element) {}
+    Parsers::Element* operator*() const { return m_element; }
+    iterator& operator++() {
+      m_element = NextElement(*m_parent, m_element);
+      return *this;
+    }
+    bool operator!=(const iterator& other) const { return m_element != other.m_element; }
+
+  private:
+    Parsers::Node* m_parent;
+    Parsers::Element* m_element;
+  };
+  iterator begin() const { return {m_parent, NextElement(m_parent, nullptr)}; }
+  iterator end() const { return {m_parent, nullptr}; }
+
+private:
+  Parsers::Node& m_parent;
+};
+
 // True when the element is in namespace row ns with local-name row local.
 bool Is(Parsers::Element& element, std::int32_t ns, std::int32_t local);
 // The first element child named local (local name only); null when none.

@@ -17,20 +17,17 @@ namespace {
 
 constexpr std::int32_t kA = kNs_aStrict;
 
-#define FOR_EACH_CHILD(e, parent) \
-  for (Parsers::Element* e = NextElement(parent, nullptr); e != nullptr; e = NextElement(parent, e))
-
 // The number of element children of parent in the DrawingML main namespace named local.
 std::uint32_t CountNamed(Parsers::Element& parent, std::int32_t local) {
   std::uint32_t n = 0;
-  FOR_EACH_CHILD(c, parent)
+  for (Parsers::Element* c : Children(parent))
     if (Is(*c, kA, local)) ++n;
   return n;
 }
 
 bool ReemitColorTransforms(CWpxDomNode* out, Parsers::Element& colour) {
   // Only the alpha travels; every other transform is dropped.
-  FOR_EACH_CHILD(t, colour)
+  for (Parsers::Element* t : Children(colour))
     if (Is(*t, kA, kEl_alpha) && !CopyRequired(*t, AddA(out, kEl_alpha), {kAttr_val})) return false;
   return true;
 }
@@ -46,19 +43,19 @@ bool ReemitPoint(CWpxDomNode* out, Parsers::Element& stored) { return CopyRequir
 // The single child named local, rebuilt as a point; false unless there is exactly one.
 bool ReemitOnePoint(CWpxDomNode* out, Parsers::Element& stored, std::int32_t local) {
   if (CountNamed(stored, local) != 1) return false;
-  FOR_EACH_CHILD(c, stored)
+  for (Parsers::Element* c : Children(stored))
     if (Is(*c, kA, local)) return ReemitPoint(AddA(out, local), *c);
   return false;
 }
 
 bool ReemitGuideList(CWpxDomNode* out, Parsers::Element& stored) {
-  FOR_EACH_CHILD(g, stored)
+  for (Parsers::Element* g : Children(stored))
     if (Is(*g, kA, kEl_gd) && !CopyRequired(*g, AddA(out, kEl_gd), {kAttr_name, kAttr_fmla})) return false;
   return true;
 }
 
 bool ReemitHandles(CWpxDomNode* out, Parsers::Element& stored) {
-  FOR_EACH_CHILD(h, stored) {
+  for (Parsers::Element* h : Children(stored)) {
     if (Is(*h, kA, kEl_ahXY)) {
       CWpxDomNode* handle = AddA(out, kEl_ahXY);
       Copy(*h, handle, {kAttr_gdRefX, kAttr_gdRefY, kAttr_minX, kAttr_maxX, kAttr_minY, kAttr_maxY});
@@ -73,7 +70,7 @@ bool ReemitHandles(CWpxDomNode* out, Parsers::Element& stored) {
 }
 
 bool ReemitConnectionSites(CWpxDomNode* out, Parsers::Element& stored) {
-  FOR_EACH_CHILD(c, stored) {
+  for (Parsers::Element* c : Children(stored)) {
     if (!Is(*c, kA, kEl_cxn)) continue;
     CWpxDomNode* site = AddA(out, kEl_cxn);
     if (!CopyRequired(*c, site, {kAttr_ang}) || !ReemitOnePoint(site, *c, kEl_pos)) return false;
@@ -84,7 +81,7 @@ bool ReemitConnectionSites(CWpxDomNode* out, Parsers::Element& stored) {
 bool ReemitPath(CWpxDomNode* out, Parsers::Element& stored) {
   Copy(stored, out, {kAttr_w, kAttr_h, kAttr_fill});
   CopyBool(stored, out, {kAttr_stroke, kAttr_extrusionOk});
-  FOR_EACH_CHILD(c, stored) {
+  for (Parsers::Element* c : Children(stored)) {
     const std::int32_t local = ElementLocalId(*c);
     if (ElementNamespaceId(*c) != kA) continue;
     std::uint32_t points = 0;
@@ -101,14 +98,14 @@ bool ReemitPath(CWpxDomNode* out, Parsers::Element& stored) {
     }
     if (CountNamed(*c, kEl_pt) != points) return false;
     CWpxDomNode* command = AddA(out, local);
-    FOR_EACH_CHILD(p, *c)
+    for (Parsers::Element* p : Children(*c))
       if (Is(*p, kA, kEl_pt) && !ReemitPoint(AddA(command, kEl_pt), *p)) return false;
   }
   return true;
 }
 
 bool ReemitCustomGeometry(CWpxDomNode* out, Parsers::Element& stored) {
-  FOR_EACH_CHILD(c, stored) {
+  for (Parsers::Element* c : Children(stored)) {
     bool ok = true;
     if (Is(*c, kA, kEl_avLst)) ok = ReemitGuideList(AddA(out, kEl_avLst), *c);
     else if (Is(*c, kA, kEl_gdLst)) ok = ReemitGuideList(AddA(out, kEl_gdLst), *c);
@@ -117,7 +114,7 @@ bool ReemitCustomGeometry(CWpxDomNode* out, Parsers::Element& stored) {
     else if (Is(*c, kA, kEl_rect)) ok = CopyRequired(*c, AddA(out, kEl_rect), {kAttr_l, kAttr_t, kAttr_r, kAttr_b});
     else if (Is(*c, kA, kEl_pathLst)) {
       CWpxDomNode* list = AddA(out, kEl_pathLst);
-      FOR_EACH_CHILD(p, *c)
+      for (Parsers::Element* p : Children(*c))
         if (Is(*p, kA, kEl_path) && !ReemitPath(AddA(list, kEl_path), *p)) return false;
     }
     if (!ok) return false;
@@ -127,7 +124,7 @@ bool ReemitCustomGeometry(CWpxDomNode* out, Parsers::Element& stored) {
 
 bool ReemitPresetGeometry(CWpxDomNode* out, Parsers::Element& stored) {
   if (!CopyRequired(stored, out, {kAttr_prst})) return false;
-  FOR_EACH_CHILD(c, stored)
+  for (Parsers::Element* c : Children(stored))
     if (Is(*c, kA, kEl_avLst) && !ReemitGuideList(AddA(out, kEl_avLst), *c)) return false;
   return true;
 }
@@ -146,7 +143,7 @@ bool IsPresetDash(std::u16string_view name) {
 bool ReemitSolidFill(CWpxExporter&, CWpxDomNode* out, Parsers::Element& stored) {
   std::uint32_t colours = 0;
   Parsers::Element* colour = nullptr;
-  FOR_EACH_CHILD(c, stored) {
+  for (Parsers::Element* c : Children(stored)) {
     const std::int32_t local = ElementLocalId(*c);
     if (ElementNamespaceId(*c) != kA) continue;
     if (local == kEl_srgbClr || local == kEl_scrgbClr || local == kEl_hslClr || local == kEl_schemeClr ||
@@ -177,7 +174,7 @@ bool ReemitSolidFill(CWpxExporter&, CWpxDomNode* out, Parsers::Element& stored) 
 
 bool ReemitLine(CWpxExporter& exporter, CWpxDomNode* out, Parsers::Element& stored) {
   Copy(stored, out, {kAttr_w, kAttr_cap, kAttr_cmpd, kAttr_algn});
-  FOR_EACH_CHILD(c, stored) {
+  for (Parsers::Element* c : Children(stored)) {
     if (ElementNamespaceId(*c) != kA) continue;
     switch (ElementLocalId(*c)) {
       case kEl_noFill: AddA(out, kEl_noFill); break;
@@ -192,7 +189,7 @@ bool ReemitLine(CWpxExporter& exporter, CWpxDomNode* out, Parsers::Element& stor
       }
       case kEl_custDash: {
         CWpxDomNode* dash = AddA(out, kEl_custDash);
-        FOR_EACH_CHILD(d, *c)
+        for (Parsers::Element* d : Children(*c))
           if (Is(*d, kA, kEl_ds) && !CopyRequired(*d, AddA(dash, kEl_ds), {kAttr_d, kAttr_sp})) return false;
         break;
       }
@@ -213,7 +210,7 @@ bool ReemitTransform(CWpxExporter&, CWpxDomNode* out, Parsers::Element& stored, 
   if (const Parsers::BasicAttribute* rot = stored.findAttribute(u"rot", {}))
     SetAttribute(*out->Element(), kAttr_rot,
                  rot->value().empty() ? std::u16string_view(u"0") : std::u16string_view(rot->value()));
-  FOR_EACH_CHILD(c, stored) {
+  for (Parsers::Element* c : Children(stored)) {
     if (ElementNamespaceId(*c) != kA) continue;
     const std::int32_t local = ElementLocalId(*c);
     const EmuPair* given = nullptr;
@@ -250,7 +247,7 @@ bool ReemitShapeProperties(CWpxExporter& exporter, CWpxDomNode* out, Parsers::El
                            const EmuPair* offset, const EmuPair* extent) {
   Copy(stored, out, {kAttr_bwMode});
   static constexpr EmuPair kOrigin{0, 0};
-  FOR_EACH_CHILD(c, stored) {
+  for (Parsers::Element* c : Children(stored)) {
     if (ElementNamespaceId(*c) != kA) continue;
     bool ok = true;
     switch (ElementLocalId(*c)) {
@@ -273,7 +270,7 @@ bool ReemitShapeProperties(CWpxExporter& exporter, CWpxDomNode* out, Parsers::El
 bool ReemitGroupShapeProperties(CWpxExporter& exporter, CWpxDomNode* out, Parsers::Element& stored, bool topLevel) {
   Copy(stored, out, {kAttr_bwMode});
   static constexpr EmuPair kOrigin{0, 0};
-  FOR_EACH_CHILD(c, stored) {
+  for (Parsers::Element* c : Children(stored)) {
     if (ElementNamespaceId(*c) != kA) continue;
     bool ok = true;
     switch (ElementLocalId(*c)) {
