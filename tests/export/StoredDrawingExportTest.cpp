@@ -28,7 +28,7 @@ std::string Doc(const std::string& drawing, const char* root = kStrictRoot) {
   return root + drawing + "</w:document>";
 }
 
-// A shape stored as the import writes one, with the given pieces in its wp:spPr.
+// A shape stored as the import writes one, with the given elements in its wp:spPr.
 std::string Shape(const std::string& properties, const std::string& id = "7", const std::string& name = "Box",
                   const std::string& more = "") {
   return "<wp:wsp><wp:cNvPr id=\"" + id + "\" name=\"" + name + "\"/>" + more + "<wp:spPr>" + properties +

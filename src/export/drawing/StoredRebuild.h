@@ -58,7 +58,7 @@ void CopyBool(Parsers::Element& from, CWpxDomNode* to, std::initializer_list<std
 // Copies the listed attributes; false when one of them is missing or empty.
 bool CopyRequired(Parsers::Element& from, CWpxDomNode* to, std::initializer_list<std::int32_t> attributes);
 
-// Shape properties (9.108 side), called by the structure rebuilders.
+// Shape properties (StoredShapeProperties.cpp), called by the structure rebuilders.
 bool ReemitShapeProperties(CWpxExporter& exporter, CWpxDomNode* out, Parsers::Element& stored, bool topLevel,
                            const EmuPair* offset, const EmuPair* extent);
 bool ReemitGroupShapeProperties(CWpxExporter& exporter, CWpxDomNode* out, Parsers::Element& stored, bool topLevel);
