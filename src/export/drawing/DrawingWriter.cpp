@@ -9,6 +9,7 @@
 #include "export/core/WNodes.h"
 #include "export/drawing/ObjectRecord.h"
 #include "export/drawing/SignatureLine.h"
+#include "export/drawing/StoredDrawing.h"
 #include "export/drawing/VmlWriter.h"
 #include "frame/Errors.h"
 #include "frame/MulDivRound64.h"
@@ -106,15 +107,26 @@ void WriteControlExtension(CWpxExporter&, const ObjectRecord& r, CWpxDomNode* pa
   if (withPicture && r.ids.Id(0) != 0) Attr(panel, kAttr_pict, FormatRelId(r.ids.Id(0)), u"qm23", 4);
 }
 
-bool WriteDrawingObject(CWpxExporter& exporter, CWpxDomNode* parent, ObjectRecord& r) {
-  if (parent == nullptr) return false;
-  auto* part = static_cast<CWpxPackagePart*>(parent->Owner());
-  if (part == nullptr) return false;
+namespace {
+
+// The stored drawing a record is re-emitted from, as its parse reported it.
+struct StoredRoot {
+  Parsers::Element* element = nullptr;
+  std::int32_t kind = -1;
+  std::int32_t ns = -1;
+  std::u16string prefix;
+};
+
+constexpr auto kUnsetEmu = static_cast<std::int32_t>(0x80000000u);
+
+// The w:drawing of a record into container (a run, or the mc:Choice of a re-emitted
+// drawing); with stored, its graphic is the rebuilt drawing, else the picture.
+bool WriteDrawingFrame(CWpxExporter& exporter, CWpxDomNode* container, ObjectRecord& r, const StoredRoot* stored) {
   ObjectState& root = *exporter.m_root->m_objects;
   const bool anchored = r.headerVersion != 0;
 
-  const std::int64_t cx = std::max<std::int64_t>(1, Scaled(r.width, r.scaleX)) * kEmuPerTwip;
-  const std::int64_t cy = std::max<std::int64_t>(1, Scaled(r.height, r.scaleY)) * kEmuPerTwip;
+  std::int64_t cx = std::max<std::int64_t>(1, Scaled(r.width, r.scaleX)) * kEmuPerTwip;
+  std::int64_t cy = std::max<std::int64_t>(1, Scaled(r.height, r.scaleY)) * kEmuPerTwip;
   std::int64_t x = r.x, y = r.y;
   if (r.headerVersion == 1) {
     x += r.wrapDistance[0];
@@ -122,10 +134,28 @@ bool WriteDrawingObject(CWpxExporter& exporter, CWpxDomNode* parent, ObjectRecor
   }
   x *= kEmuPerTwip;
   y *= kEmuPerTwip;
+  if (stored != nullptr && stored->kind == kEl_wsp) {
+    EmuPair offset, extent;
+    ReadStoredShapeTransform(exporter, *stored->element, offset, extent);
+    // An absent or negative offset counts as 0; an absent extent is the picture's.
+    x += std::max(0, offset.first);
+    y += std::max(0, offset.second);
+    if (extent.first != kUnsetEmu && extent.second != kUnsetEmu) {
+      cx = static_cast<std::uint32_t>(extent.first);
+      cy = static_cast<std::uint32_t>(extent.second);
+    }
+  } else if (stored != nullptr && stored->kind == kEl_wpc) {
+    std::uint32_t line = 0;
+    ReadCanvasLineWidth(exporter, *stored->element, line);
+    if (line > 0) {
+      cx = std::max<std::int64_t>(0, cx - line);
+      cy = std::max<std::int64_t>(0, cy - line);
+      x += line / 2;
+      y += line / 2;
+    }
+  }
 
-  if (!PictureRelationships(part, r)) return false;
-
-  CWpxDomNode* run = anchored ? wnode::Add(parent, kEl_r) : exporter.NewRun(parent);
+  CWpxDomNode* run = container;
   CWpxDomNode* drawing = wnode::Add(run, kEl_drawing);
   CWpxDomNode* frame = Add(drawing, anchored ? kEl_anchor : kEl_inline, kNs_wp);
   if (frame == nullptr) return false;
@@ -190,6 +220,11 @@ bool WriteDrawingObject(CWpxExporter& exporter, CWpxDomNode* parent, ObjectRecor
 
   CWpxDomNode* graphic = Add(frame, kEl_graphic, kNs_a, true);
   CWpxDomNode* data = Add(graphic, kEl_graphicData, kNs_a);
+  if (stored != nullptr) {
+    const EmuPair size{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)};
+    return ReemitStoredDrawing(exporter, r, data, *stored->element, stored->kind, stored->ns, nullptr,
+                               stored->kind == kEl_wsp ? &size : nullptr);
+  }
   Attr(data, kAttr_uri, kNamespaces[kNs_pic].uri);
   CWpxDomNode* pic = Add(data, kEl_pic, kNs_pic, true);
   CWpxDomNode* nv = Add(pic, kEl_nvPicPr, kNs_pic);
@@ -204,7 +239,8 @@ bool WriteDrawingObject(CWpxExporter& exporter, CWpxDomNode* parent, ObjectRecor
     if (r.hostFlags & ObjectRecord::kPositionLocked) Attr(locks, kAttr_noMove, u"1");
     if (r.hostFlags & ObjectRecord::kSizeLocked) Attr(locks, kAttr_noResize, u"1");
   }
-  if (!r.controlData.empty()) WriteControlExtension(exporter, r, cNvPicPr, 0, true, false);
+  // A stored drawing written as its picture keeps no control data.
+  if (!r.controlData.empty() && r.controlKind != 2) WriteControlExtension(exporter, r, cNvPicPr, 0, true, false);
 
   CWpxDomNode* fill = Add(pic, kEl_blipFill, kNs_pic);
   CWpxDomNode* blip = Add(fill, kEl_blip, kNs_a);
@@ -232,6 +268,41 @@ bool WriteDrawingObject(CWpxExporter& exporter, CWpxDomNode* parent, ObjectRecor
   Attr(geometry, kAttr_prst, u"rect");
   Add(geometry, kEl_avLst, kNs_a);
   return true;
+}
+
+}  // namespace
+
+bool WriteDrawingObject(CWpxExporter& exporter, CWpxDomNode* parent, ObjectRecord& r) {
+  if (parent == nullptr) return false;
+  auto* part = static_cast<CWpxPackagePart*>(parent->Owner());
+  if (part == nullptr) return false;
+  if (!PictureRelationships(part, r)) return false;
+  CWpxDomNode* run = r.headerVersion != 0 ? wnode::Add(parent, kEl_r) : exporter.NewRun(parent);
+  if (run == nullptr) return false;
+
+  if (r.controlKind == 2) {
+    // The parse and its document live until the drawing is written.
+    struct Release {
+      CWpxExporter& exporter;
+      ~Release() { ReleaseStoredDrawing(exporter); }
+    } release{exporter};
+    StoredRoot stored;
+    if (ParseStoredDrawing(exporter, r, stored.element, stored.kind, stored.ns, stored.prefix)) {
+      CWpxDomNode* alternate = Add(run, kEl_AlternateContent, kNs_mc);
+      CWpxDomNode* choice = Add(alternate, kEl_Choice, kNs_mc);
+      if (choice == nullptr) ThrowWriteError();
+      Attr(choice, kAttr_Requires, stored.prefix);
+      if (WriteDrawingFrame(exporter, choice, r, &stored)) return true;
+      // A drawing that cannot be rebuilt leaves nothing of it behind; its picture follows.
+      delete alternate;
+    }
+    if (r.ids.Id(0) == 0) {
+      // Neither the drawing nor a picture of it: the empty run goes too.
+      if (r.headerVersion != 0) delete run;
+      return true;
+    }
+  }
+  return WriteDrawingFrame(exporter, run, r, nullptr);
 }
 
 namespace {

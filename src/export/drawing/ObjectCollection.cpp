@@ -85,7 +85,19 @@ void FinishRecord(CWpxExporter& exporter, ObjectRecord& r, std::span<const std::
     case o::kKindDrawing: {
       r.recordKind = ObjectRecord::kDrawing;
       r.controlKind = r.objectKind == o::kKindBarcode ? 0 : r.objectKind == o::kKindChart ? 1 : 2;
-      const ControlDataHeader header = ControlDataHeader::Read(body, kBadData);
+      ControlDataHeader header;
+      if (r.controlKind != 2) {
+        header = ControlDataHeader::Read(body, kBadData);
+      } else {
+        // A stored drawing whose head does not fit its body is not read at all: it is
+        // written as a picture, and the export goes on.
+        try {
+          header = ControlDataHeader::Read(body, kBadData);
+        } catch (const ql::exception&) {
+          MakePicturePart(exporter, r, {});
+          return;
+        }
+      }
       const bool keepsDrawing = ctx.storyKind == CWpxExporter::kMainStory || ctx.storyKind == CWpxExporter::kHeaderFooterStory;
       if (header.length != 0 && (r.controlKind != 2 || keepsDrawing)) {
         r.controlHeader = body.first(ControlDataHeader::kSize);
@@ -93,12 +105,11 @@ void FinishRecord(CWpxExporter& exporter, ObjectRecord& r, std::span<const std::
       }
       MakeControlDataPart(exporter, r);
       const std::size_t after = std::size_t{header.headerSize} + header.length;
-      // A stored drawing is written as its picture until its markup can be written again;
-      // one without a picture writes nothing.
+      // A stored drawing is rebuilt from its data when it can be, else written as the
+      // picture that follows the data; one with neither writes nothing.
       if (after + 26 < body.size()) MakePicturePart(exporter, r, body.subspan(after));
       else if (r.controlKind != 2) MakePicturePart(exporter, r, {});
-      else r.recordKind = ObjectRecord::kNotWritten;
-      if (r.controlKind == 2) r.controlHeader = r.controlData = {};
+      else if (r.controlData.empty()) r.recordKind = ObjectRecord::kNotWritten;
       return;
     }
     case kKindTextFrame:

@@ -29,6 +29,7 @@ public:
 };
 
 struct ObjectState;
+struct StoredDrawingState;
 
 struct ObjectRecord {
   // Record kinds.
@@ -129,6 +130,8 @@ struct ObjectState {
   // the next records of that block to look at.
   const std::uint8_t* storySource = nullptr;
   std::size_t storyInlineRead = 0, storyAnchoredRead = 0;
+  // The stored drawing being rebuilt, from its parse until its drawing is written.
+  std::shared_ptr<StoredDrawingState> storedDrawing;
 };
 
 }  // namespace ql::exp
