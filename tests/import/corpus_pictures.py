@@ -181,20 +181,31 @@ def expected(path):
         shapes["plain"] += reader.plain_shapes
         # Header and footer parts the sections refer to, each read once.
         rels = relationships(z, main)
+        settings = next((n for n in z.namelist() if n.lower() == "word/settings.xml"), None)
+        even_pages = settings is not None and b"evenAndOddHeaders" in z.read(settings)
         seen = set()
-        for ref in root.iter():
-            if ct.local(ref.tag) not in ("headerReference", "footerReference"):
+        for sect in root.iter():
+            if ct.local(sect.tag) != "sectPr":
                 continue
-            rid = next((v for k, v in ref.attrib.items() if k.endswith("}id")), "")
-            rel = rels.get(rid)
-            if not rel or rel[0] not in HEADER_TYPES or rel[1] in seen or rel[1] not in z.namelist():
-                continue
-            seen.add(rel[1])
-            hroot, hreader = read_part(z, rel[1], prefixes_of)
-            hreader.runs(hroot, [])
-            parts += hreader.embeds
-            shapes["text frames"] += hreader.text_frames
-            shapes["plain"] += hreader.plain_shapes
+            first_page = any(ct.local(c.tag) == "titlePg" and c.attrib.get(next(iter(c.attrib), ""), "1") not in
+                             ("0", "false", "off") for c in sect)
+            for ref in sect:
+                if ct.local(ref.tag) not in ("headerReference", "footerReference"):
+                    continue
+                rid = next((v for k, v in ref.attrib.items() if k.endswith("}id")), "")
+                rel = rels.get(rid)
+                if not rel or rel[0] not in HEADER_TYPES or rel[1] in seen or rel[1] not in z.namelist():
+                    continue
+                seen.add(rel[1])
+                hroot, hreader = read_part(z, rel[1], prefixes_of)
+                hreader.runs(hroot, [])
+                parts += hreader.embeds
+                # A header of even or first pages the document does not show gives no text frame.
+                kind = next((v for k, v in ref.attrib.items() if k.endswith("}type")), "default")
+                if (kind == "even" and not even_pages) or (kind == "first" and not first_page):
+                    continue
+                shapes["text frames"] += hreader.text_frames
+                shapes["plain"] += hreader.plain_shapes
         for name in parts:
             if name in z.namelist() and z.getinfo(name).file_size > 0:
                 pictures.append((name, z.read(name)))
