@@ -407,6 +407,50 @@ TEST(VmlShapes, TextBoxesKeepTheirContentAndInsets) {
   EXPECT_EQ(walk.Frames().size(), 1u);
 }
 
+TEST(VmlShapes, AnInlineTextBoxTakesAnObjectAnchorForItsRecord) {
+  struct Case {
+    const char* name;
+    const char* open;
+    bool anchored;
+  };
+  const char* const box = "<v:textbox><w:txbxContent><w:p/></w:txbxContent></v:textbox>";
+  const Case cases[] = {
+      {"text-box shape", "<v:shape o:spt=\"202\" style=\"width:72pt;height:36pt\">", true},
+      {"kind 24", "<v:shape o:spt=\"24\" style=\"width:72pt;height:36pt\">", true},
+      {"rectangle by the character",
+       "<v:rect style=\"width:72pt;height:36pt;mso-position-horizontal-relative:char;mso-position-vertical-relative:line\">",
+       true},
+      {"oval by the character",
+       "<v:oval style=\"width:72pt;height:36pt;mso-position-horizontal-relative:char;mso-position-vertical-relative:line\">",
+       false},
+      {"positioned", "<v:shape o:spt=\"202\" style=\"position:absolute;width:72pt;height:36pt\">", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CWpxImporter importer;
+    PictWalk walk(importer);
+    importer.m_story->m_text = u"ab";
+    const std::string open(c.open);
+    const std::string close = open.rfind("<v:rect", 0) == 0 ? "</v:rect>" : open.rfind("<v:oval", 0) == 0 ? "</v:oval>" : "</v:shape>";
+    walk.Walk(open + box + close);
+    ASSERT_EQ(walk.Frames().size(), 1u);
+    const CFIShape& f = *walk.Frames()[0];
+    EXPECT_EQ((f.layoutFlags & 0x1) != 0, c.anchored);
+    EXPECT_EQ(importer.m_story->m_text, c.anchored ? u"ab\uFDD0" : u"ab");
+    EXPECT_EQ(importer.m_story->m_anchorCount, c.anchored ? 1u : 0u);
+    if (c.anchored) {
+      EXPECT_EQ(f.anchorCharPos, 3u);
+    }
+  }
+  // Without a story of its own the shape takes no anchor.
+  CWpxImporter importer;
+  PictWalk walk(importer);
+  walk.Walk("<v:shape o:spt=\"202\" style=\"width:72pt;height:36pt\"><v:textbox/></v:shape>");
+  ASSERT_EQ(walk.Frames().size(), 1u);
+  EXPECT_EQ(walk.Frames()[0]->layoutFlags & 0x1, 0u);
+  EXPECT_TRUE(importer.m_story->m_text.empty());
+}
+
 TEST(VmlShapes, APictureStandingInTheTextBecomesItsObjectCharacter) {
   CWpxImporter importer;
   PictWalk walk(importer);

@@ -8,8 +8,10 @@ top-level pictures (a pic:pic directly in wp:inline or wp:anchor, in the branche
 corpus_text.py's reader keeps) name by r:embed in the body and in every header and footer
 part the sections refer to, each as often as it is used, apart from what the import drops
 (names with the ignore marker, embeds naming no image bytes). Each must appear in the dump
-with its length and CRC-32. Prints the match rate and every difference; exits 1 when there is
-one.
+with its length and CRC-32. Each VML text box w:pict keeps (top-level or in a kept group)
+gives one text-frame record; other kept VML shapes give none, which is counted. Prints the
+match rates and every difference; exits 1 when a picture differs or the dump holds more text
+frames than the file keeps text boxes (text boxes without their record are listed).
 """
 import os
 import posixpath
@@ -27,6 +29,7 @@ import corpus_text as ct  # noqa: E402
 
 REL_NS = "{http://schemas.openxmlformats.org/package/2006/relationships}"
 HEADER_TYPES = ("header", "footer")
+TEXT_FRAME_KIND = 32775
 
 
 def relationships(z, part):
@@ -54,6 +57,8 @@ class PictureReader(ct.Reader):
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
         self.embeds = []
+        self.text_frames = 0  # kept VML shapes that are text boxes: one text-frame record each
+        self.plain_shapes = 0  # kept VML shapes with neither: the layout writes no record
         self.part_rels = {}
         self.zip = None
 
@@ -109,6 +114,10 @@ class PictureReader(ct.Reader):
                 continue
             data = next((d for d in shape if d.tag == ct.V_NS + "imagedata"), None)
             if data is None:
+                if ct.vml_text_frame(shape, self.shape_types):
+                    self.text_frames += 1
+                else:
+                    self.plain_shapes += 1
                 continue
             rid = next((v for k, v in data.attrib.items() if k in (n + "id" for n in ct.R_NS)), "")
             rel = self.part_rels.get(rid)
@@ -158,40 +167,56 @@ def expected(path):
         return prefixes
 
     pictures = []
+    shapes = Counter()
     with zipfile.ZipFile(path) as z:
         main = next((n for n in z.namelist() if n.lower() == "word/document.xml"), None)
         if main is None:
-            return pictures
+            return pictures, shapes
         root, reader = read_part(z, main, prefixes_of)
         body = next((c for c in root if ct.local(c.tag) == "body"), None)
         if body is not None:
             reader.runs(body, [])
         parts = list(reader.embeds)
+        shapes["text frames"] += reader.text_frames
+        shapes["plain"] += reader.plain_shapes
         # Header and footer parts the sections refer to, each read once.
         rels = relationships(z, main)
+        settings = next((n for n in z.namelist() if n.lower() == "word/settings.xml"), None)
+        even_pages = settings is not None and b"evenAndOddHeaders" in z.read(settings)
         seen = set()
-        for ref in root.iter():
-            if ct.local(ref.tag) not in ("headerReference", "footerReference"):
+        for sect in root.iter():
+            if ct.local(sect.tag) != "sectPr":
                 continue
-            rid = next((v for k, v in ref.attrib.items() if k.endswith("}id")), "")
-            rel = rels.get(rid)
-            if not rel or rel[0] not in HEADER_TYPES or rel[1] in seen or rel[1] not in z.namelist():
-                continue
-            seen.add(rel[1])
-            hroot, hreader = read_part(z, rel[1], prefixes_of)
-            hreader.runs(hroot, [])
-            parts += hreader.embeds
+            first_page = any(ct.local(c.tag) == "titlePg" and c.attrib.get(next(iter(c.attrib), ""), "1") not in
+                             ("0", "false", "off") for c in sect)
+            for ref in sect:
+                if ct.local(ref.tag) not in ("headerReference", "footerReference"):
+                    continue
+                rid = next((v for k, v in ref.attrib.items() if k.endswith("}id")), "")
+                rel = rels.get(rid)
+                if not rel or rel[0] not in HEADER_TYPES or rel[1] in seen or rel[1] not in z.namelist():
+                    continue
+                seen.add(rel[1])
+                hroot, hreader = read_part(z, rel[1], prefixes_of)
+                hreader.runs(hroot, [])
+                parts += hreader.embeds
+                # A header of even or first pages the document does not show gives no text frame.
+                kind = next((v for k, v in ref.attrib.items() if k.endswith("}type")), "default")
+                if (kind == "even" and not even_pages) or (kind == "first" and not first_page):
+                    continue
+                shapes["text frames"] += hreader.text_frames
+                shapes["plain"] += hreader.plain_shapes
         for name in parts:
             if name in z.namelist() and z.getinfo(name).file_size > 0:
                 pictures.append((name, z.read(name)))
-    return pictures
+    return pictures, shapes
 
 
-def has_vml_picture(path):
-    """Some part of the file holds a v:imagedata."""
+def has_vml_shape(path):
+    """Some part of the file holds a w:pict (VML pictures and text boxes are looked for)."""
     try:
         with zipfile.ZipFile(path) as z:
-            return any(n.lower().endswith(".xml") and b"imagedata" in z.read(n) for n in z.namelist()
+            return any(n.lower().endswith(".xml") and b":pict" in z.read(n) for n in z.namelist()
                        if n.lower().startswith("word/"))
     except Exception:
         return False
@@ -207,8 +232,11 @@ def printed(qmhost, library, path, work):
     out = subprocess.run([qmhost, "--lib", library, "dump", stream], stdout=subprocess.PIPE,
                          stderr=subprocess.DEVNULL).stdout.decode("utf-8", "replace").split("\n")
     got = []
+    frames = 0
     for line in out:
         line = line.strip()
+        if ", kind %d," % TEXT_FRAME_KIND in line:
+            frames += 1
         if not line.startswith("picture: type"):
             continue
         fields = line.split(", ")
@@ -217,13 +245,15 @@ def printed(qmhost, library, path, work):
         if len(fields) >= 5 and fields[3].startswith("behind a placeable header"):
             stripped = (int(fields[3].split()[-2]), int(fields[4].split()[1], 16))
         got.append(((length, crc), stripped))
-    return got
+    return got, frames
 
 
 def main():
     qmhost, library, corpus = sys.argv[1:4]
     total = matched = files = 0
+    frames_want = frames_got = frame_files = plain = 0
     differences = []
+    shortfalls = []
     with tempfile.TemporaryDirectory() as work:
         lines = open(os.path.join(corpus, "manifest.tsv"), encoding="utf-8").read().splitlines()
         head = lines[0].split("\t")
@@ -232,18 +262,34 @@ def main():
             rel = os.path.join(cols["source"], cols["path"])
             if cols.get("status") != "ok":
                 continue
-            # The manifest counts DrawingML pictures and anchors; VML pictures are looked for.
-            if cols.get("images", "0") == "0" and cols.get("anchors", "0") == "0" and not has_vml_picture(
+            # The manifest counts DrawingML pictures and anchors; VML shapes are looked for.
+            if cols.get("images", "0") == "0" and cols.get("anchors", "0") == "0" and not has_vml_shape(
                     os.path.join(corpus, rel)):
                 continue
             try:
-                want = expected(os.path.join(corpus, rel))
+                want, shapes = expected(os.path.join(corpus, rel))
             except Exception:  # a file this reader cannot read is no comparison
                 continue
-            got = printed(qmhost, library, os.path.join(corpus, rel), work)
-            if got is None:
+            result = printed(qmhost, library, os.path.join(corpus, rel), work)
+            if result is None:
                 differences.append("%s: the import failed" % rel)
                 continue
+            got, frames = result
+            # Each kept shape gives its record: a text box one text frame, a picture its
+            # picture (below); a shape with neither gives none.
+            plain += shapes["plain"]
+            if shapes["text frames"] or frames:
+                frame_files += 1
+                frames_want += shapes["text frames"]
+                frames_got += min(frames, shapes["text frames"])
+                # A record without a kept text box is a fault; kept text boxes the dump lacks are
+                # listed with the rate (their causes are not all traced yet).
+                if frames > shapes["text frames"]:
+                    differences.append("%s: %d text frame(s) in the dump, %d kept text box(es)" %
+                                       (rel, frames, shapes["text frames"]))
+                elif frames < shapes["text frames"]:
+                    shortfalls.append("%s: %d of %d kept text box(es) in the dump" %
+                                      (rel, frames, shapes["text frames"]))
             if not want and not got:
                 continue
             files += 1
@@ -269,6 +315,10 @@ def main():
                 total += extra
                 differences.append("%s: %d picture(s) in the dump that the reader does not list" % (rel, extra))
     print("pictures: %d of %d match over %d files" % (matched, total, files))
+    print("text frames: %d of %d kept VML text boxes match over %d files; %d kept VML shapes without "
+          "text or picture write no record" % (frames_got, frames_want, frame_files, plain))
+    for d in shortfalls:
+        print("  " + d)
     for d in differences:
         print("  " + d)
     return 1 if differences else 0

@@ -472,6 +472,7 @@ def last_paragraph(node, reader):
 
 V_NS = "{urn:schemas-microsoft-com:vml}"
 O_NS = "{urn:schemas-microsoft-com:office:office}"
+W2006_NS = "{http://schemas.microsoft.com/office/word/2006/wordml}"
 W10_NS = "{urn:schemas-microsoft-com:office:word}"
 VML_UNITS = {"in": 1440.0, "cm": 1440 / 2.54, "mm": 144 / 2.54, "pt": 20.0, "pc": 240.0, "px": 15.0}
 
@@ -545,13 +546,56 @@ def vml_top_level_frame(c):
                style.get("mso-position-vertical-relative") in ("char", "line"))
     inline = left == 0 and top == 0 and (by_char or (direct and not wrapped))
     imagedata = next((d for d in c if d.tag == V_NS + "imagedata"), None) if name != "group" else None
-    return {"inline": inline and imagedata is not None, "imagedata": imagedata}
+    return {"inline": inline and imagedata is not None, "imagedata": imagedata, "stands": inline, "element": c}
+
+
+def vml_shape_kind(c, shape_types):
+    """The shape kind the import gives a VML element: 1 for a rectangle, 202 for a standalone
+    text box, a shape's o:spt or its shape type's; None when unknown."""
+    name = c.tag[len(V_NS):] if c.tag.startswith(V_NS) else None
+    if name == "textbox":
+        return "202"
+    if name == "rect":
+        return "1"
+    if name == "shape":
+        spt = c.attrib.get(O_NS + "spt")
+        return spt if spt is not None else shape_types.get((c.attrib.get("type") or "").lstrip("#"))
+    return None
+
+
+def vml_text_box_content(c):
+    """The w:txbxContent a VML shape that is neither a picture nor a group keeps as its story."""
+    name = c.tag[len(V_NS):] if c.tag.startswith(V_NS) else None
+    if name == "textbox":
+        box = c
+    else:
+        if name not in ("rect", "roundrect", "oval", "shape") or any(d.tag == V_NS + "imagedata" for d in c):
+            return None
+        box = next((d for d in c if d.tag == V_NS + "textbox"), None)
+        if box is None:
+            return None
+    return next((d for d in box if d.tag in [w + "txbxContent" for w in W + (W2006_NS,)]), None)
+
+
+def vml_text_frame(c, shape_types):
+    """The shape becomes a text frame: its story holds more than its last paragraph mark, or
+    the shape is a text box as such (a rectangle, kind 24, the text-box kind)."""
+    content = vml_text_box_content(c)
+    if content is None:
+        return False
+    if vml_shape_kind(c, shape_types) in ("1", "24", "202"):
+        return True
+    paragraphs = sum(1 for e in content.iter() if local(e.tag) == "p")
+    shown = any(local(e.tag) in ("tab", "br", "sym", "drawing", "pict", "object", "fldSimple", "instrText", "cr") or
+                (local(e.tag) == "t" and e.text) for e in content.iter())
+    return paragraphs > 1 or shown
 
 
 class Reader:
     def __init__(self, prefixes, styles=None, notes=()):
         self.styles = styles or Styles(None)
         self.notes = notes  # the ids of the footnotes a reference inserts "1" for
+        self.shape_types = {}  # v:shapetype id -> o:spt, the first of each id, in document order
         self.paragraph_vanish = self.styles.base  # what the current paragraph's style gives
         self.out = []
         self.out_deleted = []  # per paragraph in self.out: its deleted characters
@@ -762,11 +806,19 @@ class Reader:
         """U+0001 when the last shape w:pict keeps is a picture standing in the text."""
         # A w:pict marks its paragraph like an inline drawing.
         self.inline_drawing = True
+        for t in p.iter(V_NS + "shapetype"):
+            if t.attrib.get("id"):
+                self.shape_types.setdefault(t.attrib["id"], t.attrib.get(O_NS + "spt"))
         last = None
         for c in p:
             shape = vml_top_level_frame(c)
             if shape is not None:
                 last = shape
+        if last is not None and last["stands"] and last["imagedata"] is None:
+            # An inline text box: its record's character, its story in the record's stream.
+            shape = last["element"]
+            inline_box = vml_shape_kind(shape, self.shape_types) in ("1", "24", "202")
+            return "\x01" if inline_box and vml_text_box_content(shape) is not None else ""
         if last is None or not last["inline"]:
             return ""
         data = last["imagedata"]

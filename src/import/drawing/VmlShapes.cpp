@@ -203,10 +203,6 @@ void ExamineName(CWpxImporter& importer, CFIShape& f) {
   if (StripIdPrefix(importer, f.nameAtom)) f.flags |= CFIShape::kNameChecked;
 }
 
-// Until the story can take an object anchor (U+FDD0), an inline text frame stays a frame
-// standing in the text; true when the anchor was appended.
-bool AppendTextFrameAnchor(CWpxImporter&) { return false; }
-
 // An inline picture or object of w:pict: U+0001 with its payload in the story's objects.
 void CommitInlineVmlPicture(CWpxImporter& importer, CFIShape& f) {
   CStory& story = *importer.m_story;
@@ -278,7 +274,9 @@ void EndPictOrObject(CWpxImporter& importer) {
     if (!f.anchoredPayload) {
       if (!(f.layoutFlags & kLayoutInlineTextFrame) && f.textBoxContent &&
           (f.vmlShapeType == kVmlTextBox || f.vmlShapeType == 24 || f.vmlShapeType == 1) &&
-          AppendTextFrameAnchor(importer)) {
+          AppendObjectAnchor(importer)) {
+        // The frame's record replaces the U+FDD0 when its block is laid out; where the story
+        // takes no text here the frame stays one standing in the text.
         f.layoutFlags |= kLayoutInlineTextFrame;
         CFIShape::SetAnchorPosition(&f, story->TextLength());
       }
