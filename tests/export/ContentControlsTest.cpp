@@ -403,6 +403,31 @@ TEST(ContentControlWriter, RangesAndLevels) {
     d.fields = {{4, 6, 7, ControlData(markup, u"SDTBLOCK")}};
     cases.push_back({"a block control in a cell", d, {{"w:tc", "w:p", "cd"}}});
   }
+  {
+    // A block control holding a table and the paragraphs after it stays open past the
+    // table's end. "ab" | "cd" | "ef" | "gh": mark of "ef" at 9.
+    Doc d = Paragraphs({u"ab", u"cd", u"ef", u"gh"});
+    d.tables = {{1, 2, {{1, 3}, {4, 6}}}};
+    d.fields = {{1, 9, 7, ControlData(markup, u"SDTBLOCK")}};
+    cases.push_back({"a block control opening at a table goes on after it", d, {{"w:body", "w:tbl", "abcdef"}}});
+    d.tables = {{1, 1, {{4, 6}}}};
+    cases.push_back({"a block control from a paragraph over a table to the one after it", d,
+                     {{"w:body", "w:p", "abcdef"}}});
+    d.tables = {{1, 2, {{1, 3}, {4, 6}}}};
+    d.fields = {{1, 6, 7, ControlData(markup, u"SDTBLOCK")}, {7, 9, 7, ControlData(markup, u"SDTBLOCK")}};
+    cases.push_back({"a block control ending with its table, then the next", d,
+                     {{"w:body", "w:tbl", "abcd"}, {"w:body", "w:p", "ef"}}});
+  }
+  {
+    // A cell control in a table nested in the only cell of another: "ab" | "cd" nested,
+    // then "ef" in the outer cell, then "gh".
+    Doc d = Paragraphs({u"ab", u"cd", u"ef", u"gh"});
+    d.tables = {{1, 1, {{1, 9}}}, {1, 2, {{1, 3}, {4, 6}}}};
+    d.fields = {{4, 6, 7, ControlData(markup, u"SDTCELL")}};
+    cases.push_back({"a cell control in a nested table", d, {{"w:tr", "w:tc", "cd"}}});
+    d.fields = {{1, 9, 7, ControlData(markup, u"SDTCELL")}};
+    cases.push_back({"a cell control around the outer cell", d, {{"w:tr", "w:tc", "abcdef"}}});
+  }
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string xml = c.doc.Export();
@@ -453,6 +478,31 @@ TEST(ContentControlWriter, ABlockControlContinuesIntoTheNextBlock) {
       EXPECT_EQ(got[0].text, "abcd");
     }
   }
+}
+
+// A block control carried into the next block closes at that block's start when it covers
+// only part of the block's first paragraph there: "abcd" stays in it, "ef" follows outside.
+TEST(ContentControlWriter, ACarriedBlockControlClosesWhereItIsNoLongerABlock) {
+  const std::u16string markup = SdtPr(u"<w:tag w:val=\"t\"/>");
+  StreamSpec s;
+  BlockBuilder first(u"abcd");
+  first.Fixed(S::kCharRuns, 1, FieldRun(1, 1, 4, 1, 7))
+      .Fixed(S::kParaRuns, 2, Cat({::test::ParaRun(1, 1, 4), ::test::ParaRun(1, 5, 5)}))
+      .Fixed(S::kMarks, 1, Mark(1, 7, ControlData(markup, u"SDTBLOCK")))
+      .Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, 5}}));
+  BlockBuilder second(u"ef");
+  second.Fixed(S::kCharRuns, 2, Cat({FieldRun(1, 1, 1, 1, 7), FieldRun(1, 2, 1, 0, 0)}))
+      .Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, 3}}));
+  s.blocks = {first.Build(), second.Build()};
+  s.sections.emplace_back();
+  const ExportResult r = ExportToMemory(s.Build());
+  ASSERT_EQ(r.code, 0);
+  const std::string xml = r.Part("word/document.xml");
+  const std::vector<Placement> got = Placements(xml);
+  ASSERT_EQ(got.size(), 1u) << Compact(xml);
+  EXPECT_EQ(got[0].parent, "w:body");
+  EXPECT_EQ(got[0].text, "abcd");
+  EXPECT_EQ(TextOf(xml), "abcdef");
 }
 
 // Form fields (made from controls by the import) written as controls.
