@@ -480,6 +480,19 @@ TEST(ContentControlWriter, ABlockControlContinuesIntoTheNextBlock) {
   }
 }
 
+// A block control holding the whole of a cell ends the cell: no empty paragraph follows it
+// (one would be added again on every round trip).
+TEST(ContentControlWriter, ABlockControlEndingACellIsItsLastChild) {
+  Doc d = Paragraphs({u"ab", u"cd", u"ef"});
+  d.tables = {{1, 2, {{1, 3}, {4, 6}}}};
+  d.fields = {{4, 6, 7, ControlData(SdtPr(u"<w:tag w:val=\"t\"/>"), u"SDTBLOCK")}};
+  const std::string flat = Compact(d.Export());
+  const std::size_t end = flat.find("</w:sdt>");
+  ASSERT_NE(end, std::string::npos) << flat;
+  EXPECT_EQ(flat.compare(end, 15, "</w:sdt></w:tc>"), 0) << flat.substr(end, 80);
+  EXPECT_EQ(TextOf(flat), "abcdef");
+}
+
 // A block control carried into the next block closes at that block's start when it covers
 // only part of the block's first paragraph there: "abcd" stays in it, "ef" follows outside.
 TEST(ContentControlWriter, ACarriedBlockControlClosesWhereItIsNoLongerABlock) {
