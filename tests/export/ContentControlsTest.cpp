@@ -59,6 +59,7 @@ struct Doc {
   std::vector<std::u16string> paragraphs;
   std::vector<Field> fields;
   std::vector<HostTable> tables;
+  std::uint16_t sectionEnd = 0;  // a first section ending at this position, when not 0
 
   std::u16string Text() const {
     std::u16string t;
@@ -122,8 +123,14 @@ struct Doc {
           .Fixed(S::kTablePropsExt, 0, Rec(52).U32(4, 0x40000000).U32(8, 0x40000000).U32(12, 0x40000000).U32(16, 0x40000000).bytes())
           .Counted(S::kTables, static_cast<std::uint32_t>(tables.size()), tableBytes);
     }
-    b.Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, static_cast<std::uint16_t>(n + 1)}}));
     StreamSpec s;
+    if (sectionEnd != 0) {
+      b.Counted(S::kSectionRanges, 2,
+                SectionRanges({{1, 1, sectionEnd}, {2, static_cast<std::uint16_t>(sectionEnd + 1), static_cast<std::uint16_t>(n + 1)}}));
+      s.sections.emplace_back();
+    } else {
+      b.Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, static_cast<std::uint16_t>(n + 1)}}));
+    }
     s.blocks.push_back(b.Build());
     s.sections.emplace_back();
     return s.Build();
@@ -427,6 +434,17 @@ TEST(ContentControlWriter, RangesAndLevels) {
     cases.push_back({"a cell control in a nested table", d, {{"w:tr", "w:tc", "cd"}}});
     d.fields = {{1, 9, 7, ControlData(markup, u"SDTCELL")}};
     cases.push_back({"a cell control around the outer cell", d, {{"w:tr", "w:tc", "abcdef"}}});
+  }
+  {
+    // A section ending inside a block control: the break stays inside it and so does the text
+    // after it. "ab" ends the first section (its mark at 3).
+    Doc d = Paragraphs({u"ab", u"cd", u"ef"});
+    d.sectionEnd = 3;
+    d.fields = {{1, 8, 7, ControlData(markup, u"SDTBLOCK")}};
+    cases.push_back({"a block control over a section break", d, {{"w:body", "w:p", "abcdef"}}});
+    const std::string flat = Compact(d.Export());
+    const std::size_t content = flat.find("<w:sdtContent>"), br = flat.find("<w:sectPr"), end = flat.find("</w:sdtContent>");
+    EXPECT_TRUE(content < br && br < end) << "the section break lies inside the control: " << flat;
   }
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(c.name);
