@@ -59,6 +59,7 @@ struct Doc {
   std::vector<std::u16string> paragraphs;
   std::vector<Field> fields;
   std::vector<HostTable> tables;
+  std::uint16_t sectionEnd = 0;  // a first section ending at this position, when not 0
 
   std::u16string Text() const {
     std::u16string t;
@@ -122,8 +123,14 @@ struct Doc {
           .Fixed(S::kTablePropsExt, 0, Rec(52).U32(4, 0x40000000).U32(8, 0x40000000).U32(12, 0x40000000).U32(16, 0x40000000).bytes())
           .Counted(S::kTables, static_cast<std::uint32_t>(tables.size()), tableBytes);
     }
-    b.Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, static_cast<std::uint16_t>(n + 1)}}));
     StreamSpec s;
+    if (sectionEnd != 0) {
+      b.Counted(S::kSectionRanges, 2,
+                SectionRanges({{1, 1, sectionEnd}, {2, static_cast<std::uint16_t>(sectionEnd + 1), static_cast<std::uint16_t>(n + 1)}}));
+      s.sections.emplace_back();
+    } else {
+      b.Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, static_cast<std::uint16_t>(n + 1)}}));
+    }
     s.blocks.push_back(b.Build());
     s.sections.emplace_back();
     return s.Build();
@@ -403,6 +410,42 @@ TEST(ContentControlWriter, RangesAndLevels) {
     d.fields = {{4, 6, 7, ControlData(markup, u"SDTBLOCK")}};
     cases.push_back({"a block control in a cell", d, {{"w:tc", "w:p", "cd"}}});
   }
+  {
+    // A block control holding a table and the paragraphs after it stays open past the
+    // table's end. "ab" | "cd" | "ef" | "gh": mark of "ef" at 9.
+    Doc d = Paragraphs({u"ab", u"cd", u"ef", u"gh"});
+    d.tables = {{1, 2, {{1, 3}, {4, 6}}}};
+    d.fields = {{1, 9, 7, ControlData(markup, u"SDTBLOCK")}};
+    cases.push_back({"a block control opening at a table goes on after it", d, {{"w:body", "w:tbl", "abcdef"}}});
+    d.tables = {{1, 1, {{4, 6}}}};
+    cases.push_back({"a block control from a paragraph over a table to the one after it", d,
+                     {{"w:body", "w:p", "abcdef"}}});
+    d.tables = {{1, 2, {{1, 3}, {4, 6}}}};
+    d.fields = {{1, 6, 7, ControlData(markup, u"SDTBLOCK")}, {7, 9, 7, ControlData(markup, u"SDTBLOCK")}};
+    cases.push_back({"a block control ending with its table, then the next", d,
+                     {{"w:body", "w:tbl", "abcd"}, {"w:body", "w:p", "ef"}}});
+  }
+  {
+    // A cell control in a table nested in the only cell of another: "ab" | "cd" nested,
+    // then "ef" in the outer cell, then "gh".
+    Doc d = Paragraphs({u"ab", u"cd", u"ef", u"gh"});
+    d.tables = {{1, 1, {{1, 9}}}, {1, 2, {{1, 3}, {4, 6}}}};
+    d.fields = {{4, 6, 7, ControlData(markup, u"SDTCELL")}};
+    cases.push_back({"a cell control in a nested table", d, {{"w:tr", "w:tc", "cd"}}});
+    d.fields = {{1, 9, 7, ControlData(markup, u"SDTCELL")}};
+    cases.push_back({"a cell control around the outer cell", d, {{"w:tr", "w:tc", "abcdef"}}});
+  }
+  {
+    // A section ending inside a block control: the break stays inside it and so does the text
+    // after it. "ab" ends the first section (its mark at 3).
+    Doc d = Paragraphs({u"ab", u"cd", u"ef"});
+    d.sectionEnd = 3;
+    d.fields = {{1, 8, 7, ControlData(markup, u"SDTBLOCK")}};
+    cases.push_back({"a block control over a section break", d, {{"w:body", "w:p", "abcdef"}}});
+    const std::string flat = Compact(d.Export());
+    const std::size_t content = flat.find("<w:sdtContent>"), br = flat.find("<w:sectPr"), end = flat.find("</w:sdtContent>");
+    EXPECT_TRUE(content < br && br < end) << "the section break lies inside the control: " << flat;
+  }
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string xml = c.doc.Export();
@@ -453,6 +496,44 @@ TEST(ContentControlWriter, ABlockControlContinuesIntoTheNextBlock) {
       EXPECT_EQ(got[0].text, "abcd");
     }
   }
+}
+
+// A block control holding the whole of a cell ends the cell: no empty paragraph follows it
+// (one would be added again on every round trip).
+TEST(ContentControlWriter, ABlockControlEndingACellIsItsLastChild) {
+  Doc d = Paragraphs({u"ab", u"cd", u"ef"});
+  d.tables = {{1, 2, {{1, 3}, {4, 6}}}};
+  d.fields = {{4, 6, 7, ControlData(SdtPr(u"<w:tag w:val=\"t\"/>"), u"SDTBLOCK")}};
+  const std::string flat = Compact(d.Export());
+  const std::size_t end = flat.find("</w:sdt>");
+  ASSERT_NE(end, std::string::npos) << flat;
+  EXPECT_EQ(flat.compare(end, 15, "</w:sdt></w:tc>"), 0) << flat.substr(end, 80);
+  EXPECT_EQ(TextOf(flat), "abcdef");
+}
+
+// A block control carried into the next block closes at that block's start when it covers
+// only part of the block's first paragraph there: "abcd" stays in it, "ef" follows outside.
+TEST(ContentControlWriter, ACarriedBlockControlClosesWhereItIsNoLongerABlock) {
+  const std::u16string markup = SdtPr(u"<w:tag w:val=\"t\"/>");
+  StreamSpec s;
+  BlockBuilder first(u"abcd");
+  first.Fixed(S::kCharRuns, 1, FieldRun(1, 1, 4, 1, 7))
+      .Fixed(S::kParaRuns, 2, Cat({::test::ParaRun(1, 1, 4), ::test::ParaRun(1, 5, 5)}))
+      .Fixed(S::kMarks, 1, Mark(1, 7, ControlData(markup, u"SDTBLOCK")))
+      .Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, 5}}));
+  BlockBuilder second(u"ef");
+  second.Fixed(S::kCharRuns, 2, Cat({FieldRun(1, 1, 1, 1, 7), FieldRun(1, 2, 1, 0, 0)}))
+      .Counted(S::kSectionRanges, 1, SectionRanges({{1, 1, 3}}));
+  s.blocks = {first.Build(), second.Build()};
+  s.sections.emplace_back();
+  const ExportResult r = ExportToMemory(s.Build());
+  ASSERT_EQ(r.code, 0);
+  const std::string xml = r.Part("word/document.xml");
+  const std::vector<Placement> got = Placements(xml);
+  ASSERT_EQ(got.size(), 1u) << Compact(xml);
+  EXPECT_EQ(got[0].parent, "w:body");
+  EXPECT_EQ(got[0].text, "abcd");
+  EXPECT_EQ(TextOf(xml), "abcdef");
 }
 
 // Form fields (made from controls by the import) written as controls.

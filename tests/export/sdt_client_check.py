@@ -4,7 +4,7 @@ file with content controls and its round trip (import, export) are converted to 
 LibreOffice headless, and the two texts are compared line by line (standard library only).
 
 Usage: python3 tests/export/sdt_client_check.py [--qmhost PATH] [--corpus DIR] [--jobs N]
-           [--only TEXT] [--verbose]
+           [--only TEXT] [--verbose] [--plain]
 Prints one line per file whose texts differ (with the first differing line of each side) and the
 match rate. Differences are reported, not judged; the check fails (exit 1) only when a round trip
 fails or LibreOffice reads a source but not its export. 77 (skip) when the corpus or LibreOffice
@@ -20,6 +20,11 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import roundtrip_check as rc  # noqa: E402  (LibreOffice batches and the sample host)
+
+
+# Hyperlinks as fields (0x400) and the other field types, content controls among them, carried
+# by name (0x80000): the options the export's own round-trip tests import with.
+IMPORT_OPTIONS = "0x80400"
 
 
 def lines_of(text):
@@ -47,6 +52,8 @@ def main():
     p.add_argument("--timeout", type=int, default=300)
     p.add_argument("--only", metavar="TEXT", help="only the files whose corpus path holds TEXT")
     p.add_argument("--verbose", action="store_true", help="print the whole differing part of each file")
+    p.add_argument("--plain", action="store_true",
+                   help="round-trip through the sample host's roundtrip (its default import options, which keep no control)")
     args = p.parse_args()
     if not os.path.isfile(os.path.join(args.corpus, "manifest.tsv")) or not shutil.which(args.soffice):
         print("sdt_client_check: no corpus or no LibreOffice", file=sys.stderr)
@@ -74,7 +81,15 @@ def main():
         items, names, failed = [], {}, []
         for key, path, name in rows:
             exported = os.path.join(work, key + "x.docx")
-            code, _, _ = rc.run([args.qmhost, "roundtrip", path, "-o", exported])
+            if args.plain:
+                code, _, _ = rc.run([args.qmhost, "roundtrip", path, "-o", exported])
+            else:
+                # The import keeps the controls (and the fields in them) only with the field
+                # options; the sample host's roundtrip reads without them.
+                stream = os.path.join(work, key + ".qms")
+                code, _, _ = rc.run([args.qmhost, "import", path, "-o", stream, "--options", IMPORT_OPTIONS])
+                if code == 0:
+                    code, _, _ = rc.run([args.qmhost, "export", stream, "-o", exported])
             if code != 0 or not os.path.isfile(exported):
                 failed.append(name)
                 continue

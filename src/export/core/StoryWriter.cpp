@@ -427,8 +427,11 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
       }
       flush();
       // A block control closes after its last paragraph, at its own table depth.
+      // The control closed here, when it ends the cell: a cell may end with it.
+      CWpxDomNode* closedControl = nullptr;
       if ((m_flags & exp::ContentControlState::kOpen) && m_sdt.level == exp::kSdtBlock && m_sdt.end <= last &&
           m_sdt.depth == m_tables.depth) {
+        closedControl = m_sdt.sdt;
         if (CWpxDomNode* holder = exp::CloseContentControl(*this)) m_container = holder;
       }
       if (m_tables.depth > 0 && last >= m_tables.currentCellEnd) {
@@ -436,9 +439,14 @@ void CWpxExporter::WriteStory(CWpxDomNode* container, const std::vector<TextBloc
         // opened in the cell ends with it.
         writeDue(m_container, true, true);
         if (markers.m_tocContent != nullptr && m_container == markers.m_tocContent) CloseTocControl(*this, markers);
-        // A cell ends with a paragraph, also after a control.
-        if (m_container != nullptr && m_container->LastChild() != nullptr &&
-            m_container->LastChild()->ElementIndex() == static_cast<std::uint32_t>(kEl_sdt))
+        // A cell ends with a paragraph, also after a table of contents' control. A content
+        // control whose content ends with a paragraph may end the cell: another paragraph
+        // there would be one more on every round trip.
+        CWpxDomNode* lastChild = m_container != nullptr ? m_container->LastChild() : nullptr;
+        const bool endsWithParagraph = lastChild != nullptr && lastChild == closedControl &&
+                                       lastChild->LastChild() != nullptr && lastChild->LastChild()->LastChild() != nullptr &&
+                                       lastChild->LastChild()->LastChild()->ElementIndex() == static_cast<std::uint32_t>(kEl_p);
+        if (lastChild != nullptr && lastChild->ElementIndex() == static_cast<std::uint32_t>(kEl_sdt) && !endsWithParagraph)
           WriteEmptyParagraph(m_container);
         m_paragraphLast = last;
         AdvanceTableCell();

@@ -2,6 +2,7 @@
 // walks the block's text: table and row properties, the column grid, cell properties with
 // borders, shading, margins and the maker's cell extension, and the advance from cell to cell.
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "export/core/CWpxExporter.h"
@@ -57,9 +58,12 @@ void Border(CWpxDomNode* parent, std::int32_t element, std::uint32_t width, std:
 CWpxDomNode* Up(CWpxDomNode* node) { return node ? node->Parent() : nullptr; }
 
 // After a cell, row or table element: a control of that level around it closes, and the
-// writer goes on in the element holding the control's w:sdt.
-void CloseControlAround(CWpxExporter& e, std::uint32_t level, std::uint32_t depth) {
+// writer goes on in the element holding the control's w:sdt. A block control goes on past
+// the table (last: its last character) when it holds paragraphs or tables after it.
+void CloseControlAround(CWpxExporter& e, std::uint32_t level, std::uint32_t depth,
+                        std::uint32_t last = std::numeric_limits<std::uint32_t>::max()) {
   if (!exp::IsControlOpenAt(e, level, depth) || e.m_container != e.m_sdt.content) return;
+  if (e.m_sdt.end > last) return;
   if (CWpxDomNode* holder = exp::CloseContentControl(e)) e.m_container = holder;
 }
 
@@ -368,7 +372,7 @@ bool CWpxExporter::AdvanceTableCell() {
     // The table ends.
     ended = true;
     m_container = Up(m_container);
-    CloseControlAround(*this, exp::kSdtBlock, s.depth - 1);
+    CloseControlAround(*this, exp::kSdtBlock, s.depth - 1, t->last);
     const std::uint32_t depth = s.depth;
     CETable* next = t->next;
     for (std::uint32_t d = depth; d < s.slots.size(); ++d) {
