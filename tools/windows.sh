@@ -142,3 +142,37 @@ if ! grep -q 'presentation: format 3' "$out/ole-linux.txt" || ! cmp -s "$out/ole
   exit 1
 fi
 echo "windows: the embedded object of samples/ole.docx has the same presentation through the DLL and on Linux"
+
+# The export of an embedded object: the Linux stream of samples/ole.docx exported through the
+# DLL must give the Linux package part for part, byte for byte (the storage is written as the
+# host holds it, the metafile comes from the object's data cache on Windows and from its
+# presentation stream elsewhere). The Windows import's own stream holds a storage of its own
+# making, so its export may differ from the Linux one in the embedding alone.
+parts() {  # every part of a package but the one named $2, by name with its digest
+  python3 -c 'import sys, zipfile, hashlib
+z = zipfile.ZipFile(sys.argv[1])
+for n in sorted(z.namelist()):
+    if n != sys.argv[2]: print(n, hashlib.sha256(z.read(n)).hexdigest(), z.getinfo(n).file_size)' "$1" "$2" 2>/dev/null
+}
+build/qmhost export "$out/ole-linux.stream" -o "$out/ole-linux.docx" >/dev/null
+"$wine" "$build/qmhost.exe" export "$out/ole-linux.stream" -o "$out/ole-wine.docx" >/dev/null 2>&1 || true
+"$wine" "$build/qmhost.exe" export "$out/ole-windows.stream" -o "$out/ole-windows.docx" >/dev/null 2>&1 || true
+embedding=word/embeddings/OLEObject0001.bin
+parts "$out/ole-linux.docx" "" >"$out/ole-linux.parts"
+if ! grep -qE '^word/media/OLEImage0001\.wmf [0-9a-f]+ [1-9]' "$out/ole-linux.parts" ||
+   ! grep -qE "^$embedding [0-9a-f]+ [1-9]" "$out/ole-linux.parts"; then
+  echo "windows: the Linux export of samples/ole.docx has no OLE presentation or embedding part" >&2
+  exit 1
+fi
+if ! cmp -s "$out/ole-linux.parts" <(parts "$out/ole-wine.docx" ""); then
+  echo "windows: the DLL's export of the Linux stream of samples/ole.docx differs from the Linux export" >&2
+  diff "$out/ole-linux.parts" <(parts "$out/ole-wine.docx" "") >&2 || true
+  exit 1
+fi
+if ! cmp -s <(parts "$out/ole-linux.docx" "$embedding") <(parts "$out/ole-windows.docx" "$embedding") ||
+   ! grep -qE "^$embedding [0-9a-f]+ [1-9]" <(parts "$out/ole-windows.docx" ""); then
+  echo "windows: the DLL's export of its own stream of samples/ole.docx differs from the Linux export beyond the embedding" >&2
+  diff <(parts "$out/ole-linux.docx" "$embedding") <(parts "$out/ole-windows.docx" "$embedding") >&2 || true
+  exit 1
+fi
+echo "windows: the embedded object of samples/ole.docx is exported through the DLL as on Linux (presentation and embedding)"

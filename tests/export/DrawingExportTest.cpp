@@ -669,6 +669,47 @@ TEST(DrawingExport, AnchoredOleObjectIsPlacedAndWrapped) {
   EXPECT_EQ(Attribute(body, "o:OLEObject", "ProgID"), "Package");
 }
 
+TEST(DrawingExport, ObjectTableOleObjectsGetTheirPartsAndAreFloatedOnThePage) {
+  // The object table's OLE records: a storage with a metafile, a picture between, a storage
+  // that does not open. Each is judged on its own; the box takes no part numbers.
+  const std::uint8_t equationClass[16] = {0x02, 0xCE, 0x02, 0x00, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+  const Bytes metafile = {1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
+  const Bytes storage = ::test::CompoundFile(
+      equationClass, {{"\001CompObj", ::test::CompObjStream("Equation.3")}, {"\002OlePres000", ::test::OlePresStream(3, 1, metafile)}});
+  const auto ole = [](Bytes record) {
+    record[4] = 0x01;  // kind 32769
+    return record;
+  };
+  const StreamSpec s = AnchoredStream(u"one\ntwo", {}, Cat({::test::ParaRun(1, 1, 4), ::test::ParaRun(1, 5, 8)}));
+  const ExportResult r = ExportToMemory(WithObjectTable(s, {ole(TableRecord(OleArchive(storage), 6, u"Formula", u"")),
+                                                            TableRecord(PictureBody(kPng), 2, u"", u""),
+                                                            ole(TableRecord(OleArchive(Bytes(600, 0xD0)), 1, u"", u""))}));
+  ASSERT_EQ(r.code, 0);
+  const std::string& body = r.Part("word/document.xml");
+  const std::string& rels = r.Part("word/_rels/document.xml.rels");
+  ASSERT_EQ(Count(body, "<w:object "), 1u) << body;
+  EXPECT_EQ(Count(body, "<wp:anchor"), 1u);
+  EXPECT_EQ(Count(body, ">Problem with OLE-object</w:t>"), 1u);
+
+  const std::size_t object = body.find("<w:object ");
+  EXPECT_GT(object, body.find("<w:p>", body.find("<w:p>") + 1)) << "in the paragraph of position 6";
+  EXPECT_EQ(Attribute(body, "w:object", "w:dxaOrig", object), "1440");
+  EXPECT_EQ(Attribute(body, "w:object", "w:dyaOrig", object), "720");
+  EXPECT_EQ(Attribute(body, "v:shape ", "id", object), "Formula");
+  const std::string style = Attribute(body, "v:shape ", "style", object);
+  EXPECT_EQ(style.rfind("width:72pt;height:36pt;position:absolute;margin-left:15pt;margin-top:20pt;", 0), 0u) << style;
+  EXPECT_NE(style.find("mso-position-horizontal-relative:page"), std::string::npos) << style;
+  EXPECT_NE(style.find("mso-position-vertical-relative:page"), std::string::npos) << style;
+  EXPECT_EQ(Attribute(body, "v:shape ", "o:ole", object), "<none>") << "floating, not inline";
+  EXPECT_EQ(Attribute(body, "o:OLEObject", "ProgID", object), "Equation.3");
+  EXPECT_EQ(Attribute(body, "o:OLEObject", "ShapeID", object), "Formula");
+  EXPECT_EQ(Relationship(rels, Attribute(body, "v:imagedata", "r:id", object)).first, "media/OLEImage0001.wmf") << rels;
+  EXPECT_EQ(Relationship(rels, Attribute(body, "o:OLEObject", "r:id", object)).first, "embeddings/OLEObject0001.bin");
+  EXPECT_EQ(r.Part("word/media/OLEImage0001.wmf"), std::string(metafile.begin(), metafile.end()));
+  EXPECT_EQ(r.Part("word/embeddings/OLEObject0001.bin"), std::string(storage.begin(), storage.end()));
+  EXPECT_EQ(r.Part("word/embeddings/OLEObject0002.bin"), "") << "the box makes no embedding";
+}
+
 TEST(DrawingExport, EveryOleRecordIsJudgedOnItsOwnAndWrittenAsTheProblemBox) {
   // Valid, short, of another class, valid again: none fails the export, and each is a box.
   const Bytes storage(64, 0xD0);
