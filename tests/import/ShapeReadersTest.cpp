@@ -156,10 +156,16 @@ TEST(ShapeReaders, WhatEachDrawingLeavesInTheBlock) {
       {"member without cNvPr",
        Inline("wordprocessingGroup", GroupXml(Shape("txBox=\"1\"", "no props", false))), {kDrawing}, nullptr,
        u"no props"},
-      {"ignored shape name",
+      // The wp:docPr names a top-level shape, so its own cNvPr is not looked at.
+      {"ignore marker on a top-level shape's cNvPr",
        Inline("wordprocessingShape",
               "<wps:wsp><wps:cNvPr id=\"5\" name=\"_qm_ignore1\"/><wps:cNvSpPr/><wps:spPr/><wps:bodyPr/></wps:wsp>"),
-       {}, nullptr, nullptr},
+       {kDrawing}, nullptr, nullptr},
+      {"ignore marker on a member",
+       Inline("wordprocessingGroup",
+              GroupXml("<wps:wsp><wps:cNvPr id=\"5\" name=\"_qm_ignore1\"/><wps:cNvSpPr/><wps:spPr/><wps:bodyPr/>"
+                       "</wps:wsp>" + Picture("kept.png"))),
+       {kPicture}, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,6 +198,43 @@ TEST(ShapeReaders, AnUnknownChildIsSkippedWithItsSubtree) {
   EXPECT_EQ(r.kinds, std::vector<std::uint32_t>{kTextFrame});
   EXPECT_TRUE(HoldsText(r.stream, u"kept text"));
   EXPECT_FALSE(HoldsText(r.stream, u"lost"));
+}
+
+// One anchored w:drawing, placed relative to the paragraph.
+std::string Anchored(const std::string& uriKind, const std::string& content) {
+  return "<w:r><w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" simplePos=\"0\" "
+         "relativeHeight=\"3\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"" + kNs +
+         "><wp:simplePos x=\"0\" y=\"0\"/><wp:positionH relativeFrom=\"column\"><wp:posOffset>0</wp:posOffset>"
+         "</wp:positionH><wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>0</wp:posOffset></wp:positionV>"
+         "<wp:extent cx=\"1270000\" cy=\"635000\"/><wp:wrapNone/><wp:docPr id=\"1\" name=\"Drawing\"/>"
+         "<a:graphic><a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/" + uriKind + "\">" +
+         content + "</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>";
+}
+
+TEST(ShapeReaders, AnchoredDrawingsLeaveNoCharacterAndCarryTheirText) {
+  struct AnchoredCase {
+    const char* name;
+    std::string drawing;
+    const char16_t* boxText;
+  };
+  const std::vector<AnchoredCase> cases = {
+      {"text box", Anchored("wordprocessingShape", Shape("txBox=\"1\"", "anchored box")), u"anchored box"},
+      {"text box in a canvas",
+       Anchored("wordprocessingCanvas", Canvas(Shape("", "") + Shape("txBox=\"1\"", "canvas box"))), u"canvas box"},
+      {"text box in a group",
+       Anchored("wordprocessingGroup", GroupXml(Picture("a.png") + Shape("txBox=\"1\"", "group box"))), u"group box"},
+      {"plain shape", Anchored("wordprocessingShape", Shape("", "")), nullptr},
+      {"empty group", Anchored("wordprocessingGroup", GroupXml("")), nullptr},
+  };
+  for (const AnchoredCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = Import(c.drawing);
+    EXPECT_EQ(r.text.substr(0, 4), u"abcd");
+    EXPECT_TRUE(r.kinds.empty());
+    if (c.boxText) {
+      EXPECT_TRUE(HoldsText(r.stream, c.boxText));
+    }
+  }
 }
 
 }  // namespace
