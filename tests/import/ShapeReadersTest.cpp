@@ -200,6 +200,15 @@ TEST(ShapeReaders, AnUnknownChildIsSkippedWithItsSubtree) {
   EXPECT_FALSE(HoldsText(r.stream, u"lost"));
 }
 
+TEST(ShapeReaders, DeeplyNestedGroupsCollapseOntoTheirMembers) {
+  // Each nested group hands its members up at its end: nothing here may recurse per level.
+  std::string nested = Picture("deep.png");
+  for (int i = 0; i < 5000; ++i) nested = GroupXml(nested, "wpg:grpSp");
+  const Result r = Import(Inline("wordprocessingGroup", GroupXml(nested)));
+  EXPECT_EQ(r.kinds, std::vector<std::uint32_t>{kPicture});
+  EXPECT_EQ(r.text.substr(0, 5), u"ab\u0001cd");
+}
+
 // One anchored w:drawing, placed relative to the paragraph.
 std::string Anchored(const std::string& uriKind, const std::string& content) {
   return "<w:r><w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" simplePos=\"0\" "
