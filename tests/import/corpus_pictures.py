@@ -76,6 +76,7 @@ class PictureReader(ct.Reader):
                     if ct.tail(data.tag) == "graphicData" and data.attrib.get("uri") in ct.PIC_NS:
                         pic = next((c for c in data if c.tag in (n + "pic" for n in ct.PIC_TAGS)), pic)
             if pic is None:
+                self.member_pictures(frame, doc_pr)
                 continue
             names = [doc_pr.attrib.get("name", "")] if doc_pr is not None else []
             c_nv = next((c for n in pic if ct.tail(n.tag) == "nvPicPr" for c in n if ct.tail(c.tag) == "cNvPr"), None)
@@ -92,6 +93,35 @@ class PictureReader(ct.Reader):
                 self.embeds.append(rel[1])
         return out
 
+
+    def member_pictures(self, frame, doc_pr):
+        """The pictures of a group or canvas, nested groups included: each becomes an
+        object of its own."""
+        if doc_pr is not None and ct.ignored(doc_pr.attrib.get("name", "")):
+            return
+        data = next((d for g in frame if ct.tail(g.tag) == "graphic" for d in g if ct.tail(d.tag) == "graphicData"),
+                    None)
+        if data is None or data.attrib.get("uri") not in ct.DRAWING_URIS["group"] + ct.DRAWING_URIS["canvas"]:
+            return
+        stack = [c for c in reversed(list(data)) if ct.tail(c.tag) in ("wgp", "wpc")]
+        while stack:
+            c = stack.pop()
+            name = ct.tail(c.tag)
+            if name in ("wgp", "wpc", "grpSp"):
+                stack.extend(reversed(list(c)))
+                continue
+            if name != "pic":
+                continue
+            c_nv = next((n for v in c if ct.tail(v.tag) == "nvPicPr" for n in v if ct.tail(n.tag) == "cNvPr"), None)
+            if c_nv is not None and ct.ignored(c_nv.attrib.get("name", "")):
+                continue
+            blip = next((b for f in c if ct.tail(f.tag) == "blipFill" for b in f if ct.tail(b.tag) == "blip"), None)
+            if blip is None:
+                continue
+            embed = next((v for k, v in blip.attrib.items() if k in (n + "embed" for n in ct.R_NS)), "")
+            rel = self.part_rels.get(embed)
+            if rel and rel[0] == "image" and not rel[2]:
+                self.embeds.append(rel[1])
 
     def embedded_object(self, o):
         # The picture of an object that becomes an OLE item is not in its record.
@@ -241,6 +271,9 @@ def printed(qmhost, library, path, work):
             continue
         fields = line.split(", ")
         length, crc = int(fields[1].split()[0]), int(fields[2].split()[1], 16)
+        if length == 0:
+            # A stored drawing's record carries its document and no picture.
+            continue
         stripped = None
         if len(fields) >= 5 and fields[3].startswith("behind a placeable header"):
             stripped = (int(fields[3].split()[-2]), int(fields[4].split()[1], 16))

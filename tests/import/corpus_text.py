@@ -35,6 +35,19 @@ WP_NS = ("{http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawin
          "{http://purl.oclc.org/ooxml/drawingml/wordprocessingDrawing}")
 PIC_NS = ("http://schemas.openxmlformats.org/drawingml/2006/picture", "http://purl.oclc.org/ooxml/drawingml/picture")
 PIC_TAGS = tuple("{%s}" % n for n in PIC_NS)
+DRAWING_URIS = {
+    "shape": ("http://schemas.microsoft.com/office/word/2010/wordprocessingShape",
+              "http://schemas.microsoft.com/office/word/2008/6/28/wordprocessingShape"),
+    "group": ("http://schemas.microsoft.com/office/word/2010/wordprocessingGroup",
+              "http://schemas.microsoft.com/office/word/2008/6/28/wordprocessingGroup"),
+    "canvas": ("http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas",),
+}
+
+
+def ignored(name):
+    """A drawing name with the ignore marker drops its object."""
+    return len(name) >= 10 and name.startswith("_qm_ignore")
+
 R_NS = ("{http://schemas.openxmlformats.org/officeDocument/2006/relationships}",
         "{http://purl.oclc.org/ooxml/officeDocument/relationships}")
 IMAGE_TYPES = ("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image",
@@ -777,6 +790,7 @@ class Reader:
                     if tail(data.tag) == "graphicData" and data.attrib.get("uri") in PIC_NS:
                         pic = next((c for c in data if c.tag in (n + "pic" for n in PIC_TAGS)), pic)
             if pic is None:
+                out += self.drawing_shapes(inline, doc_pr)
                 continue
             names = []
             if doc_pr is not None:
@@ -792,6 +806,51 @@ class Reader:
             if blip is not None and self.picture_found(blip):
                 out += "\x01"
         return out
+
+    def drawing_shapes(self, inline, doc_pr):
+        """U+0001 for each object an inline shape, group or canvas leaves: a shape (a text
+        box or a stored drawing) one; a group is broken up into its pictures and shapes, nested
+        groups included, in document order; a canvas is one drawing followed by the pictures
+        and text boxes that leave it."""
+        if doc_pr is not None and ignored(doc_pr.attrib.get("name", "")):
+            return ""
+        data = next((d for g in inline if tail(g.tag) == "graphic" for d in g if tail(d.tag) == "graphicData"), None)
+        if data is None:
+            return ""
+        uri = data.attrib.get("uri", "")
+        kind = next((k for k, uris in DRAWING_URIS.items() if uri in uris), None)
+        root = next((c for c in data if tail(c.tag) == {"shape": "wsp", "group": "wgp", "canvas": "wpc"}.get(kind)), None)
+        if root is None:
+            return ""
+        if kind == "shape":
+            return "\x01"
+        out = "\x01" if kind == "canvas" else ""
+        stack = [c for c in reversed(list(root))]
+        while stack:
+            c = stack.pop()
+            name = tail(c.tag)
+            if name in ("grpSp", "wgp") and c is not root:
+                stack.extend(reversed(list(c)))
+            elif name == "pic":
+                if self.member_picture_kept(c):
+                    out += "\x01"
+            elif name == "wsp":
+                # A member without cNvPr is never a text box; a group keeps it as a drawing.
+                c_nv = next((n for n in c if tail(n.tag) == "cNvPr"), None)
+                if c_nv is not None and ignored(c_nv.attrib.get("name", "")):
+                    continue
+                sp = next((n for n in c if tail(n.tag) == "cNvSpPr"), None)
+                text_box = c_nv is not None and sp is not None and sp.attrib.get("txBox", "") in ("1", "true", "on")
+                if kind == "group" or text_box:
+                    out += "\x01"
+        return out
+
+    def member_picture_kept(self, pic):
+        c_nv = next((c for n in pic if tail(n.tag) == "nvPicPr" for c in n if tail(c.tag) == "cNvPr"), None)
+        if c_nv is not None and ignored(c_nv.attrib.get("name", "")):
+            return False
+        blip = next((b for f in pic if tail(f.tag) == "blipFill" for b in f if tail(b.tag) == "blip"), None)
+        return blip is not None and self.picture_found(blip)
 
     def embedded_object(self, o):
         """An embedded object: its DrawingML picture is read as a run's drawing, its VML

@@ -18,6 +18,7 @@
 #include "import/drawing/DrawingLifecycle.h"
 #include "import/drawing/DrawingModel.h"
 #include "import/drawing/DrawingUnits.h"
+#include "import/drawing/ShapeReaders.h"
 #include "ooxml/MeasureValues.h"
 #include "package/Relationships.h"
 #include "package/generated/PackageTables.h"
@@ -296,9 +297,11 @@ void GraphicDataHandler(CWpxImporter& importer) {
   std::int32_t ns = -1;
   if (FindAttribute(importer, kAttr_uri) && OwnNamespace(importer) && !Value(importer).empty())
     ns = FindNamespace(Value(importer));
-  // Shapes, groups and canvases are not read yet: like charts and diagrams they leave
-  // nothing in the document.
+  // Charts and diagrams leave nothing in the document.
   if (ns == kNs_pic || ns == kNs_picStrict) PushHandler(importer, PictureGraphicHandler, RestoreHandler);
+  else if (ns == kNs_wps || ns == kNs_wps2008) PushHandler(importer, ShapeGraphicHandler, RestoreHandler);
+  else if (ns == kNs_wpg || ns == kNs_wpg2008) PushHandler(importer, GroupGraphicHandler, RestoreHandler);
+  else if (ns == kNs_wpc) PushHandler(importer, CanvasGraphicHandler, RestoreHandler);
 }
 
 // Common children of wp:inline and wp:anchor; true when handled.

@@ -21,6 +21,8 @@
 #include "import/drawing/ExtensionLists.h"
 #include "import/drawing/PictureData.h"
 #include "import/drawing/ShapeModel.h"
+#include "import/drawing/ShapePropertyReaders.h"
+#include "import/drawing/ShapeReaders.h"
 #include "import/drawing/ZOrder.h"
 #include "ooxml/MeasureValues.h"
 
@@ -177,7 +179,8 @@ void PictureChildHandler(CWpxImporter& importer) {
   if (!pic || !IsPic(top.namespaceIndex)) return;
   if (top.localIndex == kEl_nvPicPr) PushHandler(importer, NonVisualPictureHandler, RestoreHandler);
   else if (top.localIndex == kEl_blipFill) ReadBlipFill(importer, pic->blipFill);
-  // pic:spPr (shape properties) is not read yet.
+  // A group or canvas member takes its place from this transform.
+  else if (top.localIndex == kEl_spPr) ReadShapeProperties(importer, pic->spPr);
 }
 
 // Names, locks and picture data into the payload; false when the picture cannot be kept.
@@ -291,6 +294,10 @@ void FinishPicture(CWpxImporter& importer) {
 }
 
 }  // namespace
+
+void CommitInlineObject(CWpxImporter& importer, CFIShape& frame, CObject& payload) {
+  if (importer.m_story) CommitInlinePicture(importer, frame, payload);
+}
 
 void BeginPicture(CWpxImporter& importer, bool directGraphic) {
   CFIShape* current = importer.m_drawingFrame;
