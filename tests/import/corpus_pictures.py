@@ -77,6 +77,7 @@ class PictureReader(ct.Reader):
                         pic = next((c for c in data if c.tag in (n + "pic" for n in ct.PIC_TAGS)), pic)
             if pic is None:
                 self.member_pictures(frame, doc_pr)
+                self.drawing_text_boxes(frame, doc_pr)
                 continue
             names = [doc_pr.attrib.get("name", "")] if doc_pr is not None else []
             c_nv = next((c for n in pic if ct.tail(n.tag) == "nvPicPr" for c in n if ct.tail(c.tag) == "cNvPr"), None)
@@ -122,6 +123,29 @@ class PictureReader(ct.Reader):
             rel = self.part_rels.get(embed)
             if rel and rel[0] == "image" and not rel[2]:
                 self.embeds.append(rel[1])
+
+    def drawing_text_boxes(self, frame, doc_pr):
+        """DrawingML shapes with a text box, standing alone or in a group or canvas: each
+        becomes a text frame of its own."""
+        if doc_pr is not None and ct.ignored(doc_pr.attrib.get("name", "")):
+            return
+        data = next((d for g in frame if ct.tail(g.tag) == "graphic" for d in g if ct.tail(d.tag) == "graphicData"),
+                    None)
+        if data is None:
+            return
+        stack = list(reversed(list(data)))
+        while stack:
+            c = stack.pop()
+            name = ct.tail(c.tag)
+            if name in ("wgp", "wpc", "grpSp"):
+                stack.extend(reversed(list(c)))
+                continue
+            if name != "wsp" or not any(ct.tail(t.tag) == "txbx" for t in c):
+                continue
+            c_nv = next((n for n in c if ct.tail(n.tag) == "cNvPr"), None)
+            if c_nv is not None and ct.ignored(c_nv.attrib.get("name", "")):
+                continue
+            self.text_frames += 1
 
     def embedded_object(self, o):
         # The picture of an object that becomes an OLE item is not in its record.
@@ -348,7 +372,7 @@ def main():
                 total += extra
                 differences.append("%s: %d picture(s) in the dump that the reader does not list" % (rel, extra))
     print("pictures: %d of %d match over %d files" % (matched, total, files))
-    print("text frames: %d of %d kept VML text boxes match over %d files; %d kept VML shapes without "
+    print("text frames: %d of %d kept text boxes match over %d files; %d kept VML shapes without "
           "text or picture write no record" % (frames_got, frames_want, frame_files, plain))
     for d in shortfalls:
         print("  " + d)
