@@ -148,14 +148,21 @@ class PictureReader(ct.Reader):
             c_nv = next((n for n in c if ct.tail(n.tag) == "cNvPr"), None)
             if c_nv is not None and ct.ignored(c_nv.attrib.get("name", "")):
                 continue
+            content = next((b for t in c if ct.tail(t.tag) == "txbx" for b in t if ct.tail(b.tag) == "txbxContent"),
+                           None)
+            if content is not None and not self.content_shows(content):
+                self.empty_stories += 1
+                continue
             self.text_frames += 1
 
     def story_shows(self, shape):
-        """The text box's story holds more than its last paragraph mark, as the text reader
-        reads it (the results of PAGE, NUMPAGES, SET and ASK fields dropped)."""
+        """The VML text box's story holds more than its last paragraph mark, as the text
+        reader reads it (the results of PAGE, NUMPAGES, SET and ASK fields dropped)."""
         content = ct.vml_text_box_content(shape)
-        if content is None:
-            return False
+        return content is not None and self.content_shows(content)
+
+    def content_shows(self, content):
+        """A w:txbxContent holds more than one empty paragraph once dropped results are gone."""
         story = ct.Reader(self.prefixes, self.styles)
         story.shape_types = dict(self.shape_types)
         story.runs(content, [])
