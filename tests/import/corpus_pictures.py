@@ -59,6 +59,9 @@ class PictureReader(ct.Reader):
         self.embeds = []
         self.text_frames = 0  # kept VML shapes that are text boxes: one text-frame record each
         self.plain_shapes = 0  # kept VML shapes with neither: the layout writes no record
+        # Kept VML text boxes whose story shows nothing once the results the import drops are
+        # gone (a margin box of only a PAGE field): an empty first block writes no record.
+        self.empty_stories = 0
         self.part_rels = {}
         self.zip = None
 
@@ -145,7 +148,25 @@ class PictureReader(ct.Reader):
             c_nv = next((n for n in c if ct.tail(n.tag) == "cNvPr"), None)
             if c_nv is not None and ct.ignored(c_nv.attrib.get("name", "")):
                 continue
+            content = next((b for t in c if ct.tail(t.tag) == "txbx" for b in t if ct.tail(b.tag) == "txbxContent"),
+                           None)
+            if content is not None and not self.content_shows(content):
+                self.empty_stories += 1
+                continue
             self.text_frames += 1
+
+    def story_shows(self, shape):
+        """The VML text box's story holds more than its last paragraph mark, as the text
+        reader reads it (the results of PAGE, NUMPAGES, SET and ASK fields dropped)."""
+        content = ct.vml_text_box_content(shape)
+        return content is not None and self.content_shows(content)
+
+    def content_shows(self, content):
+        """A w:txbxContent holds more than one empty paragraph once dropped results are gone."""
+        story = ct.Reader(self.prefixes, self.styles)
+        story.shape_types = dict(self.shape_types)
+        story.runs(content, [])
+        return "".join(story.out) not in ("", "\n")
 
     def embedded_object(self, o):
         # The picture of an object that becomes an OLE item is not in its record.
@@ -168,8 +189,10 @@ class PictureReader(ct.Reader):
                 continue
             data = next((d for d in shape if d.tag == ct.V_NS + "imagedata"), None)
             if data is None:
-                if ct.vml_text_frame(shape, self.shape_types):
+                if ct.vml_text_frame(shape, self.shape_types) and self.story_shows(shape):
                     self.text_frames += 1
+                elif ct.vml_text_frame(shape, self.shape_types):
+                    self.empty_stories += 1
                 else:
                     self.plain_shapes += 1
                 continue
@@ -233,6 +256,7 @@ def expected(path):
         parts = list(reader.embeds)
         shapes["text frames"] += reader.text_frames
         shapes["plain"] += reader.plain_shapes
+        shapes["empty stories"] += reader.empty_stories
         # Header and footer parts the sections refer to, each read once.
         rels = relationships(z, main)
         settings = next((n for n in z.namelist() if n.lower() == "word/settings.xml"), None)
@@ -260,6 +284,7 @@ def expected(path):
                     continue
                 shapes["text frames"] += hreader.text_frames
                 shapes["plain"] += hreader.plain_shapes
+                shapes["empty stories"] += hreader.empty_stories
         for name in parts:
             if name in z.namelist() and z.getinfo(name).file_size > 0:
                 pictures.append((name, z.read(name)))
@@ -308,7 +333,7 @@ def printed(qmhost, library, path, work):
 def main():
     qmhost, library, corpus = sys.argv[1:4]
     total = matched = files = 0
-    frames_want = frames_got = frame_files = plain = 0
+    frames_want = frames_got = frame_files = plain = empty = 0
     differences = []
     shortfalls = []
     with tempfile.TemporaryDirectory() as work:
@@ -335,6 +360,7 @@ def main():
             # Each kept shape gives its record: a text box one text frame, a picture its
             # picture (below); a shape with neither gives none.
             plain += shapes["plain"]
+            empty += shapes["empty stories"]
             if shapes["text frames"] or frames:
                 frame_files += 1
                 frames_want += shapes["text frames"]
@@ -373,7 +399,8 @@ def main():
                 differences.append("%s: %d picture(s) in the dump that the reader does not list" % (rel, extra))
     print("pictures: %d of %d match over %d files" % (matched, total, files))
     print("text frames: %d of %d kept text boxes match over %d files; %d kept VML shapes without "
-          "text or picture write no record" % (frames_got, frames_want, frame_files, plain))
+          "text or picture write no record; %d kept text boxes show nothing and write none" %
+          (frames_got, frames_want, frame_files, plain, empty))
     for d in shortfalls:
         print("  " + d)
     for d in differences:
