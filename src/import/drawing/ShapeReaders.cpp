@@ -268,23 +268,30 @@ bool ApplyGroupNonVisualProps(CWpxImporter& importer) {
   return true;
 }
 
+// The children groups and canvases read alike: their extension list, a picture member and a
+// shape member. True when `top` was one of them.
+bool BeginContainerMember(CWpxImporter& importer, const ElementRecord& top) {
+  if (DrawingElement(importer) == kEl_extLst) {
+    BeginExtensionList(importer);
+    return true;
+  }
+  if (IsPictureMember(top)) {
+    BeginPicture(importer, false);
+    return true;
+  }
+  if (top.localIndex == kEl_wsp && IsShapeNs(top.namespaceIndex)) {
+    BeginShape(importer, false);
+    return true;
+  }
+  return false;
+}
+
 void GroupChildHandler(CWpxImporter& importer) {
   CFIShape* f = importer.m_drawingFrame;
   if (!f || !f->groupModel) return;
   ooxml::CT_WordprocessingGroup& m = *f->groupModel;
   const ElementRecord& top = Top(importer);
-  if (DrawingElement(importer) == kEl_extLst) {
-    BeginExtensionList(importer);
-    return;
-  }
-  if (IsPictureMember(top)) {
-    BeginPicture(importer, false);
-    return;
-  }
-  if (top.localIndex == kEl_wsp && IsShapeNs(top.namespaceIndex)) {
-    BeginShape(importer, false);
-    return;
-  }
+  if (BeginContainerMember(importer, top)) return;
   if (!IsGroupNs(top.namespaceIndex)) return;
   switch (top.localIndex) {
     case kEl_grpSp: BeginGroup(importer, false); break;
@@ -372,18 +379,7 @@ void CanvasChildHandler(CWpxImporter& importer) {
   if (!f || !f->canvasModel) return;
   ooxml::CT_WordprocessingCanvas& m = *f->canvasModel;
   const ElementRecord& top = Top(importer);
-  if (DrawingElement(importer) == kEl_extLst) {
-    BeginExtensionList(importer);
-    return;
-  }
-  if (IsPictureMember(top)) {
-    BeginPicture(importer, false);
-    return;
-  }
-  if (top.localIndex == kEl_wsp && IsShapeNs(top.namespaceIndex)) {
-    BeginShape(importer, false);
-    return;
-  }
+  if (BeginContainerMember(importer, top)) return;
   if (top.localIndex == kEl_wgp && (top.namespaceIndex == kNs_wpg || IsWpStrict(top.namespaceIndex))) {
     BeginGroup(importer, false);
     return;
