@@ -5,7 +5,7 @@
 //                                        [--options WORD]
 //   qmhost [--lib PATH] dump STREAM
 //   qmhost [--lib PATH] export STREAM -o OUT.docx [--via file|memory]
-//   qmhost [--lib PATH] roundtrip [--fonts] IN.docx -o OUT.docx
+//   qmhost [--lib PATH] roundtrip [--fonts] [--options WORD] IN.docx -o OUT.docx
 //   qmhost [--lib PATH] protect encrypt PASSWORD | protect verify PASSWORD TEXT
 // --fonts hands the import a device context, so that it asks the system about its fonts.
 // --options ORs WORD (decimal, or hexadecimal after 0x) into the import's option word, so that
@@ -601,7 +601,11 @@ int Export(Library& lib, int argc, char** argv, int i) {
 // a device context.
 int RoundTrip(Library& lib, int argc, char** argv, int i) {
   bool fonts = false;
-  if (i < argc && std::strcmp(argv[i], "--fonts") == 0) fonts = true, ++i;
+  uint32_t options = 0;  // import options beside the outputs, as for import --options
+  for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+    if (std::strcmp(argv[i], "--fonts") == 0) fonts = true;
+    else if (std::strcmp(argv[i], "--options") != 0 || i + 1 >= argc || !ParseOptionWord(argv[++i], &options)) return kUsage;
+  }
   if (i + 3 != argc || std::strcmp(argv[i + 1], "-o") != 0) return kUsage;
   const std::string input = argv[i], output = argv[i + 2];
   auto import = reinterpret_cast<ImportFn>(lib.Symbol("QM_Import"));
@@ -618,7 +622,7 @@ int RoundTrip(Library& lib, int argc, char** argv, int i) {
   PutU64(&params[260], reinterpret_cast<uintptr_t>(window.Handle()));
   PutU32(&params[234], static_cast<uint32_t>(bytes.size()));
   PutU64(&params[238], fonts ? 1 : 0);
-  PutU32(&params[kOptionsAt], kOptTitle | kOptPropertyStrings | kOptCustomProperties | kOptProtection);
+  PutU32(&params[kOptionsAt], options | kOptTitle | kOptPropertyStrings | kOptCustomProperties | kOptProtection);
   uint64_t slot = QM_HOST_VERSION;
   const uint16_t code = import(nullptr, QM_INVALID_HANDLE_VALUE, bytes.data(), &slot, params.data(), 0);
   std::printf("import result %u\n", code);
@@ -657,7 +661,7 @@ int Usage() {
                "                                      [--options WORD]\n"
                "       qmhost [--lib PATH] dump STREAM\n"
                "       qmhost [--lib PATH] export STREAM -o OUT.docx [--via file|memory]\n"
-               "       qmhost [--lib PATH] roundtrip [--fonts] IN.docx -o OUT.docx\n"
+               "       qmhost [--lib PATH] roundtrip [--fonts] [--options WORD] IN.docx -o OUT.docx\n"
                "       qmhost [--lib PATH] protect encrypt PASSWORD\n"
                "       qmhost [--lib PATH] protect verify PASSWORD TEXT\n");
   return 2;

@@ -4,6 +4,7 @@
 // controls when their range fits a level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -534,6 +535,32 @@ TEST(ContentControlWriter, ACarriedBlockControlClosesWhereItIsNoLongerABlock) {
   EXPECT_EQ(got[0].parent, "w:body");
   EXPECT_EQ(got[0].text, "abcd");
   EXPECT_EQ(TextOf(xml), "abcdef");
+}
+
+// A field whose runs go on in the next paragraph without being carried there (a block
+// control, an index entry) meets its id again at that paragraph's start; the fields after it
+// in the block still find their records and keep their instructions.
+TEST(ContentControlWriter, FieldsAfterAFieldOverParagraphsKeepTheirInstructions) {
+  struct Case {
+    const char* name;
+    Field over;  // over "ab" and "cd" with their marks
+  };
+  const Case cases[] = {
+      {"a block control", {1, 6, 7, ControlData(SdtPr(u"<w:tag w:val=\"t\"/>"), u"SDTBLOCK")}},
+      {"an index entry", {1, 6, 7, Cat({U16Text(u"XE"), U16Text(u"\"x\""), Bytes{0, 0}})}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // "ab" | "cd" | "ef" | "gh": e=7, f=8, mark 9, g=10, h=11.
+    Doc d = Paragraphs({u"ab", u"cd", u"ef", u"gh"});
+    d.fields = {c.over, {7, 8, 8, U16Text(u"DATE")}, {10, 11, 1, U16Text(u"http://a.example/")}};
+    const std::string xml = d.Export();
+    const std::vector<std::string> got = Instructions(xml);
+    const auto has = [&](const std::string& instruction) { return std::count(got.begin(), got.end(), instruction) == 1; };
+    EXPECT_TRUE(has(" DATE ")) << Compact(xml);
+    EXPECT_TRUE(has(" HYPERLINK \"http://a.example/\" ")) << Compact(xml);
+    EXPECT_EQ(TextOf(xml), "abcdefgh");
+  }
 }
 
 // Form fields (made from controls by the import) written as controls.

@@ -503,12 +503,6 @@ std::vector<std::u16string> Footnotes(Bytes stream) {
 // Files whose fields or links stand inside content controls the import keeps as their markup:
 // the export carries no field inside such a control until it writes the controls themselves,
 // so those fields come back as their text. Their differences are reported, not failed.
-bool FieldsInsideControls(const std::string& what) {
-  for (const char* name : {"/Strict01.docx", "/complex2005_12rtm.docx"})
-    if (what.ends_with(name)) return true;
-  return false;
-}
-
 // The tables of contents the host holds, one line each: levels, options, title and the text
 // of its range (a table that goes on in the next block is one line).
 std::vector<std::u16string> TocTables(Bytes stream) {
@@ -655,13 +649,7 @@ void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* fi
     if (picturesBefore[i] == picturesAfter[i]) ++g_pictures.after;
   // Every bookmark comes back under its name.
   const std::vector<std::u16string> namesBefore = BookmarkNames(first.stream), namesAfter = BookmarkNames(second.stream);
-  // The headings' bookmarks come back through the links of the table of contents, which a
-  // second import of these files reads as text.
-  if (FieldsInsideControls(what)) {
-    if (namesAfter != namesBefore) std::cout << "  " << what << ": heading bookmarks linked from inside content controls are not kept\n";
-  } else {
-    EXPECT_EQ(namesAfter, namesBefore) << what << ": bookmark names";
-  }
+  EXPECT_EQ(namesAfter, namesBefore) << what << ": bookmark names";
   if (figures != nullptr && !namesBefore.empty()) {
     ++figures->bookmarkFiles;
     figures->bookmarks += namesBefore.size();
@@ -678,11 +666,7 @@ void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* fi
   // Every hyperlink comes back with its kind, target and text.
   const std::vector<std::u16string> linksBefore = Links(first.stream);
   std::vector<std::u16string> back = Links(second.stream);
-  if (FieldsInsideControls(what)) {
-    if (back != linksBefore) std::cout << "  " << what << ": hyperlinks inside content controls come back as text\n";
-  } else {
-    EXPECT_EQ(back, linksBefore) << what << ": hyperlinks";
-  }
+  EXPECT_EQ(back, linksBefore) << what << ": hyperlinks";
   for (const std::u16string& link : linksBefore) {
     ++g_links.before;
     const auto at = std::find(back.begin(), back.end(), link);
@@ -723,11 +707,7 @@ void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* fi
     std::vector<std::u16string> a, b;
     for (const Control& c : controlsBefore) a.push_back(c.levelAndText);
     for (const Control& c : controlsBack) b.push_back(c.levelAndText);
-    if (FieldsInsideControls(what)) {
-      if (b != a) std::cout << "  " << what << ": content controls differ (level and text)\n";
-    } else {
-      EXPECT_EQ(b, a) << what << ": content controls (level and text)";
-    }
+    EXPECT_EQ(b, a) << what << ": content controls (level and text)";
     for (const Control& c : controlsBefore) {
       ++g_controls.before;
       ++g_controlMarkup.before;
@@ -744,11 +724,7 @@ void RoundTrip(const Bytes& package, const std::string& what, CommentFigures* fi
     if (field.find(u'\n', field.rfind(u'\t')) != std::u16string::npos) ++g_fieldsOverParagraphs;
   std::vector<std::u16string> fieldsBack = Fields(second.stream);
   std::erase_if(fieldsBack, control);
-  if (FieldsInsideControls(what)) {
-    if (fieldsBack != fieldsBefore) std::cout << "  " << what << ": fields inside content controls come back as text\n";
-  } else {
-    EXPECT_EQ(fieldsBack, fieldsBefore) << what << ": fields";
-  }
+  EXPECT_EQ(fieldsBack, fieldsBefore) << what << ": fields";
   for (const std::u16string& field : fieldsBefore) {
     // Legacy form fields: the host's form-field text after the type name holds their settings.
     const bool form = field.find(u"\tFORM") == 7;

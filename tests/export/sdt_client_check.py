@@ -53,7 +53,7 @@ def main():
     p.add_argument("--only", metavar="TEXT", help="only the files whose corpus path holds TEXT")
     p.add_argument("--verbose", action="store_true", help="print the whole differing part of each file")
     p.add_argument("--plain", action="store_true",
-                   help="round-trip through the sample host's roundtrip (its default import options, which keep no control)")
+                   help="round-trip with the sample host's default import options, which keep no control")
     args = p.parse_args()
     if not os.path.isfile(os.path.join(args.corpus, "manifest.tsv")) or not shutil.which(args.soffice):
         print("sdt_client_check: no corpus or no LibreOffice", file=sys.stderr)
@@ -81,15 +81,11 @@ def main():
         items, names, failed = [], {}, []
         for key, path, name in rows:
             exported = os.path.join(work, key + "x.docx")
-            if args.plain:
-                code, _, _ = rc.run([args.qmhost, "roundtrip", path, "-o", exported])
-            else:
-                # The import keeps the controls (and the fields in them) only with the field
-                # options; the sample host's roundtrip reads without them.
-                stream = os.path.join(work, key + ".qms")
-                code, _, _ = rc.run([args.qmhost, "import", path, "-o", stream, "--options", IMPORT_OPTIONS])
-                if code == 0:
-                    code, _, _ = rc.run([args.qmhost, "export", stream, "-o", exported])
+            # The import keeps the controls (and the fields in them) only with the field
+            # options; the sample host's roundtrip hands the export what the import gave back
+            # (the document properties a control may be bound to) as a host would.
+            options = [] if args.plain else ["--options", IMPORT_OPTIONS]
+            code, _, _ = rc.run([args.qmhost, "roundtrip"] + options + [path, "-o", exported])
             if code != 0 or not os.path.isfile(exported):
                 failed.append(name)
                 continue

@@ -154,6 +154,7 @@ void CWpxExporter::WriteField(CWpxDomNode* parent, bool startsAtFieldMark) {
     return;
   }
   const ExportFieldRecord* record = nullptr;
+  const std::size_t from = m_nextField;
   while (m_nextField < m_fields.size()) {
     const ExportFieldRecord& r = m_fields[m_nextField++];
     if (r.id == m_fieldId) {
@@ -162,6 +163,10 @@ void CWpxExporter::WriteField(CWpxDomNode* parent, bool startsAtFieldMark) {
     }
   }
   if (record == nullptr) {
+    // The runs of a field met before (one going on from the paragraph before without being
+    // carried) have no record further on; the search leaves the list where it was, or every
+    // later field of the block would be written as plain text.
+    m_nextField = from;
     m_fieldKind = 0;
     return;
   }
