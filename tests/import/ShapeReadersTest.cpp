@@ -1,13 +1,17 @@
 // ShapeReadersTest.cpp - wps shapes, wpg groups and wpc canvases through the whole import:
-// which objects they leave in the body block, in which order, and the text of the text
-// frames they make as the frames' nested streams carry it.
+// which objects they leave in the body block, in which order, the text of the text frames
+// they make as the frames' nested streams carry it, and the hyperlink field a group or
+// canvas puts round what it leaves.
 #include "import/drawing/ShapeReaders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "FieldBlocks.h"
 #include "TestPackage.h"
 #include "hostdoc/HostObjectRecord.h"
 #include "hostdoc/HostStream.h"
@@ -52,20 +56,25 @@ std::string Shape(const std::string& nvAttrs, const std::string& text, bool with
   return s + "<wps:bodyPr/></wps:wsp>";
 }
 
-std::string Picture(const std::string& name, int x = 0) {
-  return "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"9\" name=\"" + name + "\"/><pic:cNvPicPr/></pic:nvPicPr>"
-         "<pic:blipFill><a:blip r:embed=\"rImg\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr>" +
-         Xfrm("xfrm", x, 0, 635000, 317500) + "<a:prstGeom prst=\"rect\"/></pic:spPr></pic:pic>";
+// A picture member; its cNvPr's children (a link) and its blip's attributes as given.
+std::string Picture(const std::string& name, int x = 0, const std::string& nvChildren = "",
+                    const std::string& blip = "r:embed=\"rImg\"") {
+  return "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"9\" name=\"" + name + "\">" + nvChildren +
+         "</pic:cNvPr><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip " + blip +
+         "/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr>" + Xfrm("xfrm", x, 0, 635000, 317500) +
+         "<a:prstGeom prst=\"rect\"/></pic:spPr></pic:pic>";
 }
 
 std::string Canvas(const std::string& members) {
   return "<wpc:wpc><wpc:bg/><wpc:whole/>" + members + "</wpc:wpc>";
 }
 
-// One inline w:drawing whose graphic data has the given URI's kind and content.
-std::string Inline(const std::string& uriKind, const std::string& content) {
+// One inline w:drawing whose graphic data has the given URI's kind and content; its
+// wp:docPr's children (a link) as given.
+std::string Inline(const std::string& uriKind, const std::string& content, const std::string& docPrChildren = "") {
   return "<w:r><w:drawing><wp:inline" + kNs +
-         "><wp:extent cx=\"1270000\" cy=\"635000\"/><wp:docPr id=\"1\" name=\"Drawing\"/>"
+         "><wp:extent cx=\"1270000\" cy=\"635000\"/><wp:docPr id=\"1\" name=\"Drawing\">" + docPrChildren +
+         "</wp:docPr>"
          "<a:graphic><a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/" + uriKind + "\">" +
          content + "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
 }
@@ -210,12 +219,13 @@ TEST(ShapeReaders, DeeplyNestedGroupsCollapseOntoTheirMembers) {
 }
 
 // One anchored w:drawing, placed relative to the paragraph.
-std::string Anchored(const std::string& uriKind, const std::string& content) {
+std::string Anchored(const std::string& uriKind, const std::string& content, const std::string& docPrChildren = "") {
   return "<w:r><w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" simplePos=\"0\" "
          "relativeHeight=\"3\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"" + kNs +
          "><wp:simplePos x=\"0\" y=\"0\"/><wp:positionH relativeFrom=\"column\"><wp:posOffset>0</wp:posOffset>"
          "</wp:positionH><wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>0</wp:posOffset></wp:positionV>"
-         "<wp:extent cx=\"1270000\" cy=\"635000\"/><wp:wrapNone/><wp:docPr id=\"1\" name=\"Drawing\"/>"
+         "<wp:extent cx=\"1270000\" cy=\"635000\"/><wp:wrapNone/><wp:docPr id=\"1\" name=\"Drawing\">" +
+         docPrChildren + "</wp:docPr>"
          "<a:graphic><a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/" + uriKind + "\">" +
          content + "</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>";
 }
@@ -242,6 +252,87 @@ TEST(ShapeReaders, AnchoredDrawingsLeaveNoCharacterAndCarryTheirText) {
     EXPECT_TRUE(r.kinds.empty());
     if (c.boxText) {
       EXPECT_TRUE(HoldsText(r.stream, c.boxText));
+    }
+  }
+}
+
+// --- A group's or canvas's link ------------------------------------------------------------
+
+const std::string kContainerLink = "<a:hlinkClick r:id=\"rG\"/>";  // on the drawing's wp:docPr
+const std::string kOwnLink = "<a:hlinkClick r:id=\"rM\"/>";        // on a member's cNvPr
+constexpr char16_t kContainerTarget[] = u"http://example.invalid/container";
+constexpr char16_t kOwnTarget[] = u"http://example.invalid/member";
+constexpr char16_t kOuterTarget[] = u"http://example.invalid/outer";
+
+struct LinkCase {
+  const char* name;
+  std::string drawing;
+  // Each hyperlink field of the body in order: its target and the text its runs carry.
+  std::vector<std::pair<std::u16string, std::u16string>> fields;
+};
+
+TEST(ShapeReaders, AContainersLinkStandsRoundEveryObjectItLeaves) {
+  const std::u16string objects2 = u"\u0001\u0001", objects3 = u"\u0001\u0001\u0001";
+  const std::vector<LinkCase> cases = {
+      // Pictures, a nested group's text box and a stored shape, all inside the one field.
+      {"inline group",
+       Inline("wordprocessingGroup",
+              GroupXml(Picture("one.png") +
+                       GroupXml(Shape("txBox=\"1\"", "nested box") + Picture("two.png"), "wpg:grpSp") + Shape("", "")),
+              kContainerLink),
+       {{kContainerTarget, u"\u0001\u0001\u0001\u0001"}}},
+      // Inside the group's field a member's own link is not written, as inside any open field.
+      {"member's own link inside a linked group",
+       Inline("wordprocessingGroup", GroupXml(Picture("own.png", 0, kOwnLink) + Picture("two.png")), kContainerLink),
+       {{kContainerTarget, objects2}}},
+      // Without a link of the group's, a member keeps its own round itself alone.
+      {"member's own link in a group without one",
+       Inline("wordprocessingGroup",
+              GroupXml(Picture("one.png") + Picture("own.png", 0, kOwnLink) + Picture("three.png"))),
+       {{kOwnTarget, u"\u0001"}}},
+      // The canvas's own object, then its picture and its text box.
+      {"inline canvas",
+       Inline("wordprocessingCanvas",
+              Canvas(Picture("p.png", 0, kOwnLink) + Shape("txBox=\"1\"", "canvas box", true, 635000)),
+              kContainerLink),
+       {{kContainerTarget, objects3}}},
+      // A group already inside a hyperlink is covered by that one.
+      {"group inside a hyperlink",
+       "<w:hyperlink r:id=\"rO\">" +
+           Inline("wordprocessingGroup", GroupXml(Picture("one.png") + Picture("two.png")), kContainerLink) +
+           "</w:hyperlink>",
+       {{kOuterTarget, objects2}}},
+      // Nothing reaches the story: no field stands empty.
+      {"group whose members leave nothing",
+       Inline("wordprocessingGroup", GroupXml(Picture("none.png", 0, "", "")), kContainerLink), {}},
+      // Anchored drawings stand in no text, so no field holds them.
+      {"anchored group",
+       Anchored("wordprocessingGroup", GroupXml(Picture("a.png", 0, kOwnLink) + Picture("b.png")), kContainerLink),
+       {}},
+      {"anchored canvas", Anchored("wordprocessingCanvas", Canvas(Picture("p.png")), kContainerLink), {}},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackageBuilder p;
+    p.body = "<w:p><w:r><w:t>ab</w:t></w:r>" + c.drawing + "<w:r><w:t>cd</w:t></w:r></w:p>";
+    p.parts.push_back({"media/image1.png", "image", "rImg", kPngBytes, "image/png"});
+    p.Hyperlink("rG", "http://example.invalid/container")
+        .Hyperlink("rM", "http://example.invalid/member")
+        .Hyperlink("rO", "http://example.invalid/outer");
+    test::ImportedFields imported(p);
+    const test::FieldBlock b = imported.Body();
+    EXPECT_EQ(b.text.substr(0, 2), u"ab");
+    EXPECT_EQ(b.marks.size(), c.fields.size());
+    for (std::size_t i = 0; i < std::min(b.marks.size(), c.fields.size()); ++i) {
+      EXPECT_EQ(b.marks[i].kind, 1);
+      EXPECT_EQ(b.marks[i].data, c.fields[i].first + u'\0');
+      EXPECT_EQ(b.FieldText(b.marks[i].key), c.fields[i].second);
+    }
+    // The text around stays outside every field.
+    for (const test::FieldRun& r : b.runs) {
+      if (r.text.find_first_of(u"abcd") != std::u16string::npos) {
+        EXPECT_EQ(r.fieldId, 0) << std::string(r.text.begin(), r.text.end());
+      }
     }
   }
 }

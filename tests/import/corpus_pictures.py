@@ -62,6 +62,8 @@ class PictureReader(ct.Reader):
         # Kept VML text boxes whose story shows nothing once the results the import drops are
         # gone (a margin box of only a PAGE field): an empty first block writes no record.
         self.empty_stories = 0
+        # DrawingML shapes with a txbx that no txBox names a text box: stored drawings.
+        self.not_text_boxes = 0
         self.part_rels = {}
         self.zip = None
 
@@ -136,7 +138,8 @@ class PictureReader(ct.Reader):
                     None)
         if data is None:
             return
-        stack = list(reversed(list(data)))
+        top = list(data)
+        stack = list(reversed(top))
         while stack:
             c = stack.pop()
             name = ct.tail(c.tag)
@@ -147,6 +150,15 @@ class PictureReader(ct.Reader):
                 continue
             c_nv = next((n for n in c if ct.tail(n.tag) == "cNvPr"), None)
             if c_nv is not None and ct.ignored(c_nv.attrib.get("name", "")):
+                continue
+            # Only a shape whose cNvSpPr says txBox is a text box; any other keeps its text in
+            # no frame. A member needs a cNvPr of its own for that, a top-level shape takes its
+            # wp:docPr's id instead.
+            sp = next((n for n in c if ct.tail(n.tag) == "cNvSpPr"), None)
+            named = c_nv is not None or (any(c is t for t in top) and doc_pr is not None and
+                                         doc_pr.attrib.get("id", "0") not in ("", "0"))
+            if not named or sp is None or sp.attrib.get("txBox", "") not in ("1", "true", "on"):
+                self.not_text_boxes += 1
                 continue
             content = next((b for t in c if ct.tail(t.tag) == "txbx" for b in t if ct.tail(b.tag) == "txbxContent"),
                            None)
@@ -257,6 +269,7 @@ def expected(path):
         shapes["text frames"] += reader.text_frames
         shapes["plain"] += reader.plain_shapes
         shapes["empty stories"] += reader.empty_stories
+        shapes["not text boxes"] += reader.not_text_boxes
         # Header and footer parts the sections refer to, each read once.
         rels = relationships(z, main)
         settings = next((n for n in z.namelist() if n.lower() == "word/settings.xml"), None)
@@ -285,6 +298,7 @@ def expected(path):
                 shapes["text frames"] += hreader.text_frames
                 shapes["plain"] += hreader.plain_shapes
                 shapes["empty stories"] += hreader.empty_stories
+                shapes["not text boxes"] += hreader.not_text_boxes
         for name in parts:
             if name in z.namelist() and z.getinfo(name).file_size > 0:
                 pictures.append((name, z.read(name)))
@@ -333,7 +347,7 @@ def printed(qmhost, library, path, work):
 def main():
     qmhost, library, corpus = sys.argv[1:4]
     total = matched = files = 0
-    frames_want = frames_got = frame_files = plain = empty = 0
+    frames_want = frames_got = frame_files = plain = empty = not_boxes = 0
     differences = []
     shortfalls = []
     with tempfile.TemporaryDirectory() as work:
@@ -361,6 +375,7 @@ def main():
             # picture (below); a shape with neither gives none.
             plain += shapes["plain"]
             empty += shapes["empty stories"]
+            not_boxes += shapes["not text boxes"]
             if shapes["text frames"] or frames:
                 frame_files += 1
                 frames_want += shapes["text frames"]
@@ -399,8 +414,9 @@ def main():
                 differences.append("%s: %d picture(s) in the dump that the reader does not list" % (rel, extra))
     print("pictures: %d of %d match over %d files" % (matched, total, files))
     print("text frames: %d of %d kept text boxes match over %d files; %d kept VML shapes without "
-          "text or picture write no record; %d kept text boxes show nothing and write none" %
-          (frames_got, frames_want, frame_files, plain, empty))
+          "text or picture write no record; %d kept text boxes show nothing and write none; %d DrawingML "
+          "shapes with text that no txBox names a text box are stored drawings" %
+          (frames_got, frames_want, frame_files, plain, empty, not_boxes))
     for d in shortfalls:
         print("  " + d)
     for d in differences:

@@ -236,12 +236,7 @@ std::uint32_t BeginPictureLink(CWpxImporter& importer, const std::u16string& tar
 
 void CommitInlinePicture(CWpxImporter& importer, CFIShape& f, CObject& p) {
   CStory& story = *importer.m_story;
-  bool linked = false;
-  if (importer.m_fieldRecord.id == 0 && !p.hyperlink.empty()) {
-    // The text before the picture stays outside its field.
-    FlushRunFormat(importer, 0);
-    linked = BeginPictureLink(importer, p.hyperlink) != 0;
-  }
+  const bool linked = OpenObjectLink(importer, p.hyperlink);
   // The pending field mark, the object character and its run (text appends drop controls).
   InsertCharacter(importer, 0x0001);
   const std::uint32_t at = story.TextLength();
@@ -253,7 +248,7 @@ void CommitInlinePicture(CWpxImporter& importer, CFIShape& f, CObject& p) {
   p.hyperlink.clear();
   story.m_objects.push_back(f.payload);
   // The field covers the picture alone.
-  if (linked) importer.m_fieldRecord.ClearCurrent();
+  if (linked) CloseObjectLink(importer);
 }
 
 void FinishPicture(CWpxImporter& importer) {
@@ -294,6 +289,15 @@ void FinishPicture(CWpxImporter& importer) {
 }
 
 }  // namespace
+
+bool OpenObjectLink(CWpxImporter& importer, const std::u16string& target) {
+  if (!importer.m_story || importer.m_fieldRecord.id != 0 || target.empty()) return false;
+  // The text before the object stays outside its field.
+  FlushRunFormat(importer, 0);
+  return BeginPictureLink(importer, target) != 0;
+}
+
+void CloseObjectLink(CWpxImporter& importer) { importer.m_fieldRecord.ClearCurrent(); }
 
 void CommitInlineObject(CWpxImporter& importer, CFIShape& frame, CObject& payload) {
   if (importer.m_story) CommitInlinePicture(importer, frame, payload);

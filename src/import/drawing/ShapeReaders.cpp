@@ -1,10 +1,11 @@
 // ShapeReaders.cpp - wsp, wgp/grpSp and wpc into frames: their children read into the
 // models, and at their ends text frames, stored drawings and the members that leave a
-// container placed into the story.
+// container placed into the story, inside the container's own link when it stands inline.
 #include "import/drawing/ShapeReaders.h"
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -92,6 +93,37 @@ void PlaceInlineTextFrame(CWpxImporter& importer, const std::shared_ptr<CFIShape
   if (f->payload) f->payload->charPos = at;
   AppendToFrames(importer, f);
 }
+
+// The link of an inline group or canvas: one hyperlink field round every object it leaves in
+// the story, so that a member's own link inside it is not written (as inside any open field).
+// It is begun before the first object, so it never stands empty; the container's payload
+// gives its link up to it.
+class ContainerLink {
+public:
+  ContainerLink(CWpxImporter& importer, CObject* payload) : m_importer(importer) {
+    if (payload) m_target = std::exchange(payload->hyperlink, std::u16string());
+  }
+  ContainerLink(const ContainerLink&) = delete;
+  ContainerLink& operator=(const ContainerLink&) = delete;
+  ~ContainerLink() { Close(); }
+
+  // Before each object the container places in the story.
+  void BeforeObject() {
+    if (m_target.empty()) return;
+    m_open = OpenObjectLink(m_importer, m_target);
+    m_target.clear();
+  }
+  // After the last one: the text that follows stays outside.
+  void Close() {
+    if (m_open) CloseObjectLink(m_importer);
+    m_open = false;
+  }
+
+private:
+  CWpxImporter& m_importer;
+  std::u16string m_target;
+  bool m_open = false;
+};
 
 // Step 1 of the non-visual rules shared by groups and shapes: id, name and link from cNvPr
 // when no wp:docPr reached the frame. Sets done when there is nothing more to apply.
@@ -328,6 +360,7 @@ void EndGroup(CWpxImporter& importer) {
   const bool anchoredTop = !nested && (f->flags & CFIShape::kAnchored);
   std::vector<std::shared_ptr<CFIShape>> members = std::move(f->children);
   f->children.clear();
+  ContainerLink link(importer, nested || anchoredTop ? nullptr : f->payload.get());
   for (const std::shared_ptr<CFIShape>& c : members) {
     if (!anchoredTop) c->parent = parent;
     PlaceGroupMember(transform, *c);
@@ -347,9 +380,15 @@ void EndGroup(CWpxImporter& importer) {
     c->flags |= f->flags & (CFIShape::kPositionLocked | CFIShape::kSizeLocked);
     c->nestingLevel = 1;
     if (c->kind == 0 && !SerializeMember(*c)) continue;
-    if ((IsKeptObject(*c) || c->kind == kKindDrawing) && cp) CommitInlineObject(importer, *c, *cp);
-    else if (c->kind == kKindTextFrame) PlaceInlineTextFrame(importer, c);
+    if ((IsKeptObject(*c) || c->kind == kKindDrawing) && cp) {
+      link.BeforeObject();
+      CommitInlineObject(importer, *c, *cp);
+    } else if (c->kind == kKindTextFrame) {
+      link.BeforeObject();
+      PlaceInlineTextFrame(importer, c);
+    }
   }
+  link.Close();
   if (anchoredTop) {
     f->children = std::move(members);
     CFIShape::RenumberChildren(f);
@@ -416,6 +455,8 @@ void EndCanvas(CWpxImporter& importer) {
   CFIShape::RenumberChildren(f);
   const bool anchored = (f->flags & CFIShape::kAnchored) != 0;
   CObject* p = f->payload.get();
+  // Round the canvas and the members that follow it, even when the canvas itself is lost.
+  ContainerLink link(importer, anchored ? nullptr : p);
   const bool stored = p && SerializeDrawingForHost(*f, *p);
   if (stored) {
     f->children.clear();
@@ -425,6 +466,7 @@ void EndCanvas(CWpxImporter& importer) {
       f->anchoredPayload = f->payload;
       if (!f->parent) AppendFrameToStory(importer);
     } else {
+      link.BeforeObject();
       CommitInlineObject(importer, *f, *p);
     }
   }
@@ -433,8 +475,13 @@ void EndCanvas(CWpxImporter& importer) {
     CObject* cp = c->payload.get();
     if (!anchored) {
       c->flags |= CFIShape::kInline;
-      if (IsKeptObject(*c) && cp) CommitInlineObject(importer, *c, *cp);
-      else if (c->kind == kKindTextFrame) PlaceInlineTextFrame(importer, c);
+      if (IsKeptObject(*c) && cp) {
+        link.BeforeObject();
+        CommitInlineObject(importer, *c, *cp);
+      } else if (c->kind == kKindTextFrame) {
+        link.BeforeObject();
+        PlaceInlineTextFrame(importer, c);
+      }
       continue;
     }
     TakeContainerAnchoring(*f, *c);
@@ -445,6 +492,7 @@ void EndCanvas(CWpxImporter& importer) {
     }
     if (IsKeptObject(*c) || c->kind == kKindTextFrame) AppendToFrames(importer, c);
   }
+  link.Close();
   if (!stored) DiscardDrawingObject(importer, f);
   RestoreParent(importer, parent);
 }

@@ -5,6 +5,8 @@
 // their own.
 #pragma once
 
+#include <string>
+
 namespace ql {
 
 class CFIShape;
@@ -24,5 +26,11 @@ void BeginCanvas(CWpxImporter& importer);
 // object when its payload carries a link and no field is open, U+0001 with its run, the
 // anchor position, and the payload into the story's object list.
 void CommitInlineObject(CWpxImporter& importer, CFIShape& frame, CObject& payload);
+
+// A hyperlink field round what the story takes next, begun when the target is not empty and
+// no field is open; true when one was begun. CloseObjectLink ends it, so that the text after
+// stays outside.
+bool OpenObjectLink(CWpxImporter& importer, const std::u16string& target);
+void CloseObjectLink(CWpxImporter& importer);
 
 }  // namespace ql
