@@ -159,6 +159,7 @@ def check_export(package, scratch, cfb):
 
 class OdtOffice(rc.Office):
     FILTER = "odt"
+    count = staticmethod(lambda odt: count_objects(odt))  # what is read of each ODT file
 
     def _convert(self, profile, items):
         # The base class reads .txt results; here the .odt files are kept and counted.
@@ -175,7 +176,7 @@ class OdtOffice(rc.Office):
         for key in inputs:
             out = os.path.join(outdir, key + ".odt")
             if os.path.exists(out):
-                counts[key] = count_objects(out)
+                counts[key] = self.count(out)
         shutil.rmtree(indir, ignore_errors=True)
         shutil.rmtree(outdir, ignore_errors=True)
         return counts, code is None

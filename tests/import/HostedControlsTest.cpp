@@ -1,6 +1,6 @@
 // HostedControlsTest.cpp - the picture extensions through the whole import: a hosted control
-// (qm19:NetPanel) giving its kind, control data and picture to the inline record, and a
-// DrawingML signature line giving its kind and signature text.
+// (qm19:NetPanel) giving its kind, control data and picture to the inline or anchored record,
+// and a DrawingML signature line giving its kind and signature text.
 #include "import/drawing/HostedControls.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +33,24 @@ std::string InlinePicture(const std::string& extensions) {
          "<pic:cNvPr id=\"0\" name=\"p.png\"/><pic:cNvPicPr><a:extLst>" + extensions +
          "</a:extLst></pic:cNvPicPr></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rImg\"/>"
          "<a:stretch><a:fillRect/></a:stretch></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline>"
+         "</w:drawing></w:r></w:p>";
+}
+
+// The same picture anchored, vertically against the base given: "page" makes a floating
+// record of the stream, "paragraph" one that moves with the text.
+std::string AnchoredPicture(const std::string& verticalBase, const std::string& extensions) {
+  return "<w:p><w:r><w:t>ab</w:t></w:r><w:r><w:drawing><wp:anchor "
+         "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" distT=\"0\" distB=\"0\" "
+         "distL=\"0\" distR=\"0\" simplePos=\"0\" relativeHeight=\"1\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" "
+         "allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/><wp:positionH relativeFrom=\"page\"><wp:posOffset>457200"
+         "</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"" + verticalBase + "\"><wp:posOffset>914400"
+         "</wp:posOffset></wp:positionV><wp:extent cx=\"635000\" cy=\"317500\"/><wp:wrapSquare wrapText=\"bothSides\"/>"
+         "<wp:docPr id=\"7\" name=\"Picture 1\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+         "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+         "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr>"
+         "<pic:cNvPr id=\"0\" name=\"p.png\"/><pic:cNvPicPr><a:extLst>" + extensions +
+         "</a:extLst></pic:cNvPicPr></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rImg\"/>"
+         "<a:stretch><a:fillRect/></a:stretch></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:anchor>"
          "</w:drawing></w:r></w:p>";
 }
 
@@ -88,6 +106,38 @@ TEST(HostedControls, ABarcodeCarriesItsControlData) {
   EXPECT_EQ(le::U32(body, 8), kControlXml.size());
   EXPECT_EQ(le::U32(body, 12), 0u);
   EXPECT_EQ(std::string(r.body.begin() + 16, r.body.begin() + 16 + kControlXml.size()), kControlXml);
+}
+
+// An anchored record takes its frame's kind: the control's kind must reach the frame too, or
+// the record is written as a plain picture without its data.
+TEST(HostedControls, AnAnchoredControlKeepsItsKindAndData) {
+  const std::string extension = ControlExtension("qm19:val=\"barcode\" r:id=\"rData\"");
+  {
+    SCOPED_TRACE("moving with the text");
+    ImportRun run(Package(AnchoredPicture("paragraph", extension)));
+    HostStreamView view;
+    ReadHostStream(run.Stream(), &view);
+    ASSERT_FALSE(view.blocks.Views().empty());
+    const auto r = view.blocks.Views().at(0)->Records(BlockSection::kV1Objects);
+    ASSERT_GE(r.size(), objrec::kV1HeaderSize + objrec::kControlHeaderSize + kControlXml.size());
+    EXPECT_EQ(le::U16(r, objrec::kV1Kind), 32784u);
+    const auto body = r.subspan(objrec::kV1HeaderSize);
+    EXPECT_EQ(le::U32(body, 8), kControlXml.size());
+    EXPECT_EQ(std::string(body.begin() + 16, body.begin() + 16 + kControlXml.size()), kControlXml);
+  }
+  {
+    SCOPED_TRACE("floating on the page");
+    ImportRun run(Package(AnchoredPicture("page", extension)));
+    HostStreamView view;
+    ReadHostStream(run.Stream(), &view);
+    ASSERT_EQ(view.objects.size(), 1u);
+    const auto r = view.objects[0];
+    ASSERT_GE(r.size(), objrec::kV2HeaderSize + objrec::kControlHeaderSize + kControlXml.size());
+    EXPECT_EQ(le::U16(r, objrec::kV2Kind), 32784u);
+    const auto body = r.subspan(objrec::kV2HeaderSize);
+    EXPECT_EQ(le::U32(body, 8), kControlXml.size());
+    EXPECT_EQ(std::string(body.begin() + 16, body.begin() + 16 + kControlXml.size()), kControlXml);
+  }
 }
 
 TEST(HostedControls, ControlElementsThatChangeNothingOrOnlyTheKind) {

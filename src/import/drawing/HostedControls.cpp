@@ -10,6 +10,7 @@
 #include "frame/NumberParsing.h"
 #include "import/core/CWpxImporter.h"
 #include "import/core/WalkHelpers.h"
+#include "import/drawing/CFIShape.h"
 #include "import/drawing/CObject.h"
 #include "import/drawing/PictureData.h"
 #include "package/PackageInput.h"
@@ -95,6 +96,9 @@ void ReadHostedControlElement(CWpxImporter& importer) {
   if (kind == kKindDrawing) dataRelId.clear();
   CObject* payload = importer.m_drawingPayload;
   if (!payload || kind == 0 || version != 100 || (dataRelId.empty() && pictureRelId.empty())) return;
+  // The frame's kind too: an anchored object's record takes its kind from its frame, and a
+  // control written with the picture's would lose its data there.
+  if (CFIShape* f = importer.m_drawingFrame; f && f->payload.get() == payload) f->kind = kind;
   LoadHostedControl(importer, *payload, kind, version, dataRelId, pictureRelId);
 }
 
