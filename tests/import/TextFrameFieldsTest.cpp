@@ -1,7 +1,8 @@
-// HeaderTextFrameFieldsTest.cpp - page numbers and page counts in the text boxes of headers
-// and footers (the margin boxes that hold nothing but the field) through the whole import:
-// the box is written as a text frame whose story carries the field's record, while the same
-// box in the body, and a box with nothing in it, write no frame.
+// TextFrameFieldsTest.cpp - fields in text boxes through the whole import: a page number or
+// page count in a text box of a header or footer (a margin box holding nothing but the field)
+// is written as a text frame whose story carries the field's record, while the same box in
+// the body, and a box with nothing in it, write no frame; a field of no record keeps its
+// result text in the box.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -101,6 +102,13 @@ void AddNestedBlock(std::span<const std::uint8_t> nested, std::vector<FieldBlock
   out->emplace_back(std::span<std::uint8_t>(block));
 }
 
+// The first block of a floating (version 2) text-frame record.
+void AddFloatingFrame(std::span<const std::uint8_t> r, std::vector<FieldBlock>* out) {
+  if (r.size() < kV2HeaderSize || le::U16(r, kV2Kind) != CFIShape::kKindTextFrame) return;
+  const std::uint32_t anchor = le::U32(r, kV2AnchorBlockLength), rest = le::U32(r, kV2RestLength);
+  if (rest >= anchor && rest <= r.size() - kV2HeaderSize) AddNestedBlock(r.subspan(kV2HeaderSize, rest - anchor), out);
+}
+
 // The text frames of a header or footer: its floating records (version 2, in the section's
 // object list) and those of group members moving with it (version 1, in its block).
 std::vector<FieldBlock> FrameBlocks(const SectionView& section, std::size_t slot) {
@@ -109,10 +117,8 @@ std::vector<FieldBlock> FrameBlocks(const SectionView& section, std::size_t slot
   std::size_t at = 0;
   for (std::uint32_t i = 0; i < section.objectCounts[slot] && at + kV2HeaderSize <= list.size(); ++i) {
     const auto r = list.subspan(at);
-    const std::uint32_t anchor = le::U32(r, kV2AnchorBlockLength), rest = le::U32(r, kV2RestLength);
-    at += kV2HeaderSize + rest;
-    if (le::U16(r, kV2Kind) == CFIShape::kKindTextFrame && rest >= anchor && kV2HeaderSize + rest <= r.size())
-      AddNestedBlock(r.subspan(kV2HeaderSize, rest - anchor), &out);
+    at += kV2HeaderSize + le::U32(r, kV2RestLength);
+    AddFloatingFrame(r, &out);
   }
   if (section.blocks[slot].empty()) return out;
   std::vector<std::uint8_t> copy(section.blocks[slot].begin(), section.blocks[slot].end());
@@ -132,6 +138,7 @@ std::vector<FieldBlock> FrameBlocks(const SectionView& section, std::size_t slot
 struct Imported {
   std::vector<FieldBlock> frames;  // of the header's or footer's text frames
   std::size_t bodyObjects = 0;     // records of the body's object table
+  std::vector<FieldBlock> bodyFrames;
 };
 
 Imported Import(Where where, const std::string& content) {
@@ -140,6 +147,7 @@ Imported Import(Where where, const std::string& content) {
   HostStreamView view;
   ReadHostStream(run.Stream(), &view);
   result.bodyObjects = view.objects.size();
+  for (const auto& r : view.objects) AddFloatingFrame(r, &result.bodyFrames);
   if (where != Where::kBody && !view.sections.empty()) {
     const std::size_t slot = where == Where::kHeader ? kDefaultHeader : kDefaultFooter;
     result.frames = FrameBlocks(view.sections[0], slot);
@@ -153,7 +161,7 @@ std::optional<test::FieldMark> MarkOf(const FieldBlock& block, std::uint8_t kind
   return std::nullopt;
 }
 
-TEST(HeaderTextFrameFields, AMarginBoxHoldingOnlyAPageFieldIsWrittenWithItsRecord) {
+TEST(TextFrameFields, AMarginBoxHoldingOnlyAPageFieldIsWrittenWithItsRecord) {
   struct Case {
     const char* name;
     Where where;
@@ -187,14 +195,14 @@ TEST(HeaderTextFrameFields, AMarginBoxHoldingOnlyAPageFieldIsWrittenWithItsRecor
   }
 }
 
-TEST(HeaderTextFrameFields, TextBesideThePageNumberKeepsBoth) {
+TEST(TextFrameFields, TextBesideThePageNumberKeepsBoth) {
   const Imported r = Import(Where::kFooter, VmlBox("rect", Story("<w:r><w:t xml:space=\"preserve\">Page </w:t></w:r>" + kComplexPage)));
   ASSERT_EQ(r.frames.size(), 1u);
   EXPECT_EQ(r.frames[0].text.substr(0, 5), u"Page ");
   EXPECT_TRUE(MarkOf(r.frames[0], kPageNumberMark).has_value());
 }
 
-TEST(HeaderTextFrameFields, TheSameBoxInTheBodyWritesNothing) {
+TEST(TextFrameFields, TheSameBoxInTheBodyWritesNothing) {
   // A body story makes no page-number record, and the field's result goes: the box holds nothing.
   const std::string cases[] = {VmlBox("rect", Story(kSimplePage)), VmlBox("oval", Story(kComplexPage)),
                                DrawingBox(Story(kSimplePage)), VmlBox("rect", Story(kPageCount))};
@@ -212,12 +220,37 @@ TEST(HeaderTextFrameFields, TheSameBoxInTheBodyWritesNothing) {
   }
 }
 
-TEST(HeaderTextFrameFields, AnEmptyBoxIsStillDropped) {
+TEST(TextFrameFields, AnEmptyBoxIsStillDropped) {
   const std::string cases[] = {VmlBox("rect", Story("")), VmlBox("oval", Story("")), DrawingBox(Story("")),
                                VmlGroupBox(Story(""))};
   for (const std::string& box : cases) {
     SCOPED_TRACE(box);
     EXPECT_TRUE(Import(Where::kHeader, box).frames.empty());
+  }
+}
+
+TEST(TextFrameFields, AFieldOfNoRecordKeepsItsResultText) {
+  const std::string saveDate =
+      "<w:r><w:t xml:space=\"preserve\">Last update: </w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+      "<w:r><w:instrText xml:space=\"preserve\"> SAVEDATE  \\@ \"MMMM d, yyyy\"  \\* MERGEFORMAT </w:instrText></w:r>"
+      "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>May 1, 2017</w:t></w:r>"
+      "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  struct Case {
+    const char* name;
+    Where where;
+    std::string box;
+  };
+  const Case cases[] = {
+      {"DrawingML text box, body", Where::kBody, DrawingBox(Story(saveDate))},
+      {"VML text box, body", Where::kBody, VmlBox("rect", Story(saveDate))},
+      {"DrawingML text box, header", Where::kHeader, DrawingBox(Story(saveDate))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Imported r = Import(c.where, c.box);
+    const std::vector<FieldBlock>& frames = c.where == Where::kBody ? r.bodyFrames : r.frames;
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].text.substr(0, 24), u"Last update: May 1, 2017");
   }
 }
 
