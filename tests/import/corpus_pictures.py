@@ -165,7 +165,8 @@ class PictureReader(ct.Reader):
         return content is not None and self.content_shows(content)
 
     def content_shows(self, content):
-        """A w:txbxContent holds more than one empty paragraph once dropped results are gone."""
+        """A w:txbxContent holds more than one empty paragraph once dropped results are gone,
+        or, in a header or footer, a page number or page count (a record of its story)."""
         story = ct.Reader(self.prefixes, self.styles)
         story.shape_types = dict(self.shape_types)
         story.runs(content, [])
