@@ -1224,6 +1224,31 @@ TEST(RoundTrip, LongStoryOverSeveralBlocksKeepsItsText) {
   RoundTrip(Docx(body), "long");
 }
 
+// A margin box of the header that holds only the page number: written as a text box whose
+// story is the PAGE field, and read back as one, so that a second round writes it again.
+TEST(RoundTrip, AHeaderMarginBoxKeepsItsPageNumber) {
+  const std::string box =
+      "<w:p><w:r><w:pict xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\">"
+      "<v:rect style=\"position:absolute;margin-left:500pt;margin-top:380pt;width:40pt;height:25pt;z-index:1;"
+      "mso-position-horizontal-relative:page;mso-position-vertical-relative:page\" stroked=\"f\"><v:textbox>"
+      "<w:txbxContent><w:p><w:fldSimple w:instr=\" PAGE \"><w:r><w:t>7</w:t></w:r></w:fldSimple></w:p>"
+      "</w:txbxContent></v:textbox></v:rect></w:pict></w:r></w:p>";
+  const TwoExports e = ExportTwice(Docx("<w:p><w:r><w:t>body</w:t></w:r></w:p>", box));
+  for (const ExportResult* r : {&e.first, &e.second}) {
+    std::string story;
+    for (const auto& [name, xml] : r->parts) {
+      const std::size_t open = xml.find("<w:txbxContent");
+      if (name.rfind("word/header", 0) == 0 && open != std::string::npos)
+        story = xml.substr(open, xml.find("</w:txbxContent>", open) - open);
+    }
+    ASSERT_FALSE(story.empty()) << (r == &e.first ? "first" : "second") << " export: no text box in a header";
+    EXPECT_NE(story.find(" PAGE "), std::string::npos) << story;
+    EXPECT_EQ(Count(story, "fldCharType=\"begin\""), 1u) << story;
+    EXPECT_EQ(Count(story, "fldCharType=\"end\""), 1u) << story;
+    EXPECT_EQ(FieldCharFault(story), "") << story;
+  }
+}
+
 TEST(RoundTripCorpus, EverySoundFileKeepsItsText) {
   const fs::path corpus = fs::path(QM_CORPUS_DIR);
   if (!fs::exists(corpus / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << corpus;

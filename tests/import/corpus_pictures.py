@@ -60,10 +60,13 @@ class PictureReader(ct.Reader):
         self.text_frames = 0  # kept VML shapes that are text boxes: one text-frame record each
         self.plain_shapes = 0  # kept VML shapes with neither: the layout writes no record
         # Kept VML text boxes whose story shows nothing once the results the import drops are
-        # gone (a margin box of only a PAGE field): an empty first block writes no record.
+        # gone (a body text box of only a PAGE field): an empty first block writes no record.
         self.empty_stories = 0
         # DrawingML shapes with a txbx that no txBox names a text box: stored drawings.
         self.not_text_boxes = 0
+        # A header or footer part: there a text box's page number or page count is a record
+        # of its story, so a margin box holding only that field is written.
+        self.header_footer = False
         self.part_rels = {}
         self.zip = None
 
@@ -174,11 +177,12 @@ class PictureReader(ct.Reader):
         return content is not None and self.content_shows(content)
 
     def content_shows(self, content):
-        """A w:txbxContent holds more than one empty paragraph once dropped results are gone."""
+        """A w:txbxContent holds more than one empty paragraph once dropped results are gone,
+        or, in a header or footer, a page number or page count (a record of its story)."""
         story = ct.Reader(self.prefixes, self.styles)
         story.shape_types = dict(self.shape_types)
         story.runs(content, [])
-        return "".join(story.out) not in ("", "\n")
+        return "".join(story.out) not in ("", "\n") or (self.header_footer and holds_page_field(content))
 
     def embedded_object(self, o):
         # The picture of an object that becomes an OLE item is not in its record.
@@ -213,6 +217,37 @@ class PictureReader(ct.Reader):
             if rel and rel[0] == "image" and not rel[2]:
                 self.embeds.append(rel[1])
         return out
+
+
+def holds_page_field(content):
+    """A PAGE or NUMPAGES field (simple or complex, not inside another field's instruction)
+    or a w:pgNum somewhere in the story."""
+    open_fields = []  # per complex field: its instruction so far, None once past it
+    for e in content.iter():
+        name = ct.local(e.tag)
+        if name == "pgNum":
+            return True
+        in_instruction = any(f is not None for f in open_fields)
+        if name == "fldSimple" and not in_instruction:
+            instr = next((v for k, v in e.attrib.items() if k.endswith("}instr")), "")
+            if ct.field_name(instr) in ("PAGE", "NUMPAGES"):
+                return True
+        elif name == "instrText" and open_fields and open_fields[-1] is not None:
+            open_fields[-1] += e.text or ""
+        elif name == "fldChar":
+            kind = next((v for k, v in e.attrib.items() if k.endswith("}fldCharType")), "")
+            if kind == "begin":
+                open_fields.append("")
+            elif kind in ("separate", "end") and open_fields:
+                instr = open_fields[-1]
+                nested = any(f is not None for f in open_fields[:-1])
+                if instr is not None and not nested and ct.field_name(instr) in ("PAGE", "NUMPAGES"):
+                    return True
+                if kind == "end":
+                    open_fields.pop()
+                else:
+                    open_fields[-1] = None
+    return False
 
 
 def vml_group_child_kept(c):
@@ -289,6 +324,7 @@ def expected(path):
                     continue
                 seen.add(rel[1])
                 hroot, hreader = read_part(z, rel[1], prefixes_of)
+                hreader.header_footer = True
                 hreader.runs(hroot, [])
                 parts += hreader.embeds
                 # A header of even or first pages the document does not show gives no text frame.

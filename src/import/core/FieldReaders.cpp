@@ -23,7 +23,7 @@ namespace ql {
 namespace {
 
 constexpr std::uint32_t kInstructionMode = 0x80000;
-constexpr std::int32_t kStoryHeaderFooter = 2;
+constexpr std::int32_t kStoryHeaderFooter = 2, kStoryHeaderFooterFrame = 7;
 // The importer state of a paragraph placed as a page number (its host record takes the
 // position from the frame's alignment), and the xAlign index of "left".
 constexpr std::uint32_t kPageNumberParagraph = 0x80;
@@ -40,7 +40,11 @@ std::u16string_view Trim(std::u16string_view s) {
   return s;
 }
 
-bool InHeaderOrFooter(const CWpxImporter& importer) { return importer.m_storyKind == kStoryHeaderFooter; }
+// A text box of a header or footer counts as its header or footer: a page-number box in the
+// margin holds nothing but the field, and would otherwise lose it with its whole frame.
+bool InHeaderOrFooter(const CWpxImporter& importer) {
+  return importer.m_storyKind == kStoryHeaderFooter || importer.m_storyKind == kStoryHeaderFooterFrame;
+}
 
 void AppendInstructionText(CWpxImporter& importer, const char16_t* text, std::uint32_t length) {
   if (importer.m_fields.depth != 0 && importer.m_fields.top) importer.m_fields.top->instruction.append(text, length);

@@ -111,10 +111,13 @@ bool KeepsEmptyStory(const CFIShape& frame) {
   return !frame.textBlocks.empty() || frame.vmlShapeType == 1 || frame.vmlShapeType == 24 || frame.vmlShapeType == 202;
 }
 
-// storyLength: the story's characters, its terminator included, before it was written.
-void StoreFrameBlocks(CWpxImporter& importer, std::uint32_t storyLength, std::vector<std::shared_ptr<TBlock>>& blocks) {
+// storyLength: the story's characters, its terminator included, before it was written;
+// holdsFields: it wrote a field-mark run or a mark record. A page number in a margin box has
+// no text of its own, yet the box is all there is of it.
+void StoreFrameBlocks(CWpxImporter& importer, std::uint32_t storyLength, bool holdsFields,
+                      std::vector<std::shared_ptr<TBlock>>& blocks) {
   CFIShape* frame = importer.m_textFrame;
-  if (!frame || (storyLength <= 1 && !KeepsEmptyStory(*frame))) return;
+  if (!frame || (storyLength <= 1 && !holdsFields && !KeepsEmptyStory(*frame))) return;
   if (frame->flags & CFIShape::kReplaceBlocks) {
     frame->flags &= ~CFIShape::kReplaceBlocks;
     frame->textBlocks.clear();
@@ -124,7 +127,8 @@ void StoreFrameBlocks(CWpxImporter& importer, std::uint32_t storyLength, std::ve
   for (auto& b : blocks) frame->textBlocks.push_back(std::move(b));
 }
 
-void StoreBlocks(CWpxImporter& importer, std::uint32_t storyLength, std::vector<std::shared_ptr<TBlock>>& blocks) {
+void StoreBlocks(CWpxImporter& importer, std::uint32_t storyLength, bool holdsFields,
+                 std::vector<std::shared_ptr<TBlock>>& blocks) {
   switch (importer.m_storyKind) {
     case kStoryBody:
       for (auto& b : blocks) importer.m_bodyBlocks.push_back(std::move(b));
@@ -135,7 +139,7 @@ void StoreBlocks(CWpxImporter& importer, std::uint32_t storyLength, std::vector<
       break;
     }
     case kStoryBodyFrame:
-    case kStoryHeaderFooterFrame: StoreFrameBlocks(importer, storyLength, blocks); break;
+    case kStoryHeaderFooterFrame: StoreFrameBlocks(importer, storyLength, holdsFields, blocks); break;
     case kStoryFootnote:
       // The note keeps its one block; the host stream puts it behind the note's references.
       if (importer.m_currentNote < importer.m_notes.size() && !blocks.empty() && blocks.front())
@@ -438,6 +442,7 @@ void CommitStory(CWpxImporter& importer) {
     ThrowInternalError();
   RemoveEmptyRuns(story);
   const std::uint32_t storyLength = story.TextLength();
+  const bool holdsFields = story.m_hasFieldMark || !story.m_fieldData.Items().empty();
 
   std::vector<std::shared_ptr<TBlock>> blocks;
   if (importer.m_storyKind == kStoryFootnote || importer.m_storyKind == kStoryHeaderFooter) {
@@ -460,7 +465,7 @@ void CommitStory(CWpxImporter& importer) {
     for (const auto& b : blocks)
       if (b) ClampFieldWidths(importer, {b->m_bytes.Data(), static_cast<std::size_t>(b->m_bytes.Size())}, 1, 0x7FFFFFFF);
   }
-  StoreBlocks(importer, storyLength, blocks);
+  StoreBlocks(importer, storyLength, holdsFields, blocks);
 }
 
 void ResetParagraphState(CWpxImporter& importer) {

@@ -61,11 +61,17 @@ void SetDocDataFromFrame(CDocData& doc, const CFIShape& f) {
   doc.m_frameLineWidth = Side16(width);
 }
 
-// A block with no characters (or no bytes at all) holds nothing to show.
+// A block with no characters (or no bytes at all) holds nothing to show, unless it holds
+// field marks: a page number has no characters of its own.
 bool IsEmptyBlock(const TBlock* b) {
   if (!b) return true;
   const auto bytes = b->m_bytes.Bytes();
-  return bytes.size() < 4 || (le::U32(bytes, 0) & 0xFFFF) == 0;
+  if (bytes.size() < 4) return true;
+  if ((le::U32(bytes, 0) & 0xFFFF) != 0) return false;
+  std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+  TextBlockView view;
+  view.Parse(copy);
+  return view.Records(BlockSection::kMarks).empty();
 }
 
 // The character at 1-based position in the block's text, 0 outside it.
