@@ -84,9 +84,10 @@ bool QueryMapping(std::uintptr_t address, Mapping& m) noexcept {
   do rc = ::ioctl(fd, kMapQueryRequest, &q);
   while (rc < 0 && errno == EINTR);
   if (rc < 0) {
-    // A kernel without the query: the text from now on. The descriptor is left open, since
-    // another thread may be asking through it this moment.
-    if (errno == ENOTTY || errno == EINVAL || errno == EOPNOTSUPP) g_queryFd.store(-1, std::memory_order_release);
+    // ENOENT: no mapping holds the address. Anything else is a kernel without the query (or
+    // one that refuses it): the text from now on. The descriptor is left open, since another
+    // thread may be asking through it this moment.
+    if (errno != ENOENT) g_queryFd.store(-1, std::memory_order_release);
     return false;
   }
   if (q.start > address || q.end <= address) return false;
