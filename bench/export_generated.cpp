@@ -58,6 +58,8 @@ struct Source {
     if (ql::ExportDocument(stream, QM_INVALID_HANDLE_VALUE, &out, nullptr, &size) != 0) return;
     const std::vector<std::uint8_t> bytes = bench::Contents(out, size);
     pf::GlobalFree(out);
+    // The trees are freed through the same functions as they are made, at the program's end too.
+    pugi::set_memory_management_functions(bench::CountedAlloc, bench::CountedFree);
     ZipPackage zip;
     if (!zip.Open(bytes.data(), size)) return;
     for (const auto& [partName, part] : zip.Parts()) {
@@ -117,7 +119,6 @@ void Pairs(benchmark::State& state, const Source& in) {
     state.SkipWithError(in.failure.c_str());
     return;
   }
-  pugi::set_memory_management_functions(bench::CountedAlloc, bench::CountedFree);
   std::vector<double> ours, limit, ratios, cpuRatios;
   std::size_t oursPeak = 0, limitPeak = 0;
   for (auto _ : state) {
