@@ -7,9 +7,8 @@
 // inputs are made at build time by the generator beside the shared corpus when python3-docx
 // is present; without them every case skips.
 #include "BenchRuns.h"
+#include "PairTiming.h"
 
-#include <chrono>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -18,6 +17,12 @@
 #endif
 
 namespace {
+
+using bench::CountedAlloc;
+using bench::CountedFree;
+using bench::CpuSeconds;
+using bench::Median;
+using bench::Seconds;
 
 std::uint32_t Rd16(const std::uint8_t* p) { return std::uint32_t(p[0] | (p[1] << 8)); }
 std::uint32_t Rd32(const std::uint8_t* p) {
@@ -59,16 +64,6 @@ Entry FindDocumentPart(const std::vector<std::uint8_t>& z) {
   }
   return {};
 }
-
-// pugixml's memory goes through the counted operator new, so both sides' peaks are comparable.
-void* CountedAlloc(std::size_t n) {
-  try {
-    return ::operator new(n);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void CountedFree(void* p) { ::operator delete(p); }
 
 // The yardstick: inflate into a buffer of its own, parse a copy (parse_default), walk every
 // node counting the characters of w:t. Returns the character count, so nothing is elided.
@@ -127,24 +122,6 @@ const Input& Tables() {
 const Input& Page() {
   static const Input in("text-1.docx");
   return in;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-double Seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// The thread's processor time, user and system (page faults included): on a machine that
-// other work keeps busy it moves less than the wall clock with time spent waiting.
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // One pair per iteration: the import (which must succeed), then the yardstick.

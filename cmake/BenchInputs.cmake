@@ -1,6 +1,7 @@
-# BenchInputs.cmake - the realistic inputs of bench_import_generated, made at build time by the
-# generator kept beside the corpus (../shared/bench/gen_docx.py) when Debian's python3-docx is
-# present; without it the benchmark is still built and its cases skip with a message.
+# BenchInputs.cmake - the realistic inputs of bench_import_generated and bench_export_generated,
+# made at build time by the generator kept beside the corpus (../shared/bench/gen_docx.py) when
+# Debian's python3-docx is present; without it the benchmarks are still built and their cases
+# skip with a message.
 set(QM_BENCH_GENERATOR ${PROJECT_SOURCE_DIR}/../shared/bench/gen_docx.py)
 set(QM_BENCH_INPUT_DIR ${CMAKE_BINARY_DIR}/bench-inputs)
 set(QM_BENCH_PYTHON /usr/bin/python3)
@@ -18,6 +19,10 @@ find_package(ZLIB REQUIRED)
 add_executable(bench_import_generated ${PROJECT_SOURCE_DIR}/bench/import_generated.cpp)
 target_link_libraries(bench_import_generated PRIVATE qm34_static benchmark::benchmark pugixml::pugixml ZLIB::ZLIB)
 target_compile_definitions(bench_import_generated PRIVATE QM_BENCH_INPUT_DIR="${QM_BENCH_INPUT_DIR}")
+# The export of the 4,000-page input beside saving and deflating the same parts.
+add_executable(bench_export_generated ${PROJECT_SOURCE_DIR}/bench/export_generated.cpp)
+target_link_libraries(bench_export_generated PRIVATE qm34_static benchmark::benchmark pugixml::pugixml ZLIB::ZLIB)
+target_compile_definitions(bench_export_generated PRIVATE QM_BENCH_INPUT_DIR="${QM_BENCH_INPUT_DIR}")
 if(qm_bench_have_docx)
   set(qm_bench_inputs)
   foreach(spec "text-4000:--kind;text;--pages;4000" "tables-5000:--kind;tables;--rows;5000"
@@ -32,6 +37,7 @@ if(qm_bench_have_docx)
   endforeach()
   add_custom_target(bench_generated_inputs DEPENDS ${qm_bench_inputs})
   add_dependencies(bench_import_generated bench_generated_inputs)
+  add_dependencies(bench_export_generated bench_generated_inputs)
 else()
   message(STATUS "bench_import_generated: no generated inputs (${QM_BENCH_GENERATOR} with python3-docx "
                  "under ${QM_BENCH_PYTHON} not found); its cases will skip")

@@ -2,7 +2,6 @@
 // are opened by the first compound file a host hands in, not when the library is loaded: a
 // plain import in a fresh host process maps none of them, an OLE-wrapped package still
 // imports. The dynamic loader's own trace of the host tells which libraries were opened.
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,24 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "support/CompoundFileWriter.h"
+#include "support/HostTrace.h"
 #include "support/HostilePackages.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The host's output, with the loader's trace of every library it opened.
-std::string ImportTraced(const fs::path& input, const fs::path& output) {
-  const std::string command = "LD_DEBUG=files \"" + std::string(QM_HOST_PATH) + "\" --lib \"" + QM_LIBRARY_PATH +
-                              "\" import \"" + input.string() + "\" -o \"" + output.string() + "\" 2>&1";
-  std::string text;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return text;
-}
 
 struct Case {
   const char* name;
@@ -56,7 +43,7 @@ TEST_P(CompoundReaderLoad, OpensTheReaderOnlyForACompoundFile) {
     const test::Bytes bytes = c.input();
     std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
-  const std::string trace = ImportTraced(input, output);
+  const std::string trace = test::ImportTraced(input, output);
   const bool imported = fs::exists(output) && fs::file_size(output) > 0;
   fs::remove_all(dir);
 

@@ -4,11 +4,6 @@
 // opens the font file for glyphs, the OS/2 ranges, metrics and tables.
 #include "platform/Fonts.h"
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +11,7 @@
 #include <string>
 
 #include "platform/CodePages.h"
+#include "platform/posix/FontLoader.h"
 
 namespace ql::platform {
 namespace {
@@ -91,15 +87,20 @@ int CodePageBitOfCharset(std::uint8_t charset) {
   return -1;
 }
 
-using PatternHolder = std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)>;
+// Patterns come only from the loaded functions, so they are there when one is dropped.
+struct PatternDrop {
+  void operator()(FcPattern* p) const noexcept { fonts::Load()->patternDestroy(p); }
+};
+using PatternHolder = std::unique_ptr<FcPattern, PatternDrop>;
 
 class FreeTypeFont final : public OpenFont {
 public:
-  FreeTypeFont(FT_Library library, FT_Face face, std::u16string chosen, const FontRequest& request)
-      : m_library(library), m_face(face), m_chosen(std::move(chosen)), m_request(request) {}
+  FreeTypeFont(const fonts::Api& api, FT_Library library, FT_Face face, std::u16string chosen,
+               const FontRequest& request)
+      : m_api(api), m_library(library), m_face(face), m_chosen(std::move(chosen)), m_request(request) {}
   ~FreeTypeFont() override {
-    FT_Done_Face(m_face);
-    FT_Done_FreeType(m_library);
+    m_api.doneFace(m_face);
+    m_api.doneFreeType(m_library);
   }
 
   bool Face(std::u16string& face) override {
@@ -113,14 +114,14 @@ public:
       if (c >= 0xD800 && c <= 0xDBFF && i + 1 < characters.size() && characters[i + 1] >= 0xDC00 &&
           characters[i + 1] <= 0xDFFF)
         c = 0x10000 + ((c - 0xD800) << 10) + (characters[++i] - 0xDC00);
-      if (FT_Get_Char_Index(m_face, c) == 0) return false;
+      if (m_api.getCharIndex(m_face, c) == 0) return false;
     }
     return true;
   }
 
   bool CharsetInfo(std::uint8_t& charset, FontSignature& signature) override {
     signature = FontSignature{};
-    if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2));
+    if (const auto* os2 = static_cast<const TT_OS2*>(m_api.getSfntTable(m_face, FT_SFNT_OS2));
         os2 && os2->version != 0xFFFF) {
       signature.usb = {static_cast<std::uint32_t>(os2->ulUnicodeRange1), static_cast<std::uint32_t>(os2->ulUnicodeRange2),
                        static_cast<std::uint32_t>(os2->ulUnicodeRange3), static_cast<std::uint32_t>(os2->ulUnicodeRange4)};
@@ -147,10 +148,10 @@ public:
 
   bool Metrics(FontMetrics& metrics) override {
     metrics = FontMetrics{};
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2));
+    const auto* os2 = static_cast<const TT_OS2*>(m_api.getSfntTable(m_face, FT_SFNT_OS2));
     if (FT_IS_SCALABLE(m_face)) {
       const FT_UInt pixels = static_cast<FT_UInt>(std::clamp(std::abs(m_request.height), 1, 16384));
-      if (FT_Set_Pixel_Sizes(m_face, 0, pixels) != 0) return false;
+      if (m_api.setPixelSizes(m_face, 0, pixels) != 0) return false;
     }
     const FT_Size_Metrics& m = m_face->size->metrics;
     metrics.ascent = static_cast<std::int32_t>(m.ascender >> 6);
@@ -186,7 +187,7 @@ public:
   }
 
   bool Panose(std::array<std::uint8_t, 10>& panose) override {
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2));
+    const auto* os2 = static_cast<const TT_OS2*>(m_api.getSfntTable(m_face, FT_SFNT_OS2));
     if (!os2 || os2->version == 0xFFFF) return false;
     std::copy(os2->panose, os2->panose + 10, panose.begin());
     return true;
@@ -194,12 +195,13 @@ public:
 
   bool Table(std::uint32_t tag, std::vector<std::uint8_t>& bytes) override {
     FT_ULong length = 0;
-    if (FT_Load_Sfnt_Table(m_face, tag, 0, nullptr, &length) != 0 || length > kTableLimit) return false;
+    if (m_api.loadSfntTable(m_face, tag, 0, nullptr, &length) != 0 || length > kTableLimit) return false;
     bytes.resize(length);
-    return length == 0 || FT_Load_Sfnt_Table(m_face, tag, 0, bytes.data(), &length) == 0;
+    return length == 0 || m_api.loadSfntTable(m_face, tag, 0, bytes.data(), &length) == 0;
   }
 
 private:
+  const fonts::Api& m_api;
   FT_Library m_library;
   FT_Face m_face;
   std::u16string m_chosen;
@@ -210,34 +212,36 @@ class FontconfigFonts final : public FontService {
 public:
   // A configuration of its own, loaded with the service (on first use, once, whatever the
   // thread) and freed with it, so the filter neither shares nor leaves behind the process's
-  // current one.
-  FontconfigFonts() noexcept : m_config(FcInitLoadConfigAndFonts()) {}
+  // current one. The libraries are opened here too, so nothing maps them before a font is
+  // asked for; without them no font opens.
+  FontconfigFonts() noexcept : m_api(fonts::Load()), m_config(m_api ? m_api->initLoadConfigAndFonts() : nullptr) {}
   ~FontconfigFonts() override {
-    if (m_config) FcConfigDestroy(m_config);
+    if (m_config) m_api->configDestroy(m_config);
   }
 
   std::unique_ptr<OpenFont> Open(std::uint64_t deviceContext, const FontRequest& request) override {
     if (deviceContext == 0 || request.face.empty()) return nullptr;
     if (!m_config) return nullptr;
-    PatternHolder pattern(FcPatternCreate(), &FcPatternDestroy);
+    const fonts::Api& api = *m_api;
+    PatternHolder pattern(api.patternCreate());
     if (!pattern) return nullptr;
     const std::string family = ToUtf8(std::u16string_view(request.face).substr(0, kFaceUnits));
-    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    api.patternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     if (request.weight > 0)
-      FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(std::clamp(request.weight, 1, 1000)));
-    if (request.italic) FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ITALIC);
-    if (!FcConfigSubstitute(m_config, pattern.get(), FcMatchPattern)) return nullptr;
-    FcDefaultSubstitute(pattern.get());
+      api.patternAddInteger(pattern.get(), FC_WEIGHT, api.weightFromOpenType(std::clamp(request.weight, 1, 1000)));
+    if (request.italic) api.patternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ITALIC);
+    if (!api.configSubstitute(m_config, pattern.get(), FcMatchPattern)) return nullptr;
+    api.defaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    PatternHolder match(FcFontMatch(m_config, pattern.get(), &result), &FcPatternDestroy);
+    PatternHolder match(api.fontMatch(m_config, pattern.get(), &result));
     if (!match) return nullptr;
     FcChar8* file = nullptr;
     int index = 0;
-    if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) return nullptr;
-    FcPatternGetInteger(match.get(), FC_INDEX, 0, &index);
+    if (api.patternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) return nullptr;
+    api.patternGetInteger(match.get(), FC_INDEX, 0, &index);
     std::u16string chosen;
     FcChar8* name = nullptr;
-    for (int n = 0; FcPatternGetString(match.get(), FC_FAMILY, n, &name) == FcResultMatch; ++n) {
+    for (int n = 0; api.patternGetString(match.get(), FC_FAMILY, n, &name) == FcResultMatch; ++n) {
       std::u16string candidate = FromUtf8(name);
       if (n == 0) chosen = candidate;
       if (SameFace(candidate, request.face)) {
@@ -246,21 +250,22 @@ public:
       }
     }
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return nullptr;
+    if (api.initFreeType(&library) != 0) return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(library, reinterpret_cast<const char*>(file), index, &face) != 0) {
-      FT_Done_FreeType(library);
+    if (api.newFace(library, reinterpret_cast<const char*>(file), index, &face) != 0) {
+      api.doneFreeType(library);
       return nullptr;
     }
-    std::unique_ptr<OpenFont> open(new (std::nothrow) FreeTypeFont(library, face, std::move(chosen), request));
+    std::unique_ptr<OpenFont> open(new (std::nothrow) FreeTypeFont(api, library, face, std::move(chosen), request));
     if (!open) {
-      FT_Done_Face(face);
-      FT_Done_FreeType(library);
+      api.doneFace(face);
+      api.doneFreeType(library);
     }
     return open;
   }
 
 private:
+  const fonts::Api* m_api;
   FcConfig* m_config;
 };
 

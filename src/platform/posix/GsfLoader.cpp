@@ -2,28 +2,19 @@
 // found through it, since libgsf brings GLib and GObject in as its own dependencies.
 #include "platform/posix/GsfLoader.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
+
+#include "platform/posix/DynamicLibrary.h"
 
 namespace ql::platform::gsf {
 namespace {
 
-// The library's stable name first, the development link as a fallback.
-constexpr const char* kLibraryNames[] = {"libgsf-1.so.114", "libgsf-1.so"};
+using posix::Bind;
 
 std::atomic<bool> g_loaded{false};
 
-template <class F>
-bool Bind(void* handle, const char* name, F*& out) {
-  out = reinterpret_cast<F*>(::dlsym(handle, name));
-  return out != nullptr;
-}
-
 const Api* Open() noexcept {
-  void* handle = nullptr;
-  for (const char* name : kLibraryNames)
-    if ((handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
+  void* handle = posix::OpenFirstOf({"libgsf-1.so.114", "libgsf-1.so"});
   if (!handle) return nullptr;
   g_loaded.store(true);
   // Never closed: GLib's type system cannot be unloaded once types are registered.

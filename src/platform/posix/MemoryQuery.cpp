@@ -1,10 +1,16 @@
 // MemoryQuery.cpp - address regions read from /proc/self/maps.
-// Parsed with raw reads into a stack buffer: no allocation, so it is safe to call per
-// page while checking host memory.
+// Where the kernel answers a query for one address on the map (Linux 6.11 on), a mapped
+// address is asked about that way, through a descriptor opened once per process, because
+// reading the map as text formats every mapping, paths included, on each call. Otherwise,
+// and for an address in no mapping (whose gap the text gives), the text is parsed with raw
+// reads into a stack buffer. Neither allocates, so it is safe to call per page while
+// checking host memory.
 #include "platform/MemoryQuery.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace ql::platform {
@@ -22,6 +28,75 @@ std::uint32_t ProtectionOf(const Mapping& m) {
   }
   if (m.w) return kPAGE_READWRITE;
   return m.r ? kPAGE_READONLY : kPAGE_NOACCESS;
+}
+
+// The kernel's query record and request number for one address on the map (its procfs ABI;
+// the installed kernel headers may predate it). Flags in and out use the same bits.
+struct MapQuery {
+  std::uint64_t size, queryFlags, queryAddress;
+  std::uint64_t start, end, flags, pageSize, offset, inode;
+  std::uint32_t deviceMajor, deviceMinor, nameSize, buildIdSize;
+  std::uint64_t nameAddress, buildIdAddress;
+};
+static_assert(sizeof(MapQuery) == 104);
+constexpr unsigned long kMapQueryRequest = _IOWR('f', 17, MapQuery);
+constexpr std::uint64_t kQueryReadable = 0x1, kQueryWritable = 0x2, kQueryExecutable = 0x4;
+
+int OpenMaps() noexcept {
+  int fd;
+  do fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The descriptor the queries share, and the process it describes: a forked child inherits
+// it, but its map is the parent's, so the child opens its own. -1 once the kernel has
+// refused the query: the text is read from then on.
+std::atomic<int> g_queryFd{-2};
+std::atomic<pid_t> g_queryOwner{0};
+
+int QueryDescriptor() noexcept {
+  const pid_t self = ::getpid();
+  int fd = g_queryFd.load(std::memory_order_acquire);
+  if (fd == -1) return -1;
+  if (fd >= 0 && g_queryOwner.load(std::memory_order_acquire) == self) return fd;
+  const int opened = OpenMaps();
+  if (opened < 0) return -1;
+  // One descriptor stays: a thread that lost the race closes its own. A forked child takes
+  // the place of the parent's without closing it, since that one is the child's only copy.
+  if (!g_queryFd.compare_exchange_strong(fd, opened, std::memory_order_acq_rel)) {
+    ::close(opened);
+    return g_queryOwner.load(std::memory_order_acquire) == self ? fd : -1;
+  }
+  g_queryOwner.store(self, std::memory_order_release);
+  return opened;
+}
+
+// The mapping that holds `address` as the kernel's query gives it; false when the query is
+// not there or no mapping holds the address.
+bool QueryMapping(std::uintptr_t address, Mapping& m) noexcept {
+  const int fd = QueryDescriptor();
+  if (fd < 0) return false;
+  MapQuery q{};
+  q.size = sizeof q;
+  q.queryAddress = address;
+  int rc;
+  do rc = ::ioctl(fd, kMapQueryRequest, &q);
+  while (rc < 0 && errno == EINTR);
+  if (rc < 0) {
+    // ENOENT: no mapping holds the address. Anything else is a kernel without the query (or
+    // one that refuses it): the text from now on. The descriptor is left open, since another
+    // thread may be asking through it this moment.
+    if (errno != ENOENT) g_queryFd.store(-1, std::memory_order_release);
+    return false;
+  }
+  if (q.start > address || q.end <= address) return false;
+  m.start = static_cast<std::uintptr_t>(q.start);
+  m.end = static_cast<std::uintptr_t>(q.end);
+  m.r = q.flags & kQueryReadable;
+  m.w = q.flags & kQueryWritable;
+  m.x = q.flags & kQueryExecutable;
+  return true;
 }
 
 int HexValue(char c) {
@@ -75,9 +150,11 @@ private:
 
 bool QueryMemoryRegion(const void* p, MemoryRegion& out) noexcept {
   const auto addr = reinterpret_cast<std::uintptr_t>(p);
-  int fd;
-  do fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
+  if (Mapping m; QueryMapping(addr, m)) {
+    out = {m.start, std::size_t(m.end - m.start), kMEM_COMMIT, ProtectionOf(m)};
+    return true;
+  }
+  const int fd = OpenMaps();
   if (fd < 0) return false;
   MapsReader reader(fd);
   Mapping m;

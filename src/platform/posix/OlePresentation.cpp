@@ -9,10 +9,9 @@
 #include <mutex>
 #include <new>
 
-#include <png.h>
-
 #include "platform/posix/DibMetafile.h"
 #include "platform/posix/GsfRef.h"
+#include "platform/posix/PngLoader.h"
 
 namespace ql::platform {
 namespace {
@@ -35,14 +34,23 @@ struct PngSource {
   std::size_t at;
 };
 
-void ReadPngBytes(png_structp png, png_bytep out, png_size_t length) {
-  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
-  if (length > src->size - src->at) png_error(png, "truncated");
+// libpng is open by the time it calls back.
+const png::Api& Png() { return *png::Load(); }
+
+// libpng's jump buffer, as its png_jmpbuf macro finds it, through the loaded function.
+std::jmp_buf& JumpBuffer(png_structp p) { return *Png().setLongjmpFn(p, std::longjmp, sizeof(std::jmp_buf)); }
+
+void ReadPngBytes(png_structp p, png_bytep out, png_size_t length) {
+  auto* src = static_cast<PngSource*>(Png().getIoPtr(p));
+  if (length > src->size - src->at) {
+    Png().error(p, "truncated");
+    return;  // not reached: the error handler jumps
+  }
   std::memcpy(out, src->bytes + src->at, length);
   src->at += length;
 }
 
-void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngError(png_structp p, png_const_charp) { Png().longjmp(p, 1); }
 void PngWarning(png_structp, png_const_charp) {}
 
 // What the decode fills; allocated before libpng may jump, so nothing is skipped by a jump.
@@ -56,27 +64,28 @@ struct PngDecode {
 // Decodes into d.dib; false on any libpng error. Only C objects live in this frame across
 // the jump.
 bool DecodePng(png_structp png, png_infop info, PngSource* src, PngDecode* d) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_read_fn(png, src, ReadPngBytes);
+  const auto& api = Png();
+  if (setjmp(JumpBuffer(png))) return false;
+  api.setReadFn(png, src, ReadPngBytes);
   // The same bound as the check below, for what libpng allocates itself.
-  png_set_user_limits(png, 0x7FFF, 0x7FFF);
-  png_set_chunk_malloc_max(png, kMaxPresentationDib);
-  png_read_info(png, info);
-  const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  api.setUserLimits(png, 0x7FFF, 0x7FFF);
+  api.setChunkMallocMax(png, kMaxPresentationDib);
+  api.readInfo(png, info);
+  const png_uint_32 w = api.getImageWidth(png, info), h = api.getImageHeight(png, info);
   const std::uint64_t stride = ((std::uint64_t(w) + 1) * 3) & ~std::uint64_t(3);
   if (w == 0 || h == 0 || stride * h > kMaxPresentationDib) {
     d->tooLarge = true;
     return false;
   }
-  const int type = png_get_color_type(png, info);
-  png_set_expand(png);
-  png_set_strip_16(png);
-  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-  png_set_strip_alpha(png);
-  png_set_bgr(png);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != std::size_t(w) * 3) return false;
+  const int type = api.getColorType(png, info);
+  api.setExpand(png);
+  api.setStrip16(png);
+  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) api.setGrayToRgb(png);
+  api.setStripAlpha(png);
+  api.setBgr(png);
+  api.setInterlaceHandling(png);
+  api.readUpdateInfo(png, info);
+  if (api.getRowbytes(png, info) != std::size_t(w) * 3) return false;
   d->width = w;
   d->height = h;
   // Allocation happens through the caller's hook so that no C++ exception crosses libpng.
@@ -84,8 +93,9 @@ bool DecodePng(png_structp png, png_infop info, PngSource* src, PngDecode* d) {
 }
 
 bool ReadPngRows(png_structp png, PngDecode* d) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_image(png, d->rows.data());
+  const auto& api = Png();
+  if (setjmp(JumpBuffer(png))) return false;
+  api.readImage(png, d->rows.data());
   return true;
 }
 
@@ -94,18 +104,23 @@ void PutLe(std::uint8_t* at, std::uint32_t v, int bytes) {
 }
 
 bool MakePngMetafile(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out) {
-  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  // Tested here, so that what is no PNG never opens libpng.
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return false;
+  const png::Api* loaded = png::Load();
+  if (!loaded) return false;
+  const auto& api = *loaded;
+  png_structp png = api.createReadStruct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!png) return false;
-  png_infop info = png_create_info_struct(png);
+  png_infop info = api.createInfoStruct(png);
   if (!info) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
+    api.destroyReadStruct(&png, nullptr, nullptr);
     return false;
   }
   struct Drop {
     png_structp* p;
     png_infop* i;
-    ~Drop() { png_destroy_read_struct(p, i, nullptr); }
+    ~Drop() { Png().destroyReadStruct(p, i, nullptr); }
   } drop{&png, &info};
   PngSource src{bytes.data(), bytes.size(), 0};
   auto d = std::make_unique<PngDecode>();
