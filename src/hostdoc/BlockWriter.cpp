@@ -460,6 +460,7 @@ void CStory::WriteBlocks(std::vector<std::shared_ptr<TBlock>>* blocks) {
     named.clear();
   };
 
+  TableFront tableFront;
   bool runsGone = false;
   m_cutting = true;
   while (left() >= kBlockChars + 1) {
@@ -545,7 +546,7 @@ void CStory::WriteBlocks(std::vector<std::shared_ptr<TBlock>>* blocks) {
       m_fieldData.MoveRange(piece.m_fieldData, firstField, lastField, keepLast);
     }
     MoveSectionRangesToChunk(piece, cut, runsGone, lineBreakCut);
-    MoveTablesToChunk(piece, cut);
+    TakeTables(piece, cut, tableFront);
     MoveObjectsToChunk(piece, cut, runsGone);
     if (!named.empty()) {
       // What MoveObjectsToChunk does with the ranges: those starting at or before the bound
@@ -589,6 +590,7 @@ void CStory::WriteBlocks(std::vector<std::shared_ptr<TBlock>>* blocks) {
   m_text.erase(0, front.text);
   SettleParagraphRuns(front);
   SettleCharRuns(front);
+  SettleTables(tableFront);
   restoreNamed();
   m_cutting = false;
   // A piece that took the story's last character run ended the story.

@@ -203,6 +203,23 @@ private:
                     std::uint32_t* lastField);
   void SettleParagraphRuns(const CutFront& front);
   void SettleCharRuns(const CutFront& front);
+
+  // The table records WriteBlocks has cut off but not yet erased. Records in position order
+  // leave for the chunks from the front, and the cells left behind come down (and the
+  // property records are compacted) once, when the cutting ends: copying and lowering every
+  // record left at every cut made a long table quadratic. Any other order takes the per-cut
+  // move.
+  struct TableFront {
+    std::size_t tables = 0;    // the records before this one have gone to chunks
+    std::uint32_t shift = 0;   // how far the positions of the cells left have still to come down
+    bool owed = false;         // a cut has been taken from the front: settling is due
+    bool perCut = false;       // the records are moved at each cut
+    std::vector<std::uint32_t> laterLeast;  // per record: the least first or last position from it on
+  };
+  // Moves into the chunk what MoveTablesToChunk would, from behind the front when the records
+  // allow it.
+  void TakeTables(CStory& chunk, std::uint32_t p, TableFront& front);
+  void SettleTables(TableFront& front);
   void ResetCommentWindow() noexcept;
 
   FormatIndex<std::tuple_size_v<StoryParaFormat>> m_paraFormatIndex;

@@ -290,6 +290,115 @@ void CStory::MoveTablesToChunk(CStory& chunk, std::uint32_t p) {
   CompactTablePropertyRecords();
 }
 
+void CStory::TakeTables(CStory& chunk, std::uint32_t p, TableFront& front) {
+  TableContext& s = m_tables;
+  if (front.perCut || s.tables.empty()) {
+    MoveTablesToChunk(chunk, p);
+    return;
+  }
+  const std::size_t count = s.tables.size();
+  const auto firstOf = [&](const TableRecord& t) { return s.cells[t.firstCell].First(); };
+  const auto endOf = [&](const TableRecord& t) { return s.cells[t.endCell - 1].Last(); };
+  if (front.laterLeast.empty()) {
+    // Records the per-cut move would refuse, or treat apart, go to it.
+    for (const TableRecord& t : s.tables)
+      if (t.rows == 0 || t.columns == 0 || t.endCell < t.firstCell || t.endCell > s.cells.size() ||
+          std::uint64_t(t.rows) * t.columns != t.endCell - t.firstCell) {
+        front.perCut = true;
+        MoveTablesToChunk(chunk, p);
+        return;
+      }
+    front.laterLeast.resize(count);
+    std::uint32_t least = 0xFFFFFFFFu;
+    for (std::size_t i = count; i-- > 0;) {
+      least = std::min({least, firstOf(s.tables[i]), endOf(s.tables[i])});
+      front.laterLeast[i] = least;
+    }
+  }
+  // Positions as the story stands now: the cells' own, less the shift still owed.
+  const std::uint64_t bound = std::uint64_t(p) + front.shift;
+  std::size_t k = front.tables;
+  while (k < count && endOf(s.tables[k]) <= bound) ++k;
+  const bool straddles = k < count && firstOf(s.tables[k]) <= bound;
+  const std::size_t after = straddles ? k + 1 : k;
+  // Every record behind those must stay whole in the story, as the per-cut move would leave
+  // it; the one at the front may have lost rows since the least positions were taken.
+  bool stays = true;
+  if (after < count && after == front.tables)
+    stays = std::min(firstOf(s.tables[after]), endOf(s.tables[after])) > bound &&
+            (after + 1 == count || front.laterLeast[after + 1] > bound);
+  else if (after < count)
+    stays = front.laterLeast[after] > bound;
+  if (k == count || !stays) {
+    SettleTables(front);
+    front.perCut = true;
+    MoveTablesToChunk(chunk, p);
+    return;
+  }
+  TableContext& c = chunk.m_tables;
+  const auto take = [&](TableRecord t, std::uint32_t rows) {
+    const CellRecord* from = s.cells.data() + t.firstCell;
+    t.rows = rows;
+    t.firstCell = static_cast<std::uint32_t>(c.cells.size());
+    for (std::size_t i = 0; i < std::size_t(rows) * t.columns; ++i) {
+      CellRecord cell = from[i];
+      cell.SetFirst(Down(cell.First(), front.shift));
+      cell.SetLast(Down(cell.Last(), front.shift));
+      c.cells.push_back(cell);
+    }
+    t.endCell = static_cast<std::uint32_t>(c.cells.size());
+    c.tables.push_back(t);
+  };
+  for (std::size_t i = front.tables; i < k; ++i) take(s.tables[i], s.tables[i].rows);
+  if (straddles) {
+    // The cut goes through the table: its leading rows go to the chunk.
+    TableRecord& t = s.tables[k];
+    if (t.rows < 2) ThrowInternalError();
+    std::uint32_t rows = 0;
+    while (rows < t.rows && s.cells[t.firstCell + std::size_t(rows) * t.columns].First() <= bound) ++rows;
+    if (rows >= t.rows) ThrowInternalError();
+    take(t, rows);
+    t.rows -= rows;
+    t.firstCell += rows * t.columns;
+  }
+  front.tables = k;
+  front.shift += p;
+  front.owed = true;
+  if (!c.tables.empty()) {
+    CopyNamedRecords(*this, s.tableProps, c.tableProps, [&](auto&& f) {
+      for (CellRecord& cell : c.cells) {
+        std::uint32_t i = cell.Props();
+        f(i);
+        cell.SetProps(static_cast<std::uint16_t>(i));
+      }
+    });
+  }
+}
+
+void CStory::SettleTables(TableFront& front) {
+  if (!front.owed) return;
+  TableContext& s = m_tables;
+  std::vector<TableRecord> keptTables;
+  std::vector<CellRecord> keptCells;
+  for (std::size_t i = front.tables; i < s.tables.size(); ++i) {
+    TableRecord t = s.tables[i];
+    const CellRecord* from = s.cells.data() + t.firstCell;
+    const std::uint32_t first = static_cast<std::uint32_t>(keptCells.size());
+    keptCells.insert(keptCells.end(), from, from + std::size_t(t.rows) * t.columns);
+    t.firstCell = first;
+    t.endCell = static_cast<std::uint32_t>(keptCells.size());
+    keptTables.push_back(t);
+  }
+  for (CellRecord& cell : keptCells) {
+    cell.SetFirst(Down(cell.First(), front.shift));
+    cell.SetLast(Down(cell.Last(), front.shift));
+  }
+  s.tables = std::move(keptTables);
+  s.cells = std::move(keptCells);
+  CompactTablePropertyRecords();
+  front = TableFront{};
+}
+
 void CStory::MoveObjectsToChunk(CStory& chunk, std::uint32_t p, bool storyRunsGone) {
   auto splitAt = [](auto& from, auto& to, auto isBefore) {
     auto mid = std::stable_partition(from.begin(), from.end(), isBefore);

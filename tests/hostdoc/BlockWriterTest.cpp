@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <random>
 
 #include "hostdoc/CStory.h"
@@ -323,6 +324,117 @@ TEST(WriteBlocksTest, ATableHoldingTablesIsCutOnlyAtItsEnd) {
   ASSERT_EQ(Lengths(blocks), (std::vector<std::uint32_t>{45000, 20000, 5000}));
   EXPECT_EQ(Parse(*blocks[0])->view.CellCount(), 4u);
 }
+
+// Table records over a 130,000-character story of 1,000-character paragraphs, one paragraph
+// per cell, with gaps between the tables; rows x columns up to 4 x 3. `nested` adds behind
+// some tables a one-cell table inside their first cell; `reversed` lists some neighbouring
+// tables without one in the opposite order of their text. Each cell names one of six property records,
+// tagged in their first byte, and the story lists two more that no cell names.
+struct CutCell {
+  std::uint32_t first, last;
+  std::uint8_t tag;
+  bool operator==(const CutCell&) const = default;
+  friend std::ostream& operator<<(std::ostream& o, const CutCell& c) {
+    return o << c.first << "-" << c.last << ":" << int(c.tag);
+  }
+};
+
+std::vector<CutCell> BuildTablesStory(ql::CStory& s, std::mt19937& random, bool nested, bool reversed) {
+  BuildParagraphs(s, 130, 1000);
+  s.m_tables.tableProps.resize(8);
+  for (std::size_t i = 0; i < 8; ++i) s.m_tables.tableProps[i][0] = static_cast<std::uint8_t>(0x40 + i);
+  const std::uint32_t paragraphs = 129;  // the last one stays plain text
+  std::vector<std::pair<ql::TableRecord, std::vector<CutCell>>> tables;
+  for (std::uint32_t k = random() % 3; k < paragraphs;) {
+    const std::uint32_t rows = 1 + random() % 4, columns = 1 + random() % 3;
+    if (k + rows * columns > paragraphs) break;
+    std::vector<CutCell> cells;
+    for (std::uint32_t i = 0; i < rows * columns; ++i, ++k)
+      cells.push_back({k * 1000 + 1, k * 1000 + 1000, static_cast<std::uint8_t>(random() % 6)});
+    tables.push_back({{rows, columns, 0, 0, 0, 0}, cells});
+    if (nested && random() % 3 == 0) {
+      const std::uint32_t first = cells.front().first + 10;
+      tables.push_back({{1, 1, 0, 0, 0, 1}, {{first, first + 20, static_cast<std::uint8_t>(random() % 6)}}});
+    }
+    k += random() % 4;
+  }
+  if (reversed)
+    for (std::size_t i = 0; i + 1 < tables.size(); i += 2 + random() % 4)
+      if (tables[i].first.nested == 0 && tables[i + 1].first.nested == 0) std::swap(tables[i], tables[i + 1]);
+  std::vector<CutCell> all;
+  for (auto& [record, cells] : tables) {
+    record.firstCell = static_cast<std::uint32_t>(s.m_tables.cells.size());
+    for (const CutCell& c : cells) {
+      ql::CellRecord cell;
+      cell.SetFirst(c.first);
+      cell.SetLast(c.last);
+      cell.SetProps(static_cast<std::uint16_t>(2 + c.tag));  // records 1 and 8 stay unnamed
+      s.m_tables.cells.push_back(cell);
+      all.push_back({c.first, c.last, static_cast<std::uint8_t>(0x41 + c.tag)});
+    }
+    record.endCell = static_cast<std::uint32_t>(s.m_tables.cells.size());
+    s.m_tables.tables.push_back(record);
+  }
+  return all;
+}
+
+// The cells a block holds, at the story's positions, with their property record's tag.
+std::vector<CutCell> BlockCells(const ql::TBlock& block) {
+  auto p = Parse(block);
+  const auto tables = p->view.Records(BlockSection::kTables);
+  const auto props = p->view.Records(BlockSection::kTableProps);
+  std::vector<CutCell> out;
+  std::size_t at = 0;
+  for (std::uint32_t t = 0; t < p->view.Section(BlockSection::kTables).count; ++t) {
+    const std::uint32_t cells = std::uint32_t(ql::le::U16(tables, at)) * ql::le::U16(tables, at + 2);
+    at += ql::blk::kTableHeadSize;
+    for (std::uint32_t i = 0; i < cells; ++i, at += ql::blk::kCellSize) {
+      const std::uint16_t index = ql::le::U16(tables, at + 12);
+      EXPECT_TRUE(index >= 1 && index * ql::blk::kTablePropsSize <= props.size()) << index;
+      const std::uint8_t tag = index >= 1 && index * ql::blk::kTablePropsSize <= props.size()
+                                   ? props[(index - 1) * ql::blk::kTablePropsSize] : 0;
+      out.push_back({block.m_firstChar + ql::le::U16(tables, at), block.m_firstChar + ql::le::U16(tables, at + 2), tag});
+    }
+  }
+  return out;
+}
+
+struct TablesCutCase {
+  const char* name;
+  bool nested, reversed;
+};
+
+class TablesCutTest : public ::testing::TestWithParam<TablesCutCase> {};
+
+// However the records are listed, every cell reaches the block its text went to, in the
+// records' order, at its own position there and with the property record it named.
+TEST_P(TablesCutTest, CellsGoToTheBlockOfTheirTextWithTheirProperties) {
+  std::mt19937 random(4321);
+  for (int round = 0; round < 12; ++round) {
+    ql::CStory s(nullptr);
+    const std::vector<CutCell> all = BuildTablesStory(s, random, GetParam().nested, GetParam().reversed);
+    Blocks blocks;
+    s.WriteBlocks(&blocks);
+    ASSERT_GE(blocks.size(), 5u);
+    std::size_t seen = 0;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      std::vector<CutCell> expected;
+      for (const CutCell& c : all)
+        if (c.first > blocks[b]->m_firstChar && c.first <= blocks[b]->m_lastChar) expected.push_back(c);
+      EXPECT_EQ(BlockCells(*blocks[b]), expected) << "round " << round << " block " << b;
+      seen += expected.size();
+    }
+    EXPECT_EQ(seen, all.size()) << "round " << round;
+  }
+}
+
+constexpr TablesCutCase kTablesCutCases[] = {
+    {"InTextOrder", false, false},
+    {"WithNestedTablesBehindTheirHolders", true, false},
+    {"SomeListedBackwards", false, true},
+};
+INSTANTIATE_TEST_SUITE_P(Orders, TablesCutTest, ::testing::ValuesIn(kTablesCutCases),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // Generated stories: the blocks together hold the story's text, with line-break cuts as the
 // only additions, and every block reads back with its positions inside it.

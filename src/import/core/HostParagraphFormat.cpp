@@ -2,6 +2,10 @@
 #include "import/core/HostParagraphFormat.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory_resource>
+#include <vector>
 
 #include "hostdoc/LittleEndian.h"
 #include "import/core/CWpxImporter.h"
@@ -161,7 +165,12 @@ void BuildHostParagraphFormat(CWpxImporter& importer) {
   // Tab stops.
   const std::int32_t avail = importer.m_availableWidth;
   const bool inFrame = importer.m_storyKind == 6 || importer.m_storyKind == 7;
-  std::vector<HostTabStop> out;
+  // At most one stop more than the host keeps: room on the stack, not on the heap, for each
+  // paragraph.
+  std::array<std::byte, 32 * sizeof(HostTabStop)> room;
+  std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+  std::pmr::vector<HostTabStop> out(&arena);
+  out.reserve(kTabs + 1);
   std::size_t i = 0;
   const auto& tabs = pf.tabs;
   if (numbered && left >= 1)

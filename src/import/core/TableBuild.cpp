@@ -275,6 +275,15 @@ void FinalizeCellFormats(CTable& t) {
 
 void WriteTable(CTable& t) {
   TableContext& context = t.m_story->m_tables;
+  // A long table's records come in at once: room for them in one step rather than through
+  // the doublings of the vectors, each of which copies and touches fresh memory.
+  std::size_t cells = 0;
+  for (const TableRow& row : t.m_rows) cells += row.cells.size();
+  const auto makeRoom = [](auto& v, std::size_t more) {
+    if (v.size() + more > v.capacity()) v.reserve(std::max(v.size() + more, 2 * v.capacity()));
+  };
+  makeRoom(context.tables, t.m_rows.size());
+  makeRoom(context.cells, cells);
   std::vector<bool> written(t.m_nested.size(), false);
   std::size_t walk = 0;
   const auto writeNestedOf = [&](TableRow& row) {
