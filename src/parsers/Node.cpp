@@ -2,6 +2,8 @@
 #include "parsers/Node.h"
 
 #include <atomic>
+#include <mutex>
+#include <unordered_map>
 
 #include "parsers/CharacterData.h"
 #include "parsers/Document.h"
@@ -14,6 +16,22 @@
 
 namespace Parsers {
 namespace {
+
+// Visited and hidden marks on live nodes, all trees and threads together. It only has to be
+// exact at zero: any other value just sends a clearing pass over its tree.
+std::atomic<std::ptrdiff_t> g_marks{0};
+
+// The user slots of the nodes that have any, by node; trees on several threads share it.
+// Never destroyed, since nodes kept in statics may die after it would have.
+struct SlotTable {
+  std::mutex lock;
+  std::unordered_map<const Node*, std::unique_ptr<std::vector<void*>>> slots;
+};
+
+SlotTable& Slots() {
+  static SlotTable* const table = new SlotTable();
+  return *table;
+}
 
 bool isText(const Node* n) noexcept { return n != nullptr && n->nodeType() == NodeType::Text; }
 
@@ -30,6 +48,12 @@ std::u16string_view namespaceName(std::uint32_t id) noexcept {
   static constexpr std::u16string_view kNames[] = {u"html", u"mathml", u"svg", u"xlink", u"xml", u"xmlns"};
   return id < std::size(kNames) ? kNames[id] : std::u16string_view();
 }
+
+bool Node::anyMarked() noexcept { return g_marks.load(std::memory_order_relaxed) != 0; }
+
+void Node::countMark(bool set) noexcept { g_marks.fetch_add(set ? 1 : -1, std::memory_order_relaxed); }
+
+void Node::forgetMarks() noexcept { g_marks.fetch_sub(m_visited + m_hidden, std::memory_order_relaxed); }
 
 void NodeDeleter::operator()(Node* node) const noexcept {
   if (node == nullptr) return;
@@ -89,8 +113,29 @@ std::shared_ptr<Node> Node::sharedFromParent() const {
 }
 
 std::vector<void*>& Node::userSlots() {
-  if (!m_userSlots) m_userSlots = std::make_unique<std::vector<void*>>();
-  return *m_userSlots;
+  SlotTable& table = Slots();
+  const std::lock_guard<std::mutex> hold(table.lock);
+  std::unique_ptr<std::vector<void*>>& slots = table.slots[this];
+  if (!slots) slots = std::make_unique<std::vector<void*>>();
+  m_hasUserSlots = 1;
+  return *slots;
+}
+
+std::vector<void*>* Node::findUserSlots() const noexcept {
+  SlotTable& table = Slots();
+  const std::lock_guard<std::mutex> hold(table.lock);
+  const auto it = table.slots.find(this);
+  return it != table.slots.end() ? it->second.get() : nullptr;
+}
+
+void Node::dropUserSlots() noexcept {
+  std::unique_ptr<std::vector<void*>> slots;  // freed outside the lock
+  SlotTable& table = Slots();
+  const std::lock_guard<std::mutex> hold(table.lock);
+  const auto it = table.slots.find(this);
+  if (it == table.slots.end()) return;
+  slots = std::move(it->second);
+  table.slots.erase(it);
 }
 
 void Node::link(std::shared_ptr<Node> child, Node* previous) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "parsers/CharacterData.h"
 #include "parsers/Document.h"
@@ -276,6 +277,33 @@ TEST(NodeTest, UserSlotsAreMadeOnFirstUse) {
   e->userSlots().push_back(e.get());
   ASSERT_NE(e->userSlotsIfAny(), nullptr);
   EXPECT_EQ(e->userSlotsIfAny()->size(), 1u);
+}
+
+// Slots are kept beside the nodes, by address: each node sees its own, and a node made where
+// a dead one lay (the heap hands the same block back) must not find the dead one's slots.
+TEST(NodeTest, UserSlotsBelongToOneNodeAndDieWithIt) {
+  auto a = element(u"a");
+  auto b = element(u"b");
+  a->userSlots().push_back(a.get());
+  b->userSlots().assign(3, nullptr);
+  EXPECT_EQ(a->userSlotsIfAny()->size(), 1u);
+  EXPECT_EQ(b->userSlotsIfAny()->size(), 3u);
+  // The flag shares its byte with the self-closing flag: neither may change the other.
+  auto closed = std::make_shared<Element>(u"s", u"", AttributeList(), true);
+  closed->userSlots();
+  EXPECT_TRUE(closed->selfClosing());
+  EXPECT_FALSE(a->selfClosing());
+  const Node* dead = a.get();
+  a.reset();
+  bool reused = false;
+  std::vector<std::shared_ptr<Element>> later;
+  for (int i = 0; i < 64; ++i) {
+    later.push_back(element(u"c"));
+    reused |= later.back().get() == dead;
+    EXPECT_EQ(later.back()->userSlotsIfAny(), nullptr);
+  }
+  EXPECT_EQ(b->userSlotsIfAny()->size(), 3u);
+  if (!reused) GTEST_LOG_(INFO) << "no block was handed back; only the live node's slots were checked";
 }
 
 TEST(NodeTest, SharedFromParentIsTheOwningPointer) {
