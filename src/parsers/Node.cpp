@@ -67,12 +67,21 @@ void NodeDeleter::operator()(Node* node) const noexcept {
   }
 }
 
-// Frees the subtree in a loop: a child that dies here hands its own children to the loop
-// first (spliced in front of its next sibling), so no destructor ever meets a child.
+// Frees the subtree in a loop, in document order: a child that dies here hands its own
+// children to the loop first, and the siblings after it wait on a stack, so no destructor
+// ever meets a child. The stack spares a visit to each parent's last child (far off in a
+// large part, where a node's subtree lies between them); when it cannot grow, the waiting
+// siblings are linked behind that last child instead.
 void Node::releaseChildren() noexcept {
   const NodeArena::ReleaseScope releases;
   std::shared_ptr<Node> chain = std::move(m_firstChild);
-  while (chain) {
+  std::vector<std::shared_ptr<Node>> waiting;
+  for (;;) {
+    if (!chain) {
+      if (waiting.empty()) return;
+      chain = std::move(waiting.back());
+      waiting.pop_back();
+    }
     Node* n = chain.get();
     n->m_parent = nullptr;
     n->m_previous = nullptr;
@@ -81,7 +90,13 @@ void Node::releaseChildren() noexcept {
       // The last other owner may just have let go on another thread: what it did with the
       // node before must be seen here before the node's links are taken apart.
       std::atomic_thread_fence(std::memory_order_acquire);
-      n->m_firstChild->m_previous->m_next = std::move(rest);
+      if (rest) {
+        try {
+          waiting.push_back(std::move(rest));
+        } catch (...) {
+          n->m_firstChild->m_previous->m_next = std::move(rest);
+        }
+      }
       rest = std::move(n->m_firstChild);
     }
     chain = std::move(rest);

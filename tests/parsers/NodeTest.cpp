@@ -241,6 +241,40 @@ TEST(NodeTest, ANodeHeldElsewhereOutlivesItsParentUnlinked) {
   EXPECT_EQ(shape(*kept), u"<inner>");
 }
 
+// Teardown frees every node nobody else holds, at every level and after every kind of
+// sibling, and leaves a held node its whole subtree.
+TEST(NodeTest, TeardownFreesEveryUnheldNodeAndKeepsHeldSubtrees) {
+  std::vector<std::weak_ptr<Node>> freed;
+  std::shared_ptr<Element> kept;
+  std::weak_ptr<Node> keptChild;
+  {
+    auto root = element(u"root");
+    const auto add = [&freed](Node& parent, std::u16string_view name) {
+      auto e = element(name);
+      parent.appendNewChild(e);
+      freed.push_back(e);
+      return e.get();
+    };
+    Node* a = add(*root, u"a");
+    add(*a, u"a1");
+    add(*add(*a, u"a2"), u"x");
+    a->insertCharacter(u't');
+    freed.push_back(a->lastChild()->sharedFromParent());
+    kept = element(u"kept");
+    root->appendNewChild(kept);
+    auto inner = element(u"inner");
+    kept->appendNewChild(inner);
+    keptChild = inner;
+    add(*add(*root, u"c"), u"c1");
+    add(*root, u"d");
+  }
+  for (const auto& w : freed) EXPECT_TRUE(w.expired());
+  EXPECT_EQ(kept->parent(), nullptr);
+  EXPECT_EQ(kept->nextSibling(), nullptr);
+  EXPECT_FALSE(keptChild.expired());
+  EXPECT_EQ(shape(*kept), u"<inner>");
+}
+
 TEST(NodeTest, DeepAndWideTreesAreDestroyedWithoutRecursion) {
   constexpr int kCount = 200000;
   {
