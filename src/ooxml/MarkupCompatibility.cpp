@@ -451,6 +451,10 @@ void DiscardChildren(Parsers::Element& element, bool remove) {
 }
 
 void ClearSkipMarks(Parsers::Node& node) {
+  // The common case: walks leave no visited marks, and only stray compatibility elements and
+  // text-box content hide nodes, so most trees have no mark at all and the pass over every
+  // node (cold in the cache by now) is saved.
+  if (!Parsers::Node::anyMarked()) return;
   Parsers::Node* n = &node;
   for (;;) {
     n->setVisited(false);

@@ -2,6 +2,8 @@
 #include "parsers/Node.h"
 
 #include <atomic>
+#include <mutex>
+#include <unordered_map>
 
 #include "parsers/CharacterData.h"
 #include "parsers/Document.h"
@@ -14,6 +16,22 @@
 
 namespace Parsers {
 namespace {
+
+// Visited and hidden marks on live nodes, all trees and threads together. It only has to be
+// exact at zero: any other value just sends a clearing pass over its tree.
+std::atomic<std::ptrdiff_t> g_marks{0};
+
+// The user slots of the nodes that have any, by node; trees on several threads share it.
+// Never destroyed, since nodes kept in statics may die after it would have.
+struct SlotTable {
+  std::mutex lock;
+  std::unordered_map<const Node*, std::unique_ptr<std::vector<void*>>> slots;
+};
+
+SlotTable& Slots() {
+  static SlotTable* const table = new SlotTable();
+  return *table;
+}
 
 bool isText(const Node* n) noexcept { return n != nullptr && n->nodeType() == NodeType::Text; }
 
@@ -31,6 +49,12 @@ std::u16string_view namespaceName(std::uint32_t id) noexcept {
   return id < std::size(kNames) ? kNames[id] : std::u16string_view();
 }
 
+bool Node::anyMarked() noexcept { return g_marks.load(std::memory_order_relaxed) != 0; }
+
+void Node::countMark(bool set) noexcept { g_marks.fetch_add(set ? 1 : -1, std::memory_order_relaxed); }
+
+void Node::forgetMarks() noexcept { g_marks.fetch_sub(m_visited + m_hidden, std::memory_order_relaxed); }
+
 void NodeDeleter::operator()(Node* node) const noexcept {
   if (node == nullptr) return;
   switch (node->nodeType()) {
@@ -43,12 +67,21 @@ void NodeDeleter::operator()(Node* node) const noexcept {
   }
 }
 
-// Frees the subtree in a loop: a child that dies here hands its own children to the loop
-// first (spliced in front of its next sibling), so no destructor ever meets a child.
+// Frees the subtree in a loop, in document order: a child that dies here hands its own
+// children to the loop first, and the siblings after it wait on a stack, so no destructor
+// ever meets a child. The stack spares a visit to each parent's last child (far off in a
+// large part, where a node's subtree lies between them); when it cannot grow, the waiting
+// siblings are linked behind that last child instead.
 void Node::releaseChildren() noexcept {
   const NodeArena::ReleaseScope releases;
   std::shared_ptr<Node> chain = std::move(m_firstChild);
-  while (chain) {
+  std::vector<std::shared_ptr<Node>> waiting;
+  for (;;) {
+    if (!chain) {
+      if (waiting.empty()) return;
+      chain = std::move(waiting.back());
+      waiting.pop_back();
+    }
     Node* n = chain.get();
     n->m_parent = nullptr;
     n->m_previous = nullptr;
@@ -57,7 +90,13 @@ void Node::releaseChildren() noexcept {
       // The last other owner may just have let go on another thread: what it did with the
       // node before must be seen here before the node's links are taken apart.
       std::atomic_thread_fence(std::memory_order_acquire);
-      n->m_firstChild->m_previous->m_next = std::move(rest);
+      if (rest) {
+        try {
+          waiting.push_back(std::move(rest));
+        } catch (...) {
+          n->m_firstChild->m_previous->m_next = std::move(rest);
+        }
+      }
       rest = std::move(n->m_firstChild);
     }
     chain = std::move(rest);
@@ -89,8 +128,29 @@ std::shared_ptr<Node> Node::sharedFromParent() const {
 }
 
 std::vector<void*>& Node::userSlots() {
-  if (!m_userSlots) m_userSlots = std::make_unique<std::vector<void*>>();
-  return *m_userSlots;
+  SlotTable& table = Slots();
+  const std::lock_guard<std::mutex> hold(table.lock);
+  std::unique_ptr<std::vector<void*>>& slots = table.slots[this];
+  if (!slots) slots = std::make_unique<std::vector<void*>>();
+  m_hasUserSlots = 1;
+  return *slots;
+}
+
+std::vector<void*>* Node::findUserSlots() const noexcept {
+  SlotTable& table = Slots();
+  const std::lock_guard<std::mutex> hold(table.lock);
+  const auto it = table.slots.find(this);
+  return it != table.slots.end() ? it->second.get() : nullptr;
+}
+
+void Node::dropUserSlots() noexcept {
+  std::unique_ptr<std::vector<void*>> slots;  // freed outside the lock
+  SlotTable& table = Slots();
+  const std::lock_guard<std::mutex> hold(table.lock);
+  const auto it = table.slots.find(this);
+  if (it == table.slots.end()) return;
+  slots = std::move(it->second);
+  table.slots.erase(it);
 }
 
 void Node::link(std::shared_ptr<Node> child, Node* previous) {

@@ -71,21 +71,33 @@ public:
   // node that is attached nowhere.
   std::shared_ptr<Node> sharedFromParent() const;
 
-  // Set by the pull reader on every node it delivers; cleared before a second walk.
+  // A mark for callers of their own; the pull reader keeps its place without it.
   bool visited() const noexcept { return m_visited != 0; }
-  void setVisited(bool visited) noexcept { m_visited = visited; }
+  void setVisited(bool visited) noexcept {
+    if (m_visited == std::uint8_t(visited)) return;
+    m_visited = visited;
+    countMark(visited);
+  }
   // A hidden node is left out by the serializer and skipped by the pull reader.
   bool hidden() const noexcept { return m_hidden != 0; }
-  void setHidden(bool hidden) noexcept { m_hidden = hidden; }
+  void setHidden(bool hidden) noexcept {
+    if (m_hidden == std::uint8_t(hidden)) return;
+    m_hidden = hidden;
+    countMark(hidden);
+  }
+  // False when no node of the process carries a visited or hidden mark, so that a pass that
+  // would clear them has nothing to do.
+  static bool anyMarked() noexcept;
 
   // kNamespaceHtml .. kNamespaceXmlns or kNamespaceNone; 0 (html) at creation.
   std::uint32_t namespaceId() const noexcept { return m_namespaceId == 0xFF ? kNamespaceNone : m_namespaceId; }
   void setNamespaceId(std::uint32_t id) noexcept { m_namespaceId = id <= kNamespaceXmlns ? std::uint8_t(id) : 0xFF; }
 
   // Untyped pointers for the markup-compatibility pass; the node frees the vector only.
+  // Few nodes ever have any, so they are kept beside the tree, not in every node.
   std::vector<void*>& userSlots();
   // The slots, or null when none were ever made (makes nothing).
-  std::vector<void*>* userSlotsIfAny() const noexcept { return m_userSlots.get(); }
+  std::vector<void*>* userSlotsIfAny() const noexcept { return m_hasUserSlots ? findUserSlots() : nullptr; }
 
   // Tree changes. The parent must be an element or a document, else nothing happens.
   // Takes ownership of an unattached node and appends it (attachChild).
@@ -129,6 +141,8 @@ protected:
   // In line, so that each node kind's destructor takes it in: a teardown runs one per node.
   ~Node() {
     NamespaceLookupCache::invalidate();
+    if ((m_visited | m_hidden) != 0) forgetMarks();
+    if (m_hasUserSlots) dropUserSlots();
     // The teardown loop has taken the children of every node it frees.
     if (m_firstChild) releaseChildren();
   }
@@ -141,6 +155,13 @@ private:
   // Tail of every tree change that adds a child: merges text, else links before refChild.
   void placeChild(std::shared_ptr<Node> child, Node* refChild);
   void releaseChildren() noexcept;
+  // Keeps the count behind anyMarked(): one mark set (true) or cleared (false).
+  static void countMark(bool set) noexcept;
+  // The marks of a node that dies with them leave the count.
+  void forgetMarks() noexcept;
+  // The slots of a node that has some (userSlotsIfAny), and their end with the node.
+  std::vector<void*>* findUserSlots() const noexcept;
+  void dropUserSlots() noexcept;
   // getName for a node without a name of its own yet.
   const std::u16string& nameFromTable() const;
 
@@ -148,7 +169,6 @@ private:
   Node* m_previous = nullptr;  // the last sibling for a first child
   std::shared_ptr<Node> m_next;
   std::shared_ptr<Node> m_firstChild;
-  std::unique_ptr<std::vector<void*>> m_userSlots;
   std::uint8_t m_type;
   std::uint8_t m_namespaceId = 0;
   std::uint8_t m_visited = 0;
@@ -158,7 +178,9 @@ protected:
   // Element state kept here, where it fills the padding of the node.
   mutable std::int16_t m_elementId = -2;  // -2 not looked up yet, -1 not in the table
   mutable std::int8_t m_category = -1;
-  std::uint8_t m_selfClosing = 0;
+  std::uint8_t m_selfClosing : 1 = 0;
+  // Whether the slot table holds slots of this node (for Node alone to read and set).
+  std::uint8_t m_hasUserSlots : 1 = 0;
 };
 
 // Deletes a node as the class it was made as (for shared pointers made from a raw Node*).

@@ -12,6 +12,7 @@ void XmlDocumentReader::destroy(XmlDocumentReader* reader) noexcept { delete rea
 bool XmlDocumentReader::advance() noexcept {
   if (m_pending == nullptr) return false;
   m_current = m_pending;
+  m_currentIsEnd = m_pendingIsEnd;
   return true;
 }
 
@@ -19,16 +20,23 @@ Node* XmlDocumentReader::next(bool* isEnd) noexcept {
   Node* c = m_current;
   *isEnd = false;
   if (c == nullptr) return nullptr;
-  if (c->visited()) {
+  // A parsed tree lies in its arena in document order, so the nodes of the next few steps
+  // are a little further on in memory: asking for them now, while the handlers of this step
+  // run, spares the walk a cache miss on nearly every node of a large part.
+  __builtin_prefetch(reinterpret_cast<const char*>(c) + 256);
+  __builtin_prefetch(reinterpret_cast<const char*>(c) + 512);
+  if (m_currentIsEnd) {
     if (c == m_root) {  // the root's end closes the walk
       m_current = m_pending = nullptr;
+      m_currentIsEnd = m_pendingIsEnd = false;
       return nullptr;
     }
-    m_pending = c->nextSibling() != nullptr ? c->nextSibling() : c->parent();
+    // Up from an end: the next sibling starts, or the parent ends.
+    m_pendingIsEnd = c->nextSibling() == nullptr;
+    m_pending = m_pendingIsEnd ? c->parent() : c->nextSibling();
     *isEnd = true;
     return c;
   }
-  c->setVisited(true);
   const NodeType type = c->nodeType();
   const bool single = type == NodeType::Text || type == NodeType::Comment ||
                       (type == NodeType::Element && !c->hasChildNodes() && static_cast<Element*>(c)->selfClosing());
@@ -42,8 +50,11 @@ Node* XmlDocumentReader::next(bool* isEnd) noexcept {
   while (candidate != nullptr && candidate->hidden() && candidate != m_root) candidate = candidate->nextSibling();
   if (candidate != nullptr) {
     m_pending = candidate;
+    // An element with nothing to show ends at once: its own end is pending.
+    m_pendingIsEnd = candidate == c;
   } else {
     m_pending = single ? c->parent() : c;
+    m_pendingIsEnd = true;
   }
   return c;
 }

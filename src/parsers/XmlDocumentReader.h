@@ -1,7 +1,8 @@
 // XmlDocumentReader.h - the pull reader: walks a DOM subtree in document order, one node a step.
 // An element comes once as a start and, unless it is self-closing and empty, once more as an
-// end; hidden nodes are skipped. The visited mark of each delivered node tells start from end,
-// so every node under the root must be unmarked when the walk begins.
+// end; hidden nodes are skipped. The reader knows from its own step whether the pending node
+// is met going down (a start) or coming back up (an end), so it writes nothing into the tree:
+// a walk, finished or given up, leaves the tree as it found it, ready for the next walk.
 #pragma once
 
 namespace Parsers {
@@ -19,6 +20,7 @@ public:
   bool advance() noexcept;
   // The node of this step, with *isEnd false for a start and true for an end; null when the
   // walk is over. The root's own end is never delivered, and the walk never leaves the root.
+  // Each call takes the step that advance() made current.
   Node* next(bool* isEnd) noexcept;
 
   Node* root() const noexcept { return m_root; }
@@ -29,6 +31,8 @@ private:
   Node* m_root;
   Node* m_current = nullptr;
   Node* m_pending;
+  bool m_currentIsEnd = false;
+  bool m_pendingIsEnd = false;
 };
 
 }  // namespace Parsers

@@ -251,5 +251,38 @@ TEST(ParsePartBytesTest, KeptTreeWalksAgainAfterClearingMarks) {
   Parsers::Parser::destroy(parser);
 }
 
+// The walk hides the content of a compatibility element left in the tree; before a kept
+// tree is walked again that must be undone, or the second walk would differ from the first
+// (a walk itself leaves nothing else behind to clear).
+TEST(ParsePartBytesTest, KeptTreeWithHiddenContentWalksAgainTheSame) {
+  test::Log().clear();
+  CWpxImporter importer;
+  const std::string text = "<w:r xmlns:w=\"" + std::string(test::kW) + "\" xmlns:mc=\"" + std::string(test::kMc) +
+                           "\"><mc:Fallback><w:t>a</w:t>b</mc:Fallback><w:t>d</w:t></w:r>";
+  CGlobalMem bytes;
+  auto* p = static_cast<char*>(bytes.AllocateLocked(text.size(), platform::kGMEM_FIXED));
+  std::copy(text.begin(), text.end(), p);
+  Parsers::Parser* parser = nullptr;
+  Parsers::Document* document = nullptr;
+  importer.m_partWalk.childHandler = TakeAll;
+  importer.m_partWalk.textCallback = LogText;
+  ParsePartBytes(importer.m_partWalk, bytes, static_cast<std::uint32_t>(text.size()), &parser, &document, false);
+  ASSERT_NE(document, nullptr);
+  const std::string first = Joined(test::Log());
+  EXPECT_EQ(first, "r t 'd' /t /r");
+  const auto& fallback = static_cast<const Parsers::Element&>(*document->firstChild()->firstChild());
+  EXPECT_TRUE(fallback.firstChild()->hidden());
+  EXPECT_TRUE(Parsers::Node::anyMarked());
+  ClearSkipMarks(*document);
+  EXPECT_FALSE(fallback.firstChild()->hidden());
+  EXPECT_FALSE(Parsers::Node::anyMarked());
+  test::Log().clear();
+  importer.m_partWalk.childHandler = TakeAll;
+  WalkDocument(importer.m_partWalk, document, 0, false);
+  EXPECT_EQ(Joined(test::Log()), first);
+  Parsers::Parser::destroy(parser);
+  EXPECT_FALSE(Parsers::Node::anyMarked());
+}
+
 }  // namespace
 }  // namespace ql

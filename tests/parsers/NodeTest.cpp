@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "parsers/CharacterData.h"
 #include "parsers/Document.h"
@@ -240,6 +241,40 @@ TEST(NodeTest, ANodeHeldElsewhereOutlivesItsParentUnlinked) {
   EXPECT_EQ(shape(*kept), u"<inner>");
 }
 
+// Teardown frees every node nobody else holds, at every level and after every kind of
+// sibling, and leaves a held node its whole subtree.
+TEST(NodeTest, TeardownFreesEveryUnheldNodeAndKeepsHeldSubtrees) {
+  std::vector<std::weak_ptr<Node>> freed;
+  std::shared_ptr<Element> kept;
+  std::weak_ptr<Node> keptChild;
+  {
+    auto root = element(u"root");
+    const auto add = [&freed](Node& parent, std::u16string_view name) {
+      auto e = element(name);
+      parent.appendNewChild(e);
+      freed.push_back(e);
+      return e.get();
+    };
+    Node* a = add(*root, u"a");
+    add(*a, u"a1");
+    add(*add(*a, u"a2"), u"x");
+    a->insertCharacter(u't');
+    freed.push_back(a->lastChild()->sharedFromParent());
+    kept = element(u"kept");
+    root->appendNewChild(kept);
+    auto inner = element(u"inner");
+    kept->appendNewChild(inner);
+    keptChild = inner;
+    add(*add(*root, u"c"), u"c1");
+    add(*root, u"d");
+  }
+  for (const auto& w : freed) EXPECT_TRUE(w.expired());
+  EXPECT_EQ(kept->parent(), nullptr);
+  EXPECT_EQ(kept->nextSibling(), nullptr);
+  EXPECT_FALSE(keptChild.expired());
+  EXPECT_EQ(shape(*kept), u"<inner>");
+}
+
 TEST(NodeTest, DeepAndWideTreesAreDestroyedWithoutRecursion) {
   constexpr int kCount = 200000;
   {
@@ -276,6 +311,33 @@ TEST(NodeTest, UserSlotsAreMadeOnFirstUse) {
   e->userSlots().push_back(e.get());
   ASSERT_NE(e->userSlotsIfAny(), nullptr);
   EXPECT_EQ(e->userSlotsIfAny()->size(), 1u);
+}
+
+// Slots are kept beside the nodes, by address: each node sees its own, and a node made where
+// a dead one lay (the heap hands the same block back) must not find the dead one's slots.
+TEST(NodeTest, UserSlotsBelongToOneNodeAndDieWithIt) {
+  auto a = element(u"a");
+  auto b = element(u"b");
+  a->userSlots().push_back(a.get());
+  b->userSlots().assign(3, nullptr);
+  EXPECT_EQ(a->userSlotsIfAny()->size(), 1u);
+  EXPECT_EQ(b->userSlotsIfAny()->size(), 3u);
+  // The flag shares its byte with the self-closing flag: neither may change the other.
+  auto closed = std::make_shared<Element>(u"s", u"", AttributeList(), true);
+  closed->userSlots();
+  EXPECT_TRUE(closed->selfClosing());
+  EXPECT_FALSE(a->selfClosing());
+  const Node* dead = a.get();
+  a.reset();
+  bool reused = false;
+  std::vector<std::shared_ptr<Element>> later;
+  for (int i = 0; i < 64; ++i) {
+    later.push_back(element(u"c"));
+    reused |= later.back().get() == dead;
+    EXPECT_EQ(later.back()->userSlotsIfAny(), nullptr);
+  }
+  EXPECT_EQ(b->userSlotsIfAny()->size(), 3u);
+  if (!reused) GTEST_LOG_(INFO) << "no block was handed back; only the live node's slots were checked";
 }
 
 TEST(NodeTest, SharedFromParentIsTheOwningPointer) {

@@ -51,8 +51,59 @@ TEST(XmlDocumentReaderTest, DeliversStartsAndEndsButNotTheRootEnd) {
   a->insertCharacter(u'x');
   a->appendChild(element(u"b"));
   EXPECT_EQ(walk(doc.get()), u"doc a #x b /b /a");
-  EXPECT_TRUE(a->visited());
-  EXPECT_TRUE(a->firstChild()->visited());
+  // Each end takes its mark away, so the same tree walks again as it did the first time.
+  EXPECT_FALSE(doc->visited());
+  EXPECT_FALSE(a->visited());
+  EXPECT_FALSE(a->lastChild()->visited());
+  EXPECT_FALSE(Node::anyMarked());
+  EXPECT_EQ(walk(doc.get()), u"doc a #x b /b /a");
+}
+
+// A reader given up at any step leaves no element marked: the open ones lose their marks.
+TEST(XmlDocumentReaderTest, WalkStoppedAtAnyStepLeavesTheTreeUnmarked) {
+  auto doc = std::make_shared<Document>();
+  auto r = element(u"r");
+  doc->appendChild(r);
+  auto a = element(u"a");
+  r->appendChild(a);
+  a->appendChild(element(u"b"));
+  a->lastChild()->insertCharacter(u'x');
+  a->appendChild(element(u"c", true));
+  r->appendChild(element(u"d"));
+  const std::u16string whole = u"doc r a b #x /b c /a d /d /r";
+  ASSERT_EQ(walk(doc.get()), whole);
+  for (int steps = 1; steps <= 11; ++steps) {
+    {
+      XmlDocumentReader reader(doc.get());
+      bool isEnd = false;
+      for (int i = 0; i < steps && reader.advance(); ++i) reader.next(&isEnd);
+    }
+    EXPECT_FALSE(Node::anyMarked()) << steps;
+    for (Node* n : {static_cast<Node*>(doc.get()), static_cast<Node*>(r.get()), static_cast<Node*>(a.get()),
+                    a->firstChild(), r->lastChild()})
+      EXPECT_FALSE(n->visited()) << steps;
+    EXPECT_EQ(walk(doc.get()), whole) << steps;
+  }
+}
+
+// The count behind anyMarked follows hidden marks as they are set, cleared, and die with
+// their node; a tree with none lets a clearing pass be skipped.
+TEST(XmlDocumentReaderTest, MarksAreCountedUntilClearedOrTheirNodeDies) {
+  ASSERT_FALSE(Node::anyMarked());
+  auto root = element(u"r");
+  auto h = element(u"h");
+  root->appendChild(h);
+  h->setHidden(true);
+  h->setHidden(true);
+  EXPECT_TRUE(Node::anyMarked());
+  h->setHidden(false);
+  EXPECT_FALSE(Node::anyMarked());
+  h->setHidden(true);
+  h->setVisited(true);
+  root->removeChild(h.get());
+  EXPECT_TRUE(Node::anyMarked());
+  h.reset();
+  EXPECT_FALSE(Node::anyMarked());
 }
 
 TEST(XmlDocumentReaderTest, ParsedSelfClosingElementGivesOneEvent) {
