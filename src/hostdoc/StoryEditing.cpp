@@ -5,6 +5,7 @@
 
 #include "frame/Errors.h"
 #include "hostdoc/CStory.h"
+#include "hostdoc/RunEditing.h"
 #include "import/core/CTable.h"
 #include "import/core/CWpxImporter.h"
 #include "import/drawing/CFIShape.h"
@@ -15,13 +16,6 @@ namespace ql {
 
 namespace {
 
-// A range start or end after a deletion of first..last (count characters): positions at or
-// behind last move down, those inside collapse onto first - 1.
-std::uint32_t MovedEnd(std::uint32_t end, std::uint32_t first, std::uint32_t last, std::uint32_t count) {
-  if (end < first) return end;
-  return last <= end ? end - count : first - 1;
-}
-
 template <class Range>
 void MoveRangeForDeletion(Range& r, std::uint32_t first, std::uint32_t last, std::uint32_t count, bool endSet) {
   if (r.start >= last) {
@@ -31,14 +25,6 @@ void MoveRangeForDeletion(Range& r, std::uint32_t first, std::uint32_t last, std
   }
   if (r.start >= first) r.start = first - 1;
   if (endSet) r.end = MovedEnd(r.end, first, last, count);
-}
-
-// Merges run i into run i - 1 when their tails are equal; true when it did.
-bool MergeIntoPredecessor(std::vector<CharacterRun>& runs, std::size_t i) {
-  if (i == 0 || i >= runs.size() || runs[i].tail != runs[i - 1].tail) return false;
-  runs[i - 1].length += runs[i].length;
-  runs.erase(runs.begin() + i);
-  return true;
 }
 
 // Splits run i so that a new run begins at `at` (inside it); returns the index of that part.
@@ -73,16 +59,25 @@ void ChangeRunsInRange(std::vector<CharacterRun>& runs, std::uint32_t first, std
 }  // namespace
 
 void CStory::DeleteRange(std::uint32_t first, std::uint32_t last, std::uint8_t options, std::uint32_t fieldId) {
+  if (m_deferring) {
+    DeferDeletion(first, last, options, fieldId);
+    return;
+  }
   if (first - 1 > TextLength()) throw std::out_of_range("invalid string position");
   if (last < first) return;
+  DeleteSteps(first, last, options, fieldId, kAllDeletionSteps);
+}
+
+void CStory::DeleteSteps(std::uint32_t first, std::uint32_t last, std::uint8_t options, std::uint32_t fieldId,
+                         std::uint32_t steps) {
   const std::uint32_t count = last - first + 1;
 
   // 1. Text.
-  m_text.erase(first - 1, std::min<std::uint32_t>(TextLength() - (first - 1), count));
+  if (steps & kTextStep) m_text.erase(first - 1, std::min<std::uint32_t>(TextLength() - (first - 1), count));
 
   // 2. Paragraph runs: a paragraph that loses its mark hands its surviving text to the next
   // paragraph that survives.
-  {
+  if (steps & kParagraphStep) {
     std::vector<std::uint16_t> removedFormats;
     std::vector<ParagraphRun> kept;
     kept.reserve(m_paraRuns.size());
@@ -120,7 +115,7 @@ void CStory::DeleteRange(std::uint32_t first, std::uint32_t last, std::uint8_t o
   }
 
   // 3. Character runs.
-  {
+  if (steps & kCharacterStep) {
     std::vector<std::uint16_t> removedFormats;
     std::vector<CharacterRun> kept;
     kept.reserve(m_charRuns.size());
@@ -180,6 +175,11 @@ void CStory::DeleteRange(std::uint32_t first, std::uint32_t last, std::uint8_t o
     removedFormats.erase(std::unique(removedFormats.begin(), removedFormats.end()), removedFormats.end());
     for (std::uint16_t f : removedFormats) RemoveCharFormat(f);
     m_runEnd = MovedEnd(m_runEnd, first, last, count);
+  }
+
+  if (!(steps & kOtherListSteps)) {
+    if (steps & kTableStep) AdjustTableForDeletion(first, last, fieldId);
+    return;
   }
 
   // 4. Section ranges, from the last one backwards. A deletion may not cross a section
@@ -320,20 +320,7 @@ void CStory::DeleteRange(std::uint32_t first, std::uint32_t last, std::uint8_t o
   }
 
   // 13. The table being read.
-  if (m_tables.root) {
-    CTable& root = *m_tables.root;
-    if (root.m_last != 0 && first > root.m_last) {
-      // Behind the table: nothing to adjust.
-    } else if (root.m_last != 0 && first <= root.m_first && root.m_last <= last) {
-      m_tables.root.reset();
-      m_tables.current = nullptr;
-      m_tables.tables.clear();
-      m_tables.cells.clear();
-      m_tables.tableProps.clear();
-    } else {
-      AdjustForDeletedRange(root, first, last, fieldId);
-    }
-  }
+  if (steps & kTableStep) AdjustTableForDeletion(first, last, fieldId);
 
   // 14. Cell records.
   if (!m_tables.cells.empty() && first <= m_tables.cells.back().Last()) {
@@ -347,6 +334,22 @@ void CStory::DeleteRange(std::uint32_t first, std::uint32_t last, std::uint8_t o
         c.SetLast(c.Last() - count);
       }
     }
+  }
+}
+
+void CStory::AdjustTableForDeletion(std::uint32_t first, std::uint32_t last, std::uint32_t fieldId) {
+  if (!m_tables.root) return;
+  CTable& root = *m_tables.root;
+  if (root.m_last != 0 && first > root.m_last) {
+    // Behind the table: nothing to adjust.
+  } else if (root.m_last != 0 && first <= root.m_first && root.m_last <= last) {
+    m_tables.root.reset();
+    m_tables.current = nullptr;
+    m_tables.tables.clear();
+    m_tables.cells.clear();
+    m_tables.tableProps.clear();
+  } else {
+    AdjustForDeletedRange(root, first, last, fieldId);
   }
 }
 
