@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "hostdoc/CStory.h"
-#include "hostdoc/RunEditing.h"
+#include "hostdoc/DeletionRules.h"
 
 namespace ql {
 
@@ -41,6 +41,45 @@ void RemoveUnusedFormats(std::vector<Format>& formats, std::vector<Run>& runs, s
     const std::uint16_t f = get(r);
     if (f != 0) set(r, static_cast<std::uint16_t>(f - below[std::min<std::size_t>(f, size + 1)]));
   }
+}
+
+// The bookmarks after many deletions, as after each of them in turn.
+template <class Deletions>
+void MoveNamedRangesForDeletions(std::vector<NamedRange>& namedRanges, const Deletions& all) {
+  if (namedRanges.empty()) return;
+  // gone[k]: what the deletions before deletion k took; lastAt[k]: where its last character
+  // was before any of them. A bookmark beginning at or behind that only comes down by it.
+  std::vector<std::uint64_t> gone(all.size() + 1, 0), lastAt(all.size());
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    lastAt[k] = all[k].last + gone[k];
+    gone[k + 1] = gone[k] + (all[k].last - all[k].first + 1);
+  }
+  std::erase_if(namedRanges, [&](NamedRange& r) {
+    const auto move = [&](std::size_t k) {
+      return MoveNamedRangeForDeletion(r, all[k].first, all[k].last, all[k].last - all[k].first + 1);
+    };
+    const bool dead = r.flags & (NamedRange::kReserved | NamedRange::kDropped);
+    if (dead) return r.end != 0;
+    if (r.end != 0 && r.start > r.end) {
+      // Ends before it begins: each deletion in turn.
+      for (std::size_t k = 0; k < all.size(); ++k)
+        if (move(k)) return true;
+      return false;
+    }
+    const std::size_t k0 =
+        static_cast<std::size_t>(std::upper_bound(lastAt.begin(), lastAt.end(), std::uint64_t(r.start)) - lastAt.begin());
+    const auto down = static_cast<std::uint32_t>(gone[k0]);
+    r.start -= down;
+    if (r.end != 0) r.end -= down;
+    // The first deletion not wholly before the bookmark drops an open one that it holds;
+    // deletions inside a closed one shorten it, one over its start or end takes it.
+    for (std::size_t k = k0; k < all.size(); ++k) {
+      if (r.end != 0 && all[k].first > r.end) break;
+      if (move(k)) return true;
+      if (r.end == 0) break;
+    }
+    return false;
+  });
 }
 
 }  // namespace
@@ -78,7 +117,10 @@ void CStory::MakeDeferredDeletions() {
     for (const DeferredDeletion& d : all) DeleteSteps(d.first, d.last, d.options, d.fieldId, kParagraphStep);
   if (!DeleteDeferredCharRuns(all))
     for (const DeferredDeletion& d : all) DeleteSteps(d.first, d.last, d.options, d.fieldId, kCharacterStep);
-  for (const DeferredDeletion& d : all) DeleteSteps(d.first, d.last, d.options, d.fieldId, kOtherListSteps);
+  for (const DeferredDeletion& d : all)
+    DeleteSteps(d.first, d.last, d.options, d.fieldId, kOtherListSteps | kLeaveNamedRanges);
+  m_namedRangeIndex.Invalidate();
+  MoveNamedRangesForDeletions(m_namedRanges, all);
 }
 
 void CStory::DeleteDeferredText(const std::vector<DeferredDeletion>& all) {

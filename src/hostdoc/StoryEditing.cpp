@@ -5,7 +5,7 @@
 
 #include "frame/Errors.h"
 #include "hostdoc/CStory.h"
-#include "hostdoc/RunEditing.h"
+#include "hostdoc/DeletionRules.h"
 #include "import/core/CTable.h"
 #include "import/core/CWpxImporter.h"
 #include "import/drawing/CFIShape.h"
@@ -237,30 +237,10 @@ void CStory::DeleteSteps(std::uint32_t first, std::uint32_t last, std::uint8_t o
     if (f->anchorCharPos > last) CFIShape::SetAnchorPosition(f.get(), f->anchorCharPos - count);
 
   // 7. Named ranges.
-  m_namedRangeIndex.Invalidate();
-  std::erase_if(m_namedRanges, [&](NamedRange& r) {
-    const bool gone = r.flags & (NamedRange::kReserved | NamedRange::kDropped);
-    if (r.end == 0) {
-      if (gone || r.start < first) return false;
-      if (r.start < last)
-        r.flags |= NamedRange::kDropped;
-      else
-        r.start -= count;
-      return false;
-    }
-    if (gone) return true;
-    if (first > r.end) return false;
-    if (r.start >= last) {
-      r.start -= count;
-      r.end -= count;
-      return false;
-    }
-    if (r.start < first && last <= r.end) {
-      r.end -= count;
-      return false;
-    }
-    return true;
-  });
+  if (!(steps & kLeaveNamedRanges)) {
+    m_namedRangeIndex.Invalidate();
+    std::erase_if(m_namedRanges, [&](NamedRange& r) { return MoveNamedRangeForDeletion(r, first, last, count); });
+  }
 
   // 8. and 9. The importer's field positions and anchored object records.
   if (m_importer) {

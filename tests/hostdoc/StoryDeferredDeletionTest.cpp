@@ -55,13 +55,16 @@ void Build(std::uint32_t seed, ql::CWpxImporter& importer, ql::CStory& s) {
     s.m_tables.cells.push_back(c);
     at = last + 1;
   }
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 8; ++i) {
     std::uint32_t a = Position(random, n), e = Position(random, n);
     if (a > e) std::swap(a, e);
     const bool open = random() % 5 == 0;
     ql::NamedRange r;
     r.start = a;
     r.end = open ? 0 : e;
+    // Dropped and reserved ones, and one that ends before it begins, follow rules of their own.
+    r.flags = random() % 6 == 0 ? ql::NamedRange::kDropped : random() % 8 == 0 ? ql::NamedRange::kReserved : 0;
+    if (!open && a < e && random() % 10 == 0) std::swap(r.start, r.end);
     s.m_namedRanges.push_back(r);
     auto p = ql::NewRangePermission();
     p->m_editor = 1;
