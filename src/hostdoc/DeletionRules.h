@@ -9,14 +9,27 @@
 
 namespace ql {
 
-// A deletion step set may leave the bookmarks out, when they are moved for many deletions at once.
-inline constexpr std::uint32_t kLeaveNamedRanges = 0x100;
+// A deletion step set may leave the bookmarks out, or the permission, revision and comment
+// ranges, when they are moved for many deletions at once.
+inline constexpr std::uint32_t kLeaveNamedRanges = 0x100, kLeaveRangeLists = 0x200;
 
 // A range start or end after a deletion of first..last (count characters): positions at or
 // behind last move down, those inside collapse onto first - 1.
 inline std::uint32_t MovedEnd(std::uint32_t end, std::uint32_t first, std::uint32_t last, std::uint32_t count) {
   if (end < first) return end;
   return last <= end ? end - count : first - 1;
+}
+
+// A range's start and end (when set) after a deletion of first..last (count characters).
+template <class Range>
+void MoveRangeForDeletion(Range& r, std::uint32_t first, std::uint32_t last, std::uint32_t count, bool endSet) {
+  if (r.start >= last) {
+    r.start -= count;
+    if (endSet) r.end -= count;
+    return;
+  }
+  if (r.start >= first) r.start = first - 1;
+  if (endSet) r.end = MovedEnd(r.end, first, last, count);
 }
 
 // Merges run i into run i - 1 when their tails are equal; true when it did.

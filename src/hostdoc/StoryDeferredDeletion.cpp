@@ -82,6 +82,33 @@ void MoveNamedRangesForDeletions(std::vector<NamedRange>& namedRanges, const Del
   });
 }
 
+// A range with a start and an end (when set) through many deletions, as through each of them
+// in turn; `dies` tells after each deletion whether it died, and a dead range moves no more.
+// Ranges that end where they begin or before die at the first deletion: those go one by one.
+template <class Deletions, class Range, class Dies>
+bool MoveRangeForDeletions(Range& r, bool endSet, const Deletions& all, const std::vector<std::uint64_t>& gone,
+                           const std::vector<std::uint64_t>& lastAt, Dies dies) {
+  const auto step = [&](std::size_t k) {
+    MoveRangeForDeletion(r, all[k].first, all[k].last, all[k].last - all[k].first + 1, endSet);
+    return !dies(r);
+  };
+  std::size_t k = 0;
+  if (endSet && r.end <= r.start) {
+    for (; k < all.size(); ++k)
+      if (!step(k)) return false;
+    return true;
+  }
+  k = static_cast<std::size_t>(std::upper_bound(lastAt.begin(), lastAt.end(), std::uint64_t(r.start)) - lastAt.begin());
+  const auto down = static_cast<std::uint32_t>(gone[k]);
+  r.start -= down;
+  if (endSet) r.end -= down;
+  for (; k < all.size(); ++k) {
+    if (r.start < all[k].first && (!endSet || r.end < all[k].first)) break;
+    if (!step(k)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CStory::DeferDeletions() noexcept {
@@ -118,9 +145,36 @@ void CStory::MakeDeferredDeletions() {
   if (!DeleteDeferredCharRuns(all))
     for (const DeferredDeletion& d : all) DeleteSteps(d.first, d.last, d.options, d.fieldId, kCharacterStep);
   for (const DeferredDeletion& d : all)
-    DeleteSteps(d.first, d.last, d.options, d.fieldId, kOtherListSteps | kLeaveNamedRanges);
+    DeleteSteps(d.first, d.last, d.options, d.fieldId, kOtherListSteps | kLeaveNamedRanges | kLeaveRangeLists);
   m_namedRangeIndex.Invalidate();
   MoveNamedRangesForDeletions(m_namedRanges, all);
+  // Permission, revision and comment ranges: a range whose end is set and not above its start
+  // dies (a permission loses its editor, a revision goes, a comment is marked invalid).
+  std::vector<std::uint64_t> gone(all.size() + 1, 0), lastAt(all.size());
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    lastAt[k] = all[k].last + gone[k];
+    gone[k + 1] = gone[k] + (all[k].last - all[k].first + 1);
+  }
+  for (auto& p : m_permissions) {
+    if (p->m_editor == 0) continue;
+    struct { std::uint32_t start, end; } r{p->m_start, p->m_end};
+    const bool endSet = r.end != 0;
+    const bool alive = MoveRangeForDeletions(r, endSet, all, gone, lastAt, [&](const auto& x) { return endSet && x.end <= x.start; });
+    p->m_start = r.start;
+    p->m_end = r.end;
+    if (!alive) p->m_editor = 0;
+  }
+  std::erase_if(m_revisions, [&](RevisionRange& r) {
+    const bool endSet = r.end != 0;
+    return !MoveRangeForDeletions(r, endSet, all, gone, lastAt, [&](const RevisionRange& x) { return endSet && x.end <= x.start; });
+  });
+  if (m_kind == 0)
+    for (CommentRange& c : m_comments) {
+      if (!(c.flags & CommentRange::kStartMet) || (c.flags & CommentRange::kInvalid)) continue;
+      const bool endMet = c.flags & CommentRange::kEndMet;
+      if (!MoveRangeForDeletions(c, endMet, all, gone, lastAt, [&](const CommentRange& x) { return endMet && x.start >= x.end; }))
+        c.flags |= CommentRange::kInvalid;
+    }
 }
 
 void CStory::DeleteDeferredText(const std::vector<DeferredDeletion>& all) {

@@ -16,17 +16,6 @@ namespace ql {
 
 namespace {
 
-template <class Range>
-void MoveRangeForDeletion(Range& r, std::uint32_t first, std::uint32_t last, std::uint32_t count, bool endSet) {
-  if (r.start >= last) {
-    r.start -= count;
-    if (endSet) r.end -= count;
-    return;
-  }
-  if (r.start >= first) r.start = first - 1;
-  if (endSet) r.end = MovedEnd(r.end, first, last, count);
-}
-
 // Splits run i so that a new run begins at `at` (inside it); returns the index of that part.
 std::size_t SplitRun(std::vector<CharacterRun>& runs, std::size_t i, std::uint32_t at) {
   CharacterRun second = runs[i];
@@ -256,7 +245,7 @@ void CStory::DeleteSteps(std::uint32_t first, std::uint32_t last, std::uint8_t o
   }
 
   // 10. Permission ranges. A range whose end is set and not above its start dies.
-  for (auto& p : m_permissions) {
+  if (!(steps & kLeaveRangeLists)) for (auto& p : m_permissions) {
     if (p->m_editor == 0) continue;
     const bool endSet = p->m_end != 0;
     struct { std::uint32_t start, end; } r{p->m_start, p->m_end};
@@ -267,7 +256,7 @@ void CStory::DeleteSteps(std::uint32_t first, std::uint32_t last, std::uint8_t o
   }
 
   // 11. Revision ranges.
-  std::erase_if(m_revisions, [&](RevisionRange& r) {
+  if (!(steps & kLeaveRangeLists)) std::erase_if(m_revisions, [&](RevisionRange& r) {
     const bool endSet = r.end != 0;
     MoveRangeForDeletion(r, first, last, count, endSet);
     return endSet && r.end <= r.start;
@@ -275,7 +264,7 @@ void CStory::DeleteSteps(std::uint32_t first, std::uint32_t last, std::uint8_t o
 
   // 12. Comment ranges and note references of the main story.
   if (m_kind == 0) {
-    for (CommentRange& c : m_comments) {
+    if (!(steps & kLeaveRangeLists)) for (CommentRange& c : m_comments) {
       if (!(c.flags & CommentRange::kStartMet) || (c.flags & CommentRange::kInvalid)) continue;
       const bool endMet = c.flags & CommentRange::kEndMet;
       MoveRangeForDeletion(c, first, last, count, endMet);

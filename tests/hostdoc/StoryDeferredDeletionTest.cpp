@@ -66,19 +66,22 @@ void Build(std::uint32_t seed, ql::CWpxImporter& importer, ql::CStory& s) {
     r.flags = random() % 6 == 0 ? ql::NamedRange::kDropped : random() % 8 == 0 ? ql::NamedRange::kReserved : 0;
     if (!open && a < e && random() % 10 == 0) std::swap(r.start, r.end);
     s.m_namedRanges.push_back(r);
+    // Ranges that end before they begin die at the first deletion; dead ones stay where they are.
+    const bool backwards = !open && random() % 8 == 0;
     auto p = ql::NewRangePermission();
-    p->m_editor = 1;
-    p->m_start = a;
-    p->m_end = open ? 0 : e;
+    p->m_editor = random() % 8 == 0 ? 0 : 1;
+    p->m_start = backwards ? e : a;
+    p->m_end = open ? 0 : backwards ? a : e;
     s.m_permissions.push_back(p);
     ql::RevisionRange v;
-    v.start = a;
-    v.end = open ? 0 : e;
+    v.start = p->m_start;
+    v.end = p->m_end;
     s.m_revisions.push_back(v);
     ql::CommentRange c;
-    c.flags = ql::CommentRange::kStartMet | (open ? 0 : ql::CommentRange::kEndMet);
-    c.start = a;
-    c.end = open ? 0 : e;
+    c.flags = (random() % 8 == 0 ? 0 : ql::CommentRange::kStartMet) | (open ? 0 : ql::CommentRange::kEndMet) |
+              (random() % 8 == 0 ? ql::CommentRange::kInvalid : 0);
+    c.start = p->m_start;
+    c.end = p->m_end;
     s.m_comments.push_back(c);
     s.m_objects.push_back(std::make_shared<ql::CObject>());
     s.m_objects.back()->charPos = Position(random, n);
