@@ -4,7 +4,12 @@
 // so that the cell formats are many, the first column merged vertically in runs of ten, and
 // spans), the same table at 600 rows (per-row time at 6,000 against 600), and 60 rows each
 // holding a nested table. Throughput is bytes of document.xml per second; s_per_row is the
-// time per table row; peak_bytes the most memory the import held at once.
+// time per table row; peak_bytes the most memory the import held at once. The paired cases
+// import and then inflate and parse with pugixml in each iteration, and give the median of the
+// per-pair processor-time ratios (cpu_ratio_median), which a busy machine moves least: the
+// 6,000 rows merged vertically, and 6,000 rows whose middle three cells are merged across.
+#include <time.h>
+
 #include "BenchRuns.h"
 
 namespace {
@@ -39,6 +44,21 @@ std::string LargeTable(int rows) {
                                                            (span && c == 3 ? "<w:gridSpan w:val=\"2\"/>" : "") + shade);
     }
     body += "</w:tr>";
+  }
+  return Wrap(body + "</w:tbl><w:p/>");
+}
+
+// Rows of five cells whose second to fourth cells are one merged cell (w:hMerge).
+std::string MergedAcross(int rows) {
+  std::string body = "<w:tbl><w:tblGrid>";
+  for (int c = 0; c < 5; ++c) body += "<w:gridCol w:w=\"1800\"/>";
+  body += "</w:tblGrid>";
+  for (int r = 0; r < rows; ++r) {
+    body += "<w:tr>" + Cell("Row " + std::to_string(r), "<w:tcW w:w=\"1800\" w:type=\"dxa\"/>");
+    for (int c = 1; c < 4; ++c)
+      body += Cell("Part " + std::to_string(r * 5 + c),
+                   std::string("<w:tcW w:w=\"1800\" w:type=\"dxa\"/><w:hMerge") + (c == 1 ? " w:val=\"restart\"" : "") + "/>");
+    body += Cell("End " + std::to_string(r), "<w:tcW w:w=\"1800\" w:type=\"dxa\"/>") + "</w:tr>";
   }
   return Wrap(body + "</w:tbl><w:p/>");
 }
@@ -87,6 +107,10 @@ Fixture& Nested() {
   static Fixture f(NestedTables(60), 60);
   return f;
 }
+Fixture& Across6000() {
+  static Fixture f(MergedAcross(6000), 6000);
+  return f;
+}
 Fixture& Paragraphs() {
   static Fixture f(ParagraphsOfSize(Table6000().document.size()), 0);
   return f;
@@ -101,6 +125,55 @@ void Import(benchmark::State& state, Fixture& f) {
 }
 
 void InflateAndParse(benchmark::State& state, Fixture& f) { bench::InflateAndParse(state, f.packed, f.document.size()); }
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// One import, then one inflate and parse of its document.xml, per iteration.
+void Paired(benchmark::State& state, Fixture& f) {
+  QM_HGLOBAL h = bench::ToGlobal(f.package);
+  std::vector<double> ours, limit, ratios;
+  for (auto _ : state) {
+    double start = CpuSeconds();
+    std::uint64_t slot = 1800;
+    const std::uint16_t code = ql::ImportPackage(h, QM_INVALID_HANDLE_VALUE, nullptr, &slot, nullptr, 0);
+    if (code == 0 && slot) bench::pf::GlobalFree(reinterpret_cast<QM_HGLOBAL>(static_cast<std::uintptr_t>(slot)));
+    if (code != 0) state.SkipWithError("import failed");
+    const double a = CpuSeconds() - start;
+    start = CpuSeconds();
+    std::vector<char> text(f.document.size());
+    z_stream z{};
+    inflateInit2(&z, -15);
+    z.next_in = const_cast<Bytef*>(f.packed.data());
+    z.avail_in = static_cast<uInt>(f.packed.size());
+    z.next_out = reinterpret_cast<Bytef*>(text.data());
+    z.avail_out = static_cast<uInt>(text.size());
+    inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    pugi::xml_document doc;
+    benchmark::DoNotOptimize(doc.load_buffer_inplace(text.data(), text.size()));
+    const double b = CpuSeconds() - start;
+    ours.push_back(a);
+    limit.push_back(b);
+    ratios.push_back(a / b);
+  }
+  bench::pf::GlobalFree(h);
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  state.counters["cpu_ratio_median"] = median(ratios);
+  state.counters["ours_ms"] = median(ours) * 1e3;
+  state.counters["limit_ms"] = median(limit) * 1e3;
+}
+
+void BM_PairedTable6000(benchmark::State& state) { Paired(state, Table6000()); }
+BENCHMARK(BM_PairedTable6000)->Unit(benchmark::kMillisecond)->Iterations(9);
+void BM_PairedMergedAcross6000(benchmark::State& state) { Paired(state, Across6000()); }
+BENCHMARK(BM_PairedMergedAcross6000)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void BM_ImportTable6000(benchmark::State& state) { Import(state, Table6000()); }
 BENCHMARK(BM_ImportTable6000)->Unit(benchmark::kMillisecond);

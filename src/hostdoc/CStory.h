@@ -84,6 +84,14 @@ public:
 
   // Editing.
   void DeleteRange(std::uint32_t first, std::uint32_t last, std::uint8_t options, std::uint32_t fieldId);
+  // Many deletions at once, each at the positions the story has after the ones before it:
+  // from DeferDeletions on, DeleteRange moves the table being read at once and keeps the rest
+  // of the deletion, and ApplyDeferredDeletions takes every kept one out of the text and the
+  // lists in one walk, with the result of deleting them one by one. In between, nothing but
+  // the table being read may be looked at. DeferDeletions is false when deletions are being
+  // kept already: the caller that began it ends it.
+  bool DeferDeletions() noexcept;
+  void ApplyDeferredDeletions();
   std::uint32_t FindFieldRunRange(std::uint32_t fieldId, std::uint32_t* lastRun, std::uint32_t* start,
                                   std::uint32_t* end) const;
   bool RemoveFieldFromRuns(std::uint32_t fieldId, bool dropEmpty);
@@ -176,6 +184,28 @@ public:
   bool m_hasFieldMark = false;  // a field-mark run was written: its widths are clamped at commit
 
 private:
+  // The parts of a deletion, in the order a single one goes through them.
+  static constexpr std::uint32_t kTextStep = 0x1, kParagraphStep = 0x2, kCharacterStep = 0x4, kOtherListSteps = 0x8,
+                                 kTableStep = 0x10, kAllDeletionSteps = 0x1F;
+  struct DeferredDeletion {
+    std::uint32_t first = 0, last = 0, fieldId = 0;
+    std::uint8_t options = 0;
+  };
+
+  void DeleteSteps(std::uint32_t first, std::uint32_t last, std::uint8_t options, std::uint32_t fieldId,
+                   std::uint32_t steps);
+  void AdjustTableForDeletion(std::uint32_t first, std::uint32_t last, std::uint32_t fieldId);
+  void DeferDeletion(std::uint32_t first, std::uint32_t last, std::uint8_t options, std::uint32_t fieldId);
+  void MakeDeferredDeletions();
+  void DeleteDeferredText(const std::vector<DeferredDeletion>& all);
+  // False, having changed nothing, when the runs are not in the order the walk needs.
+  bool DeleteDeferredParagraphRuns(const std::vector<DeferredDeletion>& all);
+  bool DeleteDeferredCharRuns(const std::vector<DeferredDeletion>& all);
+
+  std::vector<DeferredDeletion> m_deferred;
+  std::uint32_t m_deferredLength = 0;  // the text's length once the deferred deletions are made
+  bool m_deferring = false;
+
   // The front of the story that WriteBlocks has cut off into chunks but not yet erased: the
   // characters and paragraph and character runs behind which the story now begins, and how far
   // the positions of the runs left behind have still to come down. Erasing and lowering once,

@@ -5,6 +5,7 @@
 
 #include "frame/Errors.h"
 #include "hostdoc/CStory.h"
+#include "hostdoc/DeletionRules.h"
 #include "import/core/CTable.h"
 #include "import/core/CWpxImporter.h"
 #include "import/drawing/CFIShape.h"
@@ -14,32 +15,6 @@
 namespace ql {
 
 namespace {
-
-// A range start or end after a deletion of first..last (count characters): positions at or
-// behind last move down, those inside collapse onto first - 1.
-std::uint32_t MovedEnd(std::uint32_t end, std::uint32_t first, std::uint32_t last, std::uint32_t count) {
-  if (end < first) return end;
-  return last <= end ? end - count : first - 1;
-}
-
-template <class Range>
-void MoveRangeForDeletion(Range& r, std::uint32_t first, std::uint32_t last, std::uint32_t count, bool endSet) {
-  if (r.start >= last) {
-    r.start -= count;
-    if (endSet) r.end -= count;
-    return;
-  }
-  if (r.start >= first) r.start = first - 1;
-  if (endSet) r.end = MovedEnd(r.end, first, last, count);
-}
-
-// Merges run i into run i - 1 when their tails are equal; true when it did.
-bool MergeIntoPredecessor(std::vector<CharacterRun>& runs, std::size_t i) {
-  if (i == 0 || i >= runs.size() || runs[i].tail != runs[i - 1].tail) return false;
-  runs[i - 1].length += runs[i].length;
-  runs.erase(runs.begin() + i);
-  return true;
-}
 
 // Splits run i so that a new run begins at `at` (inside it); returns the index of that part.
 std::size_t SplitRun(std::vector<CharacterRun>& runs, std::size_t i, std::uint32_t at) {
@@ -73,16 +48,25 @@ void ChangeRunsInRange(std::vector<CharacterRun>& runs, std::uint32_t first, std
 }  // namespace
 
 void CStory::DeleteRange(std::uint32_t first, std::uint32_t last, std::uint8_t options, std::uint32_t fieldId) {
+  if (m_deferring) {
+    DeferDeletion(first, last, options, fieldId);
+    return;
+  }
   if (first - 1 > TextLength()) throw std::out_of_range("invalid string position");
   if (last < first) return;
+  DeleteSteps(first, last, options, fieldId, kAllDeletionSteps);
+}
+
+void CStory::DeleteSteps(std::uint32_t first, std::uint32_t last, std::uint8_t options, std::uint32_t fieldId,
+                         std::uint32_t steps) {
   const std::uint32_t count = last - first + 1;
 
   // 1. Text.
-  m_text.erase(first - 1, std::min<std::uint32_t>(TextLength() - (first - 1), count));
+  if (steps & kTextStep) m_text.erase(first - 1, std::min<std::uint32_t>(TextLength() - (first - 1), count));
 
   // 2. Paragraph runs: a paragraph that loses its mark hands its surviving text to the next
   // paragraph that survives.
-  {
+  if (steps & kParagraphStep) {
     std::vector<std::uint16_t> removedFormats;
     std::vector<ParagraphRun> kept;
     kept.reserve(m_paraRuns.size());
@@ -120,7 +104,7 @@ void CStory::DeleteRange(std::uint32_t first, std::uint32_t last, std::uint8_t o
   }
 
   // 3. Character runs.
-  {
+  if (steps & kCharacterStep) {
     std::vector<std::uint16_t> removedFormats;
     std::vector<CharacterRun> kept;
     kept.reserve(m_charRuns.size());
@@ -182,6 +166,11 @@ void CStory::DeleteRange(std::uint32_t first, std::uint32_t last, std::uint8_t o
     m_runEnd = MovedEnd(m_runEnd, first, last, count);
   }
 
+  if (!(steps & kOtherListSteps)) {
+    if (steps & kTableStep) AdjustTableForDeletion(first, last, fieldId);
+    return;
+  }
+
   // 4. Section ranges, from the last one backwards. A deletion may not cross a section
   // boundary.
   if (!m_sectionRanges.empty()) {
@@ -237,30 +226,10 @@ void CStory::DeleteRange(std::uint32_t first, std::uint32_t last, std::uint8_t o
     if (f->anchorCharPos > last) CFIShape::SetAnchorPosition(f.get(), f->anchorCharPos - count);
 
   // 7. Named ranges.
-  m_namedRangeIndex.Invalidate();
-  std::erase_if(m_namedRanges, [&](NamedRange& r) {
-    const bool gone = r.flags & (NamedRange::kReserved | NamedRange::kDropped);
-    if (r.end == 0) {
-      if (gone || r.start < first) return false;
-      if (r.start < last)
-        r.flags |= NamedRange::kDropped;
-      else
-        r.start -= count;
-      return false;
-    }
-    if (gone) return true;
-    if (first > r.end) return false;
-    if (r.start >= last) {
-      r.start -= count;
-      r.end -= count;
-      return false;
-    }
-    if (r.start < first && last <= r.end) {
-      r.end -= count;
-      return false;
-    }
-    return true;
-  });
+  if (!(steps & kLeaveNamedRanges)) {
+    m_namedRangeIndex.Invalidate();
+    std::erase_if(m_namedRanges, [&](NamedRange& r) { return MoveNamedRangeForDeletion(r, first, last, count); });
+  }
 
   // 8. and 9. The importer's field positions and anchored object records.
   if (m_importer) {
@@ -276,7 +245,7 @@ void CStory::DeleteRange(std::uint32_t first, std::uint32_t last, std::uint8_t o
   }
 
   // 10. Permission ranges. A range whose end is set and not above its start dies.
-  for (auto& p : m_permissions) {
+  if (!(steps & kLeaveRangeLists)) for (auto& p : m_permissions) {
     if (p->m_editor == 0) continue;
     const bool endSet = p->m_end != 0;
     struct { std::uint32_t start, end; } r{p->m_start, p->m_end};
@@ -287,7 +256,7 @@ void CStory::DeleteRange(std::uint32_t first, std::uint32_t last, std::uint8_t o
   }
 
   // 11. Revision ranges.
-  std::erase_if(m_revisions, [&](RevisionRange& r) {
+  if (!(steps & kLeaveRangeLists)) std::erase_if(m_revisions, [&](RevisionRange& r) {
     const bool endSet = r.end != 0;
     MoveRangeForDeletion(r, first, last, count, endSet);
     return endSet && r.end <= r.start;
@@ -295,7 +264,7 @@ void CStory::DeleteRange(std::uint32_t first, std::uint32_t last, std::uint8_t o
 
   // 12. Comment ranges and note references of the main story.
   if (m_kind == 0) {
-    for (CommentRange& c : m_comments) {
+    if (!(steps & kLeaveRangeLists)) for (CommentRange& c : m_comments) {
       if (!(c.flags & CommentRange::kStartMet) || (c.flags & CommentRange::kInvalid)) continue;
       const bool endMet = c.flags & CommentRange::kEndMet;
       MoveRangeForDeletion(c, first, last, count, endMet);
@@ -320,20 +289,7 @@ void CStory::DeleteRange(std::uint32_t first, std::uint32_t last, std::uint8_t o
   }
 
   // 13. The table being read.
-  if (m_tables.root) {
-    CTable& root = *m_tables.root;
-    if (root.m_last != 0 && first > root.m_last) {
-      // Behind the table: nothing to adjust.
-    } else if (root.m_last != 0 && first <= root.m_first && root.m_last <= last) {
-      m_tables.root.reset();
-      m_tables.current = nullptr;
-      m_tables.tables.clear();
-      m_tables.cells.clear();
-      m_tables.tableProps.clear();
-    } else {
-      AdjustForDeletedRange(root, first, last, fieldId);
-    }
-  }
+  if (steps & kTableStep) AdjustTableForDeletion(first, last, fieldId);
 
   // 14. Cell records.
   if (!m_tables.cells.empty() && first <= m_tables.cells.back().Last()) {
@@ -347,6 +303,22 @@ void CStory::DeleteRange(std::uint32_t first, std::uint32_t last, std::uint8_t o
         c.SetLast(c.Last() - count);
       }
     }
+  }
+}
+
+void CStory::AdjustTableForDeletion(std::uint32_t first, std::uint32_t last, std::uint32_t fieldId) {
+  if (!m_tables.root) return;
+  CTable& root = *m_tables.root;
+  if (root.m_last != 0 && first > root.m_last) {
+    // Behind the table: nothing to adjust.
+  } else if (root.m_last != 0 && first <= root.m_first && root.m_last <= last) {
+    m_tables.root.reset();
+    m_tables.current = nullptr;
+    m_tables.tables.clear();
+    m_tables.cells.clear();
+    m_tables.tableProps.clear();
+  } else {
+    AdjustForDeletedRange(root, first, last, fieldId);
   }
 }
 

@@ -163,6 +163,16 @@ struct TableRow {
   std::uint8_t rightToLeft = 0;
 };
 
+// Deletions that the merge passes make row by row while the rows behind the one they are at
+// wait: those rows come down by everything deleted so far only when the passes reach them.
+struct DeferredRowShifts {
+  bool active = false;
+  std::uint32_t from = 0;               // rows from here on are still to come down by `pending`
+  std::uint32_t pending = 0;
+  std::uint32_t lastFirst = 0;          // where the last deletion began
+  std::vector<std::uint32_t> open;      // rows before `from` that a later deletion may still reach
+};
+
 class CTable {
 public:
   CTable() = default;
@@ -216,6 +226,8 @@ public:
   RevisionRange m_rowDeletion{.reserved = kNoRevisionId};
   RevisionRange m_rowInsertion{.reserved = kNoRevisionId};
 
+  DeferredRowShifts m_rowShifts;  // see BeginRowShifts
+
   TableRow* CurrentRow() { return m_rows.empty() ? nullptr : &m_rows.back(); }
   TableCell* CurrentCell() {
     TableRow* r = CurrentRow();
@@ -226,6 +238,16 @@ public:
 // After story characters first..last (1-based) were deleted: drops the nested tables inside
 // the range and moves the table's, its rows' and its cells' positions down.
 void AdjustForDeletedRange(CTable& table, std::uint32_t first, std::uint32_t last, std::uint32_t fieldId);
+// The merge passes delete cell texts from the first row on and read only the rows up to the one
+// they are at. Until EndRowShifts, AdjustForDeletedRange moves those rows at once and the rows
+// behind them when ReachRow comes to them, with the positions deleting one by one gives. A
+// table with nested tables, or with cells out of order, moves every row at every deletion.
+void BeginRowShifts(CTable& table);
+// Rows 0..r have their positions.
+void ReachRow(CTable& table, std::size_t r);
+// Row r, reached, was erased from the table.
+void ForgetReachedRow(CTable& table, std::size_t r);
+void EndRowShifts(CTable& table);
 // Gives the nested tables to the cells that hold them again, after positions changed.
 void RelocateNestedTables(CTable& table);
 

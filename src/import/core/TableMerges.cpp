@@ -19,6 +19,20 @@ void DeleteCellText(CTable& t, const TableCell& cell) {
   if (cell.Last() >= cell.First() && cell.First() >= 1) t.m_story->DeleteRange(cell.First(), cell.Last(), 0, 0);
 }
 
+// The merge passes delete cell texts front to back: the story makes them in one walk at the
+// end, and the table read rows only when the pass reaches them. True when this call began the
+// story's deferral, which EndDeletions then ends.
+bool BeginDeletions(CTable& t) {
+  if (!t.m_story) return false;
+  if (t.m_story->m_tables.root.get() == &t) BeginRowShifts(t);
+  return t.m_story->DeferDeletions();
+}
+
+void EndDeletions(CTable& t, bool deferring) {
+  EndRowShifts(t);
+  if (deferring) t.m_story->ApplyDeferredDeletions();
+}
+
 using Record = VerticalMergeRecord;
 
 std::vector<Record> RecordsOf(const TableRow& row, std::uint32_t r) {
@@ -138,8 +152,10 @@ std::int64_t LeftOf(const TableCell& c) { return static_cast<std::int32_t>(c.Lef
 }  // namespace
 
 void MergeHorizontally(CTable& t) {
+  const bool deferring = BeginDeletions(t);
   for (std::size_t r = 0; r < t.m_rows.size(); ++r) {
     if (!(t.m_rows[r].flags & tbl::kHMergeContinue)) continue;
+    ReachRow(t, r);
     for (std::size_t i = 0; i < t.m_rows[r].cells.size(); ++i) {
       if (!(t.m_rows[r].cells[i].flags & tbl::kHMergeStart)) continue;
       std::size_t j = i + 1;
@@ -162,6 +178,7 @@ void MergeHorizontally(CTable& t) {
       i = j - 1;
     }
   }
+  EndDeletions(t, deferring);
 }
 
 std::uint32_t SplitCell(CTable& t, RowMergeInfo& info, std::uint32_t cellIndex, std::uint32_t n) {
@@ -235,7 +252,9 @@ void MergeVertically(CTable& t) {
     std::vector<RowMergeInfo> infos(t.m_rows.size());
     std::uint64_t budget = kMaxSplitParts;
     std::uint32_t r = 0;
+    const bool deferring = BeginDeletions(t);
     while (r < t.m_rows.size()) {
+      ReachRow(t, r);
       infos[r].row = r;
       infos[r].records = RecordsOf(t.m_rows[r], r);
       if (t.m_rows[r].cells.empty() || r == 0) {
@@ -316,6 +335,7 @@ void MergeVertically(CTable& t) {
           // Nothing of the row is left: it goes, and the row above is no longer joined to it.
           upper.flags &= ~tbl::kJoinedBelow;
           t.m_rows.erase(t.m_rows.begin() + r);
+          ForgetReachedRow(t, r);
           infos.erase(infos.begin() + r);
           removed = true;
           break;
@@ -323,6 +343,7 @@ void MergeVertically(CTable& t) {
       }
       if (!removed) ++r;
     }
+    EndDeletions(t, deferring);
   }
   for (const auto& nested : t.m_nested) MergeVertically(*nested);
 }

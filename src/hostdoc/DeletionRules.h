@@ -1,0 +1,70 @@
+// DeletionRules.h - the small rules that deleting text from a story applies to positions,
+// character runs and bookmarks, shared by the deletion of one range and of many at once.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "hostdoc/StoryRecords.h"
+
+namespace ql {
+
+// A deletion step set may leave the bookmarks out, or the permission, revision and comment
+// ranges, when they are moved for many deletions at once.
+inline constexpr std::uint32_t kLeaveNamedRanges = 0x100, kLeaveRangeLists = 0x200;
+
+// A range start or end after a deletion of first..last (count characters): positions at or
+// behind last move down, those inside collapse onto first - 1.
+inline std::uint32_t MovedEnd(std::uint32_t end, std::uint32_t first, std::uint32_t last, std::uint32_t count) {
+  if (end < first) return end;
+  return last <= end ? end - count : first - 1;
+}
+
+// A range's start and end (when set) after a deletion of first..last (count characters).
+template <class Range>
+void MoveRangeForDeletion(Range& r, std::uint32_t first, std::uint32_t last, std::uint32_t count, bool endSet) {
+  if (r.start >= last) {
+    r.start -= count;
+    if (endSet) r.end -= count;
+    return;
+  }
+  if (r.start >= first) r.start = first - 1;
+  if (endSet) r.end = MovedEnd(r.end, first, last, count);
+}
+
+// Merges run i into run i - 1 when their tails are equal; true when it did.
+inline bool MergeIntoPredecessor(std::vector<CharacterRun>& runs, std::size_t i) {
+  if (i == 0 || i >= runs.size() || runs[i].tail != runs[i - 1].tail) return false;
+  runs[i - 1].length += runs[i].length;
+  runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i));
+  return true;
+}
+
+// A bookmark after a deletion of first..last (count characters); true when it goes. An open
+// one inside the deletion is dropped and stays where it was; a dropped or reserved one that
+// was closed goes at any deletion.
+inline bool MoveNamedRangeForDeletion(NamedRange& r, std::uint32_t first, std::uint32_t last, std::uint32_t count) {
+  const bool gone = r.flags & (NamedRange::kReserved | NamedRange::kDropped);
+  if (r.end == 0) {
+    if (gone || r.start < first) return false;
+    if (r.start < last)
+      r.flags |= NamedRange::kDropped;
+    else
+      r.start -= count;
+    return false;
+  }
+  if (gone) return true;
+  if (first > r.end) return false;
+  if (r.start >= last) {
+    r.start -= count;
+    r.end -= count;
+    return false;
+  }
+  if (r.start < first && last <= r.end) {
+    r.end -= count;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ql
