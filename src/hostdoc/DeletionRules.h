@@ -40,6 +40,37 @@ inline bool MergeIntoPredecessor(std::vector<CharacterRun>& runs, std::size_t i)
   return true;
 }
 
+// A character run after a deletion of first..last (count characters): false when it lies
+// wholly inside the deletion and goes, else true with the run moved down or cut. An empty run
+// at first that carries another field than the one being deleted (fieldId, 0 for none) stays.
+inline bool CutRunForDeletion(CharacterRun& r, std::uint32_t first, std::uint32_t last, std::uint32_t count,
+                              std::uint32_t fieldId) {
+  const std::uint32_t s = r.start;
+  if (r.length == 0) {
+    const bool inside = s >= first && s <= last;
+    const bool passOver = fieldId != 0 && s == first && r.FieldId() != fieldId;
+    if (inside && !passOver) return false;
+    if (s > last) r.start -= count;
+    return true;
+  }
+  const std::uint32_t e = r.Last();
+  if (e < first) return true;
+  if (s > last) {
+    r.start -= count;
+    return true;
+  }
+  if (s >= first && e <= last) return false;
+  if (s < first && e >= last)
+    r.length -= count;
+  else if (s < first)
+    r.length = first - s;
+  else {
+    r.length = e - last;
+    r.start = first;
+  }
+  return true;
+}
+
 // A bookmark after a deletion of first..last (count characters); true when it goes. An open
 // one inside the deletion is dropped and stays where it was; a dropped or reserved one that
 // was closed goes at any deletion.

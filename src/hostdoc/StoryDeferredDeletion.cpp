@@ -293,38 +293,9 @@ bool CStory::DeleteDeferredCharRuns(const std::vector<DeferredDeletion>& all) {
     bool erased = false;
     for (std::size_t i = 0; i < window.size(); ++i) {
       CharacterRun r = window[i];
-      const std::uint32_t s = r.start;
-      if (r.length == 0) {
-        const bool inside = s >= first && s <= last;
-        const bool passOver = fieldId != 0 && s == first && r.FieldId() != fieldId;
-        if (!inside || passOver) {
-          if (s > last) r.start -= count;
-          out.push_back(r);
-          continue;
-        }
-      } else {
-        const std::uint32_t e = r.Last();
-        if (e < first) {
-          out.push_back(r);
-          continue;
-        }
-        if (s > last) {
-          r.start -= count;
-          out.push_back(r);
-          continue;
-        }
-        if (s < first || e > last) {
-          if (s < first && e >= last)
-            r.length -= count;
-          else if (s < first)
-            r.length = first - s;
-          else {
-            r.length = e - last;
-            r.start = first;
-          }
-          out.push_back(r);
-          continue;
-        }
+      if (CutRunForDeletion(r, first, last, count, fieldId)) {
+        out.push_back(r);
+        continue;
       }
       // Wholly inside the deletion. Its neighbours are those of the runs before this deletion.
       erased = true;

@@ -111,38 +111,9 @@ void CStory::DeleteSteps(std::uint32_t first, std::uint32_t last, std::uint8_t o
     bool erased = false;
     for (std::size_t i = 0; i < m_charRuns.size(); ++i) {
       CharacterRun r = m_charRuns[i];
-      const std::uint32_t s = r.start;
-      if (r.length == 0) {
-        const bool inside = s >= first && s <= last;
-        const bool passOver = fieldId != 0 && s == first && r.FieldId() != fieldId;
-        if (!inside || passOver) {
-          if (s > last) r.start -= count;
-          kept.push_back(r);
-          continue;
-        }
-      } else {
-        const std::uint32_t e = r.Last();
-        if (e < first) {
-          kept.push_back(r);
-          continue;
-        }
-        if (s > last) {
-          r.start -= count;
-          kept.push_back(r);
-          continue;
-        }
-        if (s < first || e > last) {
-          if (s < first && e >= last)
-            r.length -= count;
-          else if (s < first)
-            r.length = first - s;
-          else {
-            r.length = e - last;
-            r.start = first;
-          }
-          kept.push_back(r);
-          continue;
-        }
+      if (CutRunForDeletion(r, first, last, count, fieldId)) {
+        kept.push_back(r);
+        continue;
       }
       // Wholly inside the deletion.
       erased = true;

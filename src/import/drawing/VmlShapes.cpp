@@ -41,10 +41,6 @@ constexpr std::uint32_t kVmlTextBox = 202;
 constexpr std::uint32_t kLayoutInlineTextFrame = 0x1;  // layoutFlags: stands in the text as U+FDD0
 
 const ElementRecord& Top(CWpxImporter& importer) { return WalkState(importer).Top(); }
-bool TopIs(CWpxImporter& importer, std::int32_t ns, std::int32_t local) {
-  const ElementRecord& top = Top(importer);
-  return top.localIndex == local && top.namespaceIndex == ns;
-}
 const std::u16string& Value(CWpxImporter& importer) { return Cursor(importer).Value(); }
 std::int32_t AttrNs(CWpxImporter& importer) { return Cursor(importer).currentNamespaceIndex; }
 std::int32_t AttrLocal(CWpxImporter& importer) { return Cursor(importer).currentLocalIndex; }
@@ -55,7 +51,6 @@ bool IsR(std::int32_t ns) { return ns == kNs_r || ns == kNs_rStrict; }
 void SkipAll(CWpxImporter&) {}
 
 std::uint32_t DpiX(const CWpxImporter& importer) { return static_cast<std::uint32_t>(std::max(importer.m_dpiX, 96)); }
-std::uint32_t DpiY(const CWpxImporter& importer) { return static_cast<std::uint32_t>(std::max(importer.m_dpiY, 96)); }
 
 std::int32_t ValueRowOf(const ValueRow* rows, std::uint32_t count, std::u16string_view name) {
   const std::int32_t row = FindNameRow(name, rows, count);
