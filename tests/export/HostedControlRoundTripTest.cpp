@@ -140,7 +140,7 @@ TEST(HostedControlRoundTrip, BarcodeChartAndDrawingComeBackFromTheExportedPackag
     EXPECT_EQ(r.headerSize, objrec::kControlHeaderSize);
     EXPECT_EQ(r.reserved, 0u);
     EXPECT_EQ(r.picture, *want[i].picture);
-    if (want[i].data != nullptr) EXPECT_EQ(r.data, *want[i].data) << "the custom XML part's bytes, unchanged";
+    if (want[i].data != nullptr) { EXPECT_EQ(r.data, *want[i].data) << "the custom XML part's bytes, unchanged"; }
   }
   // The drawing's data is the stored document the import writes of the re-emitted shape.
   const std::string& stored = back[2].data;

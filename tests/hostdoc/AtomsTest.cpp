@@ -62,7 +62,7 @@ TEST(AtomsTest, ManyStringsKeepTheirIdsAndOrder) {
     if (atoms.Find(s) != 0) continue;
     added.push_back(s);
     EXPECT_EQ(atoms.Add(s), added.size());
-    if (i % 997 == 0) EXPECT_EQ(atoms.Order().size(), added.size());
+    if (i % 997 == 0) { EXPECT_EQ(atoms.Order().size(), added.size()); }
   }
   EXPECT_EQ(atoms.Strings(), added);
   for (std::size_t i = 0; i < added.size(); ++i) ASSERT_EQ(atoms.Find(added[i]), i + 1);

@@ -19,7 +19,7 @@ TEST(BuiltinStyles, EveryIndexIsSortedAndPointsBackAtItsRow) {
                             {kBuiltinStylesByStyleId, kBuiltinStyleCount, &BuiltinStyleRow::styleId}};
   for (const Index& index : kIndexes) {
     for (std::uint32_t i = 0; i < index.count; ++i) {
-      if (i > 0) EXPECT_LT(std::u16string_view(index.rows[i - 1].name), std::u16string_view(index.rows[i].name));
+      if (i > 0) { EXPECT_LT(std::u16string_view(index.rows[i - 1].name), std::u16string_view(index.rows[i].name)); }
       EXPECT_EQ(std::u16string_view(kBuiltinStyles[index.rows[i].value].*index.column), index.rows[i].name);
     }
   }

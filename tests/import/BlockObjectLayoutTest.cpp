@@ -159,7 +159,7 @@ TEST(HeaderFooterFit, TallFrameMovingWithTextIsDropped) {
     f->storyKind = c.storyKind;
     f->rect = {0, c.top, 100, c.top + c.height};
     EXPECT_EQ(CheckHeaderFooterObjectFits(importer, f.get()), c.kept);
-    if (c.storyKind == 2 && !(c.flags & CFIShape::kDropped)) EXPECT_EQ(f->wrapMode, 3u);
+    if (c.storyKind == 2 && !(c.flags & CFIShape::kDropped)) { EXPECT_EQ(f->wrapMode, 3u); }
   }
   EXPECT_TRUE(CheckHeaderFooterObjectFits(importer, nullptr));
 }

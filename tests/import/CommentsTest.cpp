@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <tuple>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,8 @@ std::string Marked(std::initializer_list<int> ids) {
 }
 
 struct Parts {
+  Parts(std::string c = {}, std::string e = {}, std::string i = {}, std::string x = {})
+      : comments(std::move(c)), extended(std::move(e)), ids(std::move(i)), extensible(std::move(x)) {}
   std::string comments, extended, ids, extensible;
 };
 

@@ -56,7 +56,7 @@ TEST(ContentControlCorpus, DispositionsUnderTheThreeSettings) {
                             reinterpret_cast<std::uintptr_t>(&slot), params, 0);
       const auto code = ::test::CodeOf([&] { importer.Run(); });
       test::TakeStream(slot);
-      if (status == "ok") EXPECT_EQ(code, 0u) << relative << " with options 0x" << std::hex << settings[k];
+      if (status == "ok") { EXPECT_EQ(code, 0u) << relative << " with options 0x" << std::hex << settings[k]; }
       tallies[k] = importer.m_structure.dispositionTally;
       for (std::size_t d = 0; d < 6; ++d) totals[k][d] += tallies[k][d];
     }

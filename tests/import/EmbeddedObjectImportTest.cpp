@@ -394,7 +394,7 @@ TEST(EmbeddedObjectImport, ObjectOriginsAndAspects) {
     std::u16string text(c.text, c.text + std::char_traits<char>::length(c.text));
     std::uint32_t twips = 0;
     EXPECT_EQ(ParseObjectOrigin(text, twips), c.ok);
-    if (c.ok) EXPECT_EQ(twips, c.twips);
+    if (c.ok) { EXPECT_EQ(twips, c.twips); }
   }
   EXPECT_EQ(DrawAspectIndex(u"content"), 0);
   EXPECT_EQ(DrawAspectIndex(u"icon"), 1);

@@ -69,7 +69,7 @@ TEST(CryptoTest, DigestInPlaceOverItsInput) {
 
 TEST(CryptoTest, RefusesWhatIsNotServed) {
   DigestProvider none;
-  std::uint8_t out[64];
+  std::uint8_t out[64] = {};
   EXPECT_FALSE(Succeeded(none.Digest(kCALG_SHA1, out, 0, out, 20))) << "no context acquired";
   DigestProvider provider;
   ASSERT_EQ(provider.Acquire(kPROV_RSA_AES), kS_OK);

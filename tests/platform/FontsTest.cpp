@@ -59,7 +59,7 @@ TEST(SystemFonts, AnInstalledFaceAnswersEveryQuery) {
   EXPECT_GT(metrics.height, 0);
   EXPECT_GT(metrics.weight, 0);
   std::vector<std::uint8_t> name;
-  if (font->Table(kNameTag, name)) EXPECT_GE(name.size(), 6u);
+  if (font->Table(kNameTag, name)) { EXPECT_GE(name.size(), 6u); }
   std::vector<std::uint8_t> none;
   EXPECT_FALSE(font->Table(0x7A7A7A7A, none));  // 'zzzz'
 }

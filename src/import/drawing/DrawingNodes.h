@@ -39,10 +39,15 @@ inline void Bool(Parsers::Element& e, std::int32_t attribute, bool value) {
 inline void One(Parsers::Element& e, std::int32_t attribute, bool value) {
   if (value) SetAttributeBool(e, static_cast<std::uint32_t>(attribute), true);
 }
+// The name of row `row` of a table of `count` rows; nothing for a row outside it.
+inline void NameOf(Parsers::Element& e, std::int32_t attribute, std::int32_t row, const NameRow* rows,
+                   std::uint32_t count) {
+  if (row < 0 || static_cast<std::uint32_t>(row) >= count) return;
+  Text(e, attribute, std::u16string_view(rows[row].text, rows[row].length));
+}
 template <std::uint32_t N>
 void Name(Parsers::Element& e, std::int32_t attribute, std::int32_t row, const NameRow (&rows)[N]) {
-  if (row < 0 || static_cast<std::uint32_t>(row) >= N) return;
-  Text(e, attribute, std::u16string_view(rows[row].text, rows[row].length));
+  NameOf(e, attribute, row, rows, N);
 }
 
 }  // namespace ql::dnode
