@@ -25,11 +25,20 @@ std::u16string_view NamespaceUri(std::uint32_t index) noexcept {
   return std::u16string_view(kNamespaces[index].uri, kNamespaces[index].length);
 }
 
-// A line feed and `tabs` TAB characters, as a text node for the element's parent.
-Parsers::TextNode* Indentation(std::uint32_t tabs) {
+// A line feed and `tabs` TAB characters, appended to parent as a text node (merged into a
+// text last child, as any append does). The node and its shared count are one block, and
+// the usual depths take their text from a constant: an export appends one or two of these
+// for every element it writes.
+void AppendIndentation(Parsers::Element& parent, std::uint32_t tabs) {
+  static constexpr std::u16string_view kLineAndTabs =
+      u"\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+  if (tabs < kLineAndTabs.size()) {
+    parent.appendNewChild(std::make_shared<Parsers::TextNode>(kLineAndTabs.substr(0, tabs + 1)));
+    return;
+  }
   std::u16string text(1, u'\n');
   text.append(tabs, u'\t');
-  return Parsers::Document::createTextNode(text);
+  parent.appendNewChild(std::make_shared<Parsers::TextNode>(text));
 }
 
 // xmlns:prefix, or xmlns for an unprefixed element; nothing without a URI.
@@ -114,9 +123,9 @@ void CWpxDomNode::AttachOne(bool isLast) {
     // A parent without an element has nowhere to take this one: it stays owned here.
     Parsers::Element* parent = m_parent->m_element;
     if (parent == nullptr) return;
-    parent->appendChild(Indentation(m_depth));
+    AppendIndentation(*parent, m_depth);
     parent->appendChild(m_element);
-    if (isLast) parent->appendChild(Indentation(m_depth - 1));
+    if (isLast) AppendIndentation(*parent, m_depth - 1);
   } else {
     m_document->appendChild(m_element);
   }
