@@ -40,6 +40,40 @@ inline bool MergeIntoPredecessor(std::vector<CharacterRun>& runs, std::size_t i)
   return true;
 }
 
+// Paragraph runs (in order) after a deletion of first..last (count characters), appended to
+// `kept`: a paragraph that loses its mark hands its surviving text to the next paragraph that
+// survives, and its format goes to `removedFormats`.
+inline void CutParagraphRunsForDeletion(const std::vector<ParagraphRun>& runs, std::uint32_t first, std::uint32_t last,
+                                        std::uint32_t count, std::vector<ParagraphRun>& kept,
+                                        std::vector<std::uint16_t>& removedFormats) {
+  bool joining = false;
+  std::uint32_t joinFirst = 0;
+  for (ParagraphRun r : runs) {
+    if (r.last < first) {
+      kept.push_back(r);
+      continue;
+    }
+    if (r.last <= last) {
+      if (r.first < first && !joining) {
+        joining = true;
+        joinFirst = r.first;
+      }
+      removedFormats.push_back(r.format);
+      continue;
+    }
+    if (r.first > last)
+      r.first -= count;
+    else if (r.first >= first)
+      r.first = first;
+    r.last -= count;
+    if (joining) {
+      r.first = joinFirst;
+      joining = false;
+    }
+    kept.push_back(r);
+  }
+}
+
 // A character run after a deletion of first..last (count characters): false when it lies
 // wholly inside the deletion and goes, else true with the run moved down or cut. An empty run
 // at first that carries another field than the one being deleted (fieldId, 0 for none) stays.

@@ -223,32 +223,7 @@ bool CStory::DeleteDeferredParagraphRuns(const std::vector<DeferredDeletion>& al
     if (window.empty())
       while (next < runs.size() && runs[next].last - shift < first) out.push_back(pull());
     while (next < runs.size() && (window.empty() || window.back().last <= last)) window.push_back(pull());
-    bool joining = false;
-    std::uint32_t joinFirst = 0;
-    for (ParagraphRun r : window) {
-      if (r.last < first) {
-        out.push_back(r);
-        continue;
-      }
-      if (r.last <= last) {
-        if (r.first < first && !joining) {
-          joining = true;
-          joinFirst = r.first;
-        }
-        removedFormats.push_back(r.format);
-        continue;
-      }
-      if (r.first > last)
-        r.first -= count;
-      else if (r.first >= first)
-        r.first = first;
-      r.last -= count;
-      if (joining) {
-        r.first = joinFirst;
-        joining = false;
-      }
-      out.push_back(r);
-    }
+    CutParagraphRunsForDeletion(window, first, last, count, out, removedFormats);
     shift += count;
   }
   while (next < runs.size()) out.push_back(pull());

@@ -70,32 +70,7 @@ void CStory::DeleteSteps(std::uint32_t first, std::uint32_t last, std::uint8_t o
     std::vector<std::uint16_t> removedFormats;
     std::vector<ParagraphRun> kept;
     kept.reserve(m_paraRuns.size());
-    bool joining = false;
-    std::uint32_t joinFirst = 0;
-    for (ParagraphRun r : m_paraRuns) {
-      if (r.last < first) {
-        kept.push_back(r);
-        continue;
-      }
-      if (r.last <= last) {
-        if (r.first < first && !joining) {
-          joining = true;
-          joinFirst = r.first;
-        }
-        removedFormats.push_back(r.format);
-        continue;
-      }
-      if (r.first > last)
-        r.first -= count;
-      else if (r.first >= first)
-        r.first = first;
-      r.last -= count;
-      if (joining) {
-        r.first = joinFirst;
-        joining = false;
-      }
-      kept.push_back(r);
-    }
+    CutParagraphRunsForDeletion(m_paraRuns, first, last, count, kept, removedFormats);
     m_paraRuns = std::move(kept);
     std::sort(removedFormats.begin(), removedFormats.end(), std::greater<>());
     removedFormats.erase(std::unique(removedFormats.begin(), removedFormats.end()), removedFormats.end());
