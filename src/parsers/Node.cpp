@@ -2,7 +2,6 @@
 #include "parsers/Node.h"
 
 #include <atomic>
-#include <mutex>
 #include <unordered_map>
 
 #include "parsers/CharacterData.h"
@@ -23,8 +22,33 @@ std::atomic<std::ptrdiff_t> g_marks{0};
 
 // The user slots of the nodes that have any, by node; trees on several threads share it.
 // Never destroyed, since nodes kept in statics may die after it would have.
+// Held only for one lookup of the map; a spin lock, as not every toolchain the library builds
+// with has std::mutex.
+class SlotLock {
+ public:
+  void lock() noexcept {
+    while (m_held.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  void unlock() noexcept { m_held.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag m_held = ATOMIC_FLAG_INIT;
+};
+
+class SlotGuard {
+ public:
+  explicit SlotGuard(SlotLock& lock) noexcept : m_lock(lock) { m_lock.lock(); }
+  ~SlotGuard() { m_lock.unlock(); }
+  SlotGuard(const SlotGuard&) = delete;
+  SlotGuard& operator=(const SlotGuard&) = delete;
+
+ private:
+  SlotLock& m_lock;
+};
+
 struct SlotTable {
-  std::mutex lock;
+  SlotLock lock;
   std::unordered_map<const Node*, std::unique_ptr<std::vector<void*>>> slots;
 };
 
@@ -129,7 +153,7 @@ std::shared_ptr<Node> Node::sharedFromParent() const {
 
 std::vector<void*>& Node::userSlots() {
   SlotTable& table = Slots();
-  const std::lock_guard<std::mutex> hold(table.lock);
+  const SlotGuard hold(table.lock);
   std::unique_ptr<std::vector<void*>>& slots = table.slots[this];
   if (!slots) slots = std::make_unique<std::vector<void*>>();
   m_hasUserSlots = 1;
@@ -138,7 +162,7 @@ std::vector<void*>& Node::userSlots() {
 
 std::vector<void*>* Node::findUserSlots() const noexcept {
   SlotTable& table = Slots();
-  const std::lock_guard<std::mutex> hold(table.lock);
+  const SlotGuard hold(table.lock);
   const auto it = table.slots.find(this);
   return it != table.slots.end() ? it->second.get() : nullptr;
 }
@@ -146,7 +170,7 @@ std::vector<void*>* Node::findUserSlots() const noexcept {
 void Node::dropUserSlots() noexcept {
   std::unique_ptr<std::vector<void*>> slots;  // freed outside the lock
   SlotTable& table = Slots();
-  const std::lock_guard<std::mutex> hold(table.lock);
+  const SlotGuard hold(table.lock);
   const auto it = table.slots.find(this);
   if (it == table.slots.end()) return;
   slots = std::move(it->second);
