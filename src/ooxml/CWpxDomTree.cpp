@@ -62,6 +62,47 @@ void AppendEscape(std::u16string& out, char16_t c) {
   out.push_back(u'_');
 }
 
+// Encodes text as UTF-8 into the front of out when every unit is an XML character outside
+// the surrogates, so nothing needs escaping and no unit pairs with another; false, with out
+// left to be overwritten, on the first unit that is not. out grows only, and is never
+// cleared to zeros again: length says how much of it this text filled.
+bool EncodePlainUtf8(std::u16string_view text, std::string& out, std::size_t& length) {
+  if (out.size() < text.size() * 3) out.resize(text.size() * 3);
+  char* const begin = out.data();
+  char* w = begin;
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  while (p != end) {
+    // Printable ASCII and the line feeds and TABs of the layout, the bulk of any part, go
+    // eight units at a time.
+    while (end - p >= 8) {
+      bool plain = true;
+      for (int k = 0; k < 8; ++k) plain &= (p[k] - 0x20u < 0x5Fu) | (p[k] == u'\n') | (p[k] == u'\t');
+      if (!plain) break;
+      for (int k = 0; k < 8; ++k) w[k] = static_cast<char>(p[k]);
+      w += 8;
+      p += 8;
+    }
+    if (p == end) break;
+    const char16_t c = *p++;
+    if (c < 0x80) {
+      if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') return false;
+      *w++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *w++ = static_cast<char>(0xC0 | (c >> 6));
+      *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0xD800 || (c >= 0xE000 && c < 0xFFFE)) {
+      *w++ = static_cast<char>(0xE0 | (c >> 12));
+      *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      return false;
+    }
+  }
+  length = static_cast<std::size_t>(w - begin);
+  return true;
+}
+
 }  // namespace
 
 CWpxDomNode::~CWpxDomNode() { Release(); }
@@ -237,6 +278,10 @@ bool EscapeXmlInvalidCharacters(std::u16string& text) {
 
 void SerializeToUtf8(const CWpxDomTree& tree, std::string& out) {
   out.clear();
+  SerializeToUtf8(tree, [&out](std::string_view piece) { out.append(piece); });
+}
+
+void SerializeToUtf8(const CWpxDomTree& tree, const std::function<void(std::string_view)>& sink) {
   // Written and converted a piece at a time, so that a large part never stands in memory
   // as UTF-16 too. A piece ends between nodes, and never between the two units of a pair.
   constexpr std::size_t kPiece = 1u << 16;
@@ -246,12 +291,17 @@ void SerializeToUtf8(const CWpxDomTree& tree, std::string& out) {
     const bool hold = !last && !piece.empty() && piece.back() >= 0xD800 && piece.back() <= 0xDBFF;
     const char16_t held = hold ? piece.back() : u'\0';
     if (hold) piece.pop_back();
-    // Element and attribute names come from the tables and never hold such characters, so
-    // escaping the text escapes exactly the text and attribute values.
-    EscapeXmlInvalidCharacters(piece);
     if (!piece.empty()) {
-      if (!Utf16ToUtf8(piece.data(), piece.size(), &utf8)) ThrowInternalError();
-      out += utf8;
+      // Nearly every piece holds nothing to escape and no pair: it is encoded in one pass.
+      // Element and attribute names come from the tables and never hold such characters,
+      // so escaping the text escapes exactly the text and attribute values.
+      std::size_t length = 0;
+      if (!EncodePlainUtf8(piece, utf8, length)) {
+        EscapeXmlInvalidCharacters(piece);
+        if (!Utf16ToUtf8(piece.data(), piece.size(), &utf8)) ThrowInternalError();
+        length = utf8.size();
+      }
+      if (length != 0) sink(std::string_view(utf8.data(), length));
     }
     piece.clear();
     if (hold) piece.push_back(held);
