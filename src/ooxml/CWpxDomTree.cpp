@@ -2,6 +2,7 @@
 #include "ooxml/CWpxDomTree.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "frame/CodePages.h"
 #include "frame/Errors.h"
@@ -62,13 +63,13 @@ void AppendEscape(std::u16string& out, char16_t c) {
   out.push_back(u'_');
 }
 
-// Encodes text as UTF-8 into the front of out when every unit is an XML character outside
-// the surrogates, so nothing needs escaping and no unit pairs with another; false, with out
-// left to be overwritten, on the first unit that is not. out grows only, and is never
-// cleared to zeros again: length says how much of it this text filled.
-bool EncodePlainUtf8(std::u16string_view text, std::string& out, std::size_t& length) {
-  if (out.size() < text.size() * 3) out.resize(text.size() * 3);
-  char* const begin = out.data();
+// Encodes text as UTF-8 into out behind its first `used` bytes when every unit is an XML
+// character outside the surrogates, so nothing needs escaping and no unit pairs with
+// another, and adds what it wrote to used; false, with used unchanged, on the first unit
+// that is not. out grows only, and is never cleared to zeros again.
+bool EncodePlainUtf8(std::u16string_view text, std::string& out, std::size_t& used) {
+  if (out.size() - used < text.size() * 3) out.resize(used + text.size() * 3);
+  char* const begin = out.data() + used;
   char* w = begin;
   const char16_t* p = text.data();
   const char16_t* const end = p + text.size();
@@ -99,7 +100,7 @@ bool EncodePlainUtf8(std::u16string_view text, std::string& out, std::size_t& le
       return false;
     }
   }
-  length = static_cast<std::size_t>(w - begin);
+  used += static_cast<std::size_t>(w - begin);
   return true;
 }
 
@@ -285,23 +286,30 @@ void SerializeToUtf8(const CWpxDomTree& tree, const std::function<void(std::stri
   // Written and converted a piece at a time, so that a large part never stands in memory
   // as UTF-16 too. A piece ends between nodes, and never between the two units of a pair.
   constexpr std::size_t kPiece = 1u << 16;
+  // The sink gets the converted pieces about a megabyte at a time: a compressor handed each
+  // small piece between stretches of the walk would find its tables gone from the cache.
+  constexpr std::size_t kBatch = 1u << 20;
   std::u16string text;
-  std::string utf8;
+  std::string utf8;  // converted pieces not yet handed on: its first `used` bytes
+  std::size_t used = 0;
+  std::string escaped;
   auto convert = [&](std::u16string& piece, bool last) {
     const bool hold = !last && !piece.empty() && piece.back() >= 0xD800 && piece.back() <= 0xDBFF;
     const char16_t held = hold ? piece.back() : u'\0';
     if (hold) piece.pop_back();
-    if (!piece.empty()) {
-      // Nearly every piece holds nothing to escape and no pair: it is encoded in one pass.
-      // Element and attribute names come from the tables and never hold such characters,
-      // so escaping the text escapes exactly the text and attribute values.
-      std::size_t length = 0;
-      if (!EncodePlainUtf8(piece, utf8, length)) {
-        EscapeXmlInvalidCharacters(piece);
-        if (!Utf16ToUtf8(piece.data(), piece.size(), &utf8)) ThrowInternalError();
-        length = utf8.size();
-      }
-      if (length != 0) sink(std::string_view(utf8.data(), length));
+    // Nearly every piece holds nothing to escape and no pair: it is encoded in one pass.
+    // Element and attribute names come from the tables and never hold such characters, so
+    // escaping the text escapes exactly the text and attribute values.
+    if (!piece.empty() && !EncodePlainUtf8(piece, utf8, used)) {
+      EscapeXmlInvalidCharacters(piece);
+      if (!Utf16ToUtf8(piece.data(), piece.size(), &escaped)) ThrowInternalError();
+      if (utf8.size() - used < escaped.size()) utf8.resize(used + escaped.size());
+      std::memcpy(utf8.data() + used, escaped.data(), escaped.size());
+      used += escaped.size();
+    }
+    if (used != 0 && (last || used >= kBatch)) {
+      sink(std::string_view(utf8.data(), used));
+      used = 0;
     }
     piece.clear();
     if (hold) piece.push_back(held);

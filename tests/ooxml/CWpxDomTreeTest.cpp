@@ -289,7 +289,7 @@ TEST(SerializeToUtf8Test, PiecesJoinedAreTheWholeTextEscapedAndConverted) {
   auto tree = TreeWithRoot();
   std::uint32_t state = 7;
   auto next = [&state] { return (state = state * 1103515245u + 12345u) >> 16; };
-  for (int i = 0; i < 12000; ++i) {
+  for (int i = 0; i < 30000; ++i) {
     std::u16string text;
     for (std::uint32_t n = 1 + next() % 12; n > 0; --n) {
       const std::uint32_t r = next() % 100;
@@ -306,7 +306,7 @@ TEST(SerializeToUtf8Test, PiecesJoinedAreTheWholeTextEscapedAndConverted) {
   EscapeXmlInvalidCharacters(whole);
   std::string expected;
   ASSERT_TRUE(Utf16ToUtf8(whole.data(), whole.size(), &expected));
-  ASSERT_GT(expected.size(), std::size_t(1) << 20);
+  ASSERT_GT(expected.size(), std::size_t(5) << 19);
 
   std::string joined;
   std::size_t pieces = 0;
@@ -316,7 +316,7 @@ TEST(SerializeToUtf8Test, PiecesJoinedAreTheWholeTextEscapedAndConverted) {
     EXPECT_NE(static_cast<unsigned char>(piece.front()) & 0xC0, 0x80) << "piece " << pieces;
     joined.append(piece);
   });
-  EXPECT_GT(pieces, 8u);
+  EXPECT_GE(pieces, 2u);
   EXPECT_EQ(joined, expected);
   EXPECT_EQ(Utf8(*tree), expected);
 }
