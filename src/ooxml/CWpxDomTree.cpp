@@ -2,6 +2,7 @@
 #include "ooxml/CWpxDomTree.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "frame/CodePages.h"
 #include "frame/Errors.h"
@@ -60,6 +61,47 @@ void AppendEscape(std::u16string& out, char16_t c) {
   out.append(u"_x");
   for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(c >> shift) & 0xF]);
   out.push_back(u'_');
+}
+
+// Encodes text as UTF-8 into out behind its first `used` bytes when every unit is an XML
+// character outside the surrogates, so nothing needs escaping and no unit pairs with
+// another, and adds what it wrote to used; false, with used unchanged, on the first unit
+// that is not. out grows only, and is never cleared to zeros again.
+bool EncodePlainUtf8(std::u16string_view text, std::string& out, std::size_t& used) {
+  if (out.size() - used < text.size() * 3) out.resize(used + text.size() * 3);
+  char* const begin = out.data() + used;
+  char* w = begin;
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  while (p != end) {
+    // Printable ASCII and the line feeds and TABs of the layout, the bulk of any part, go
+    // eight units at a time.
+    while (end - p >= 8) {
+      bool plain = true;
+      for (int k = 0; k < 8; ++k) plain &= (p[k] - 0x20u < 0x5Fu) | (p[k] == u'\n') | (p[k] == u'\t');
+      if (!plain) break;
+      for (int k = 0; k < 8; ++k) w[k] = static_cast<char>(p[k]);
+      w += 8;
+      p += 8;
+    }
+    if (p == end) break;
+    const char16_t c = *p++;
+    if (c < 0x80) {
+      if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') return false;
+      *w++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *w++ = static_cast<char>(0xC0 | (c >> 6));
+      *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0xD800 || (c >= 0xE000 && c < 0xFFFE)) {
+      *w++ = static_cast<char>(0xE0 | (c >> 12));
+      *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      return false;
+    }
+  }
+  used += static_cast<std::size_t>(w - begin);
+  return true;
 }
 
 }  // namespace
@@ -237,21 +279,37 @@ bool EscapeXmlInvalidCharacters(std::u16string& text) {
 
 void SerializeToUtf8(const CWpxDomTree& tree, std::string& out) {
   out.clear();
+  SerializeToUtf8(tree, [&out](std::string_view piece) { out.append(piece); });
+}
+
+void SerializeToUtf8(const CWpxDomTree& tree, const std::function<void(std::string_view)>& sink) {
   // Written and converted a piece at a time, so that a large part never stands in memory
   // as UTF-16 too. A piece ends between nodes, and never between the two units of a pair.
   constexpr std::size_t kPiece = 1u << 16;
+  // The sink gets the converted pieces about a megabyte at a time: a compressor handed each
+  // small piece between stretches of the walk would find its tables gone from the cache.
+  constexpr std::size_t kBatch = 1u << 20;
   std::u16string text;
-  std::string utf8;
+  std::string utf8;  // converted pieces not yet handed on: its first `used` bytes
+  std::size_t used = 0;
+  std::string escaped;
   auto convert = [&](std::u16string& piece, bool last) {
     const bool hold = !last && !piece.empty() && piece.back() >= 0xD800 && piece.back() <= 0xDBFF;
     const char16_t held = hold ? piece.back() : u'\0';
     if (hold) piece.pop_back();
+    // Nearly every piece holds nothing to escape and no pair: it is encoded in one pass.
     // Element and attribute names come from the tables and never hold such characters, so
     // escaping the text escapes exactly the text and attribute values.
-    EscapeXmlInvalidCharacters(piece);
-    if (!piece.empty()) {
-      if (!Utf16ToUtf8(piece.data(), piece.size(), &utf8)) ThrowInternalError();
-      out += utf8;
+    if (!piece.empty() && !EncodePlainUtf8(piece, utf8, used)) {
+      EscapeXmlInvalidCharacters(piece);
+      if (!Utf16ToUtf8(piece.data(), piece.size(), &escaped)) ThrowInternalError();
+      if (utf8.size() - used < escaped.size()) utf8.resize(used + escaped.size());
+      std::memcpy(utf8.data() + used, escaped.data(), escaped.size());
+      used += escaped.size();
+    }
+    if (used != 0 && (last || used >= kBatch)) {
+      sink(std::string_view(utf8.data(), used));
+      used = 0;
     }
     piece.clear();
     if (hold) piece.push_back(held);

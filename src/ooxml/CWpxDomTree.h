@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -110,6 +111,9 @@ private:
 // carry (C0 controls but TAB, LF and CR; U+FFFE, U+FFFF; unpaired surrogates) is written
 // as "_x%04x_", so host strings never make a part ill-formed.
 void SerializeToUtf8(const CWpxDomTree& tree, std::string& out);
+// The same text handed to sink a piece at a time, in order (a piece never splits a
+// character), so that a large part never stands in memory whole.
+void SerializeToUtf8(const CWpxDomTree& tree, const std::function<void(std::string_view)>& sink);
 // The same escape on UTF-16 text in place; true when anything changed.
 bool EscapeXmlInvalidCharacters(std::u16string& text);
 

@@ -8,6 +8,7 @@
 #include "frame/TextServices.h"
 #include "ooxml/NameTables.h"
 #include "package/ContentTypes.h"
+#include "package/PartDeflater.h"
 #include "package/Part.h"
 #include "package/Relationships.h"
 #include "parsers/Element.h"
@@ -62,16 +63,33 @@ void AttachAndSerialize(CWpxDomTree& tree, std::string& out) {
   SerializeToUtf8(tree, out);
 }
 
-// One compressed entry named by the UTF-16 name; false when it cannot be made, the name
-// is empty or the container has an entry of that name already.
-bool AddEntry(ZipPackage& zip, const std::u16string& name, const void* data, std::uint32_t size) {
+// Names the compressed entry by the UTF-16 name and adds it; false when the name is empty
+// or cannot be written, or the container has an entry of that name already.
+bool AddNamedEntry(ZipPackage& zip, const std::u16string& name, Part entry) {
   if (name.empty()) return false;
   std::string utf8;
   if (!Utf16ToUtf8(name.data(), name.size(), &utf8) || utf8.empty()) return false;
-  Part entry;
-  if (entry.Compress(data, size) != kZipOk) return false;
   if (!entry.SetName(std::move(utf8))) return false;
   return zip.AddPart(std::move(entry));
+}
+
+// One compressed entry named by the UTF-16 name; false when it cannot be made or named.
+bool AddEntry(ZipPackage& zip, const std::u16string& name, const void* data, std::uint32_t size) {
+  if (name.empty()) return false;
+  Part entry;
+  if (entry.Compress(data, size) != kZipOk) return false;
+  return AddNamedEntry(zip, name, std::move(entry));
+}
+
+// A part's tree serialized and compressed piece by piece, so that its text never stands in
+// memory whole; the entry is the one its whole text would give. The tree is written before
+// the name is looked at, as when its text was made first.
+bool AddTreeEntry(ZipPackage& zip, const std::u16string& name, const CWpxDomTree& tree) {
+  PartDeflater deflater;
+  SerializeToUtf8(tree, [&deflater](std::string_view piece) { deflater.Append(piece.data(), piece.size()); });
+  Part entry;
+  if (deflater.Finish(entry) != kZipOk) return false;
+  return AddNamedEntry(zip, name, std::move(entry));
 }
 
 bool AddEntry(ZipPackage& zip, const std::u16string& name, const std::string& bytes) {
@@ -207,8 +225,7 @@ std::uint32_t CWpxPackage::Write() {
   if (!WriteRelationshipParts(*this)) return 0;
   for (const auto& part : m_parts) {
     if (!part->Tree()) continue;
-    SerializeToUtf8(*part->Tree(), bytes);
-    if (!AddEntry(*m_zip, part->Name().ZipEntryName(), bytes)) return 0;
+    if (!AddTreeEntry(*m_zip, part->Name().ZipEntryName(), *part->Tree())) return 0;
   }
   for (const auto& part : m_parts) {
     const std::int32_t type = static_cast<std::int32_t>(part->ContentType());

@@ -60,6 +60,26 @@ Part& Part::operator=(const Part& other) {
   return *this;
 }
 
+Part::Part(Part&& other) noexcept : Part() { *this = std::move(other); }
+
+Part& Part::operator=(Part&& other) noexcept {
+  if (this == &other) return *this;
+  FreeData();
+  std::memcpy(m_central, other.m_central, sizeof m_central);
+  std::memcpy(m_local, other.m_local, sizeof m_local);
+  m_data = std::exchange(other.m_data, nullptr);
+  m_available = std::exchange(other.m_available, 0);
+  m_descriptorCrc = other.m_descriptorCrc;
+  m_descriptorCompressed = other.m_descriptorCompressed;
+  m_descriptorUncompressed = other.m_descriptorUncompressed;
+  m_name = std::move(other.m_name);
+  m_ownsData = std::exchange(other.m_ownsData, false);
+  other.ResetHeaders();
+  other.m_descriptorCrc = other.m_descriptorCompressed = other.m_descriptorUncompressed = 0;
+  other.m_name.clear();
+  return *this;
+}
+
 std::uint32_t Part::CompressedSize() const noexcept { return Load32(m_central + central::kCompressed); }
 std::uint32_t Part::UncompressedSize() const noexcept { return Load32(m_local + local::kUncompressed); }
 std::uint32_t Part::Crc() const noexcept { return Load32(m_local + local::kCrc); }

@@ -21,18 +21,13 @@ public:
   static constexpr std::size_t kCentralSize = 46;
   static constexpr std::size_t kLocalSize = 30;
 
-  Part() noexcept {
-    std::memset(m_central, 0, sizeof m_central);
-    std::memset(m_local, 0, sizeof m_local);
-    zip::Store32(m_central + zip::central::kSignature, zip::kCentralSignature);
-    zip::Store16(m_central + zip::central::kVersionMadeBy, 20);
-    zip::Store16(m_central + zip::central::kVersionNeeded, 20);
-    zip::Store32(m_local + zip::local::kSignature, zip::kLocalSignature);
-    zip::Store16(m_local + zip::local::kVersionNeeded, 20);
-  }
+  Part() noexcept { ResetHeaders(); }
   // A copy of an owning entry gets its own copy of the block; throws bad_alloc.
   Part(const Part& other);
   Part& operator=(const Part& other);
+  // A moved entry takes the other's block; the other is left a new entry.
+  Part(Part&& other) noexcept;
+  Part& operator=(Part&& other) noexcept;
   virtual ~Part() { FreeData(); }
 
   // Fills a new entry from an archive's records. `central` runs from the central header
@@ -58,6 +53,18 @@ public:
   bool OwnsData() const noexcept { return m_ownsData; }
 
 private:
+  friend class PartDeflater;  // fills a new entry as Compress does
+
+  // The header images of a new entry: signatures and versions, every other byte 0.
+  void ResetHeaders() noexcept {
+    std::memset(m_central, 0, sizeof m_central);
+    std::memset(m_local, 0, sizeof m_local);
+    zip::Store32(m_central + zip::central::kSignature, zip::kCentralSignature);
+    zip::Store16(m_central + zip::central::kVersionMadeBy, 20);
+    zip::Store16(m_central + zip::central::kVersionNeeded, 20);
+    zip::Store32(m_local + zip::local::kSignature, zip::kLocalSignature);
+    zip::Store16(m_local + zip::local::kVersionNeeded, 20);
+  }
   void FreeData() noexcept {
     if (m_ownsData) ql::platform::GlobalFree(const_cast<std::uint8_t*>(m_data));  // a fixed block is its handle
     m_ownsData = false;

@@ -110,7 +110,7 @@ bool ZipPackage::GetPart(const std::string& name, Part& out) const {
 bool ZipPackage::AddPart(Part part) {
   if (m_parts.count(part.Name())) return false;
   std::string name = part.Name();
-  m_parts.try_emplace(std::move(name), part);
+  m_parts.try_emplace(std::move(name), std::move(part));
   return true;
 }
 

@@ -26,7 +26,8 @@ public:
   bool Open(const std::uint8_t* data, std::uint32_t size);
   // The entry of that name (one leading '/' ignored), copied into out.
   bool GetPart(const std::string& name, Part& out) const;
-  // Stores a copy of the entry under its name; false when the name is taken.
+  // Stores the entry under its name (an entry moved in keeps its block); false when the
+  // name is taken.
   bool AddPart(Part part);
 
   std::uint32_t ComputeSize() const;

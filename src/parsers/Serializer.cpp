@@ -39,6 +39,8 @@ void appendEscaped(std::u16string& out, std::u16string_view text, bool inAttribu
   std::size_t run = 0;  // start of the units copied unchanged
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
+    // Letters and most other units lie above '>', where only U+00A0 is written otherwise.
+    if (c > u'>' && c != u'\u00A0') continue;
     std::u16string_view entity;
     switch (c) {
       case u'&': entity = u"&amp;"; break;
@@ -71,6 +73,14 @@ void appendTagName(const Element& e, std::u16string& out) {
   out.append(e.getName());
 }
 
+// Asks for the cache lines that hold a node's own fields (it may straddle two).
+void prefetchNode(const Node* n) noexcept {
+  if (n == nullptr) return;
+  const char* const p = reinterpret_cast<const char*>(n);
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + sizeof(Node) - 1);
+}
+
 const Node* firstVisibleChild(const Node& n) noexcept {
   const Node* c = n.firstChild();
   while (c != nullptr && c->hidden()) c = c->nextSibling();
@@ -97,6 +107,11 @@ public:
   void write(const Node& root) {
     const Node* n = &root;
     for (;;) {
+      // A built tree's nodes lie scattered on the heap, and nearly every step would wait for
+      // its node to load: asking for the first child and the next sibling now lets their loads
+      // run while this node and its subtree are written.
+      prefetchNode(n->firstChild());
+      prefetchNode(n->nextSibling());
       const Node* child = open(*n) ? firstVisibleChild(*n) : nullptr;
       if (child != nullptr) {
         n = child;
@@ -168,8 +183,9 @@ private:
   }
 
   void writeText(const TextNode& t) {
-    const Element* parent = t.parentElement();
-    if (m_htmlRules && parent != nullptr && isIn(parent->elementId(), kRawTextElements))
+    // Only HTML has raw-text elements: an XML part never looks for the parent.
+    const Element* parent = m_htmlRules ? t.parentElement() : nullptr;
+    if (parent != nullptr && isIn(parent->elementId(), kRawTextElements))
       m_out.append(t.data());
     else
       appendEscaped(m_out, t.data(), false);

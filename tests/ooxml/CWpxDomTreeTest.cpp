@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/CodePages.h"
 #include "ooxml/NameTables.h"
 #include "parsers/Document.h"
 #include "parsers/Element.h"
@@ -274,6 +275,50 @@ TEST(EscapeXmlInvalidCharactersTest, ReportsWhetherAnythingChanged) {
   std::u16string dirty = u"\u0002";
   EXPECT_TRUE(EscapeXmlInvalidCharacters(dirty));
   EXPECT_EQ(dirty, u"_x0002_");
+}
+
+// A part far longer than one piece, its text and attribute values mixing every kind of
+// unit: ASCII, two- and three-byte characters, the private-use range, pairs, and now and
+// then a character that must be escaped or a lone surrogate. The pieces joined are the text
+// written whole, escaped and converted at once; no piece starts inside a character.
+TEST(SerializeToUtf8Test, PiecesJoinedAreTheWholeTextEscapedAndConverted) {
+  static const std::u16string kUnits[] = {
+      u"plain words and <markup> & more ", u"\u00E9t\u00E9 \u00DF", u"\u4E2D\u6587\u6587\u672C", u"\uF0A7\uE000\uFFFD",
+      u"\xD83D\xDE00\xD83D\xDE01", u"\t\n\r",  std::u16string(u"\0", 1), u"\u0001", u"x\xD800y", u"\xDC00",
+      u"\uFFFE",        u"\xDBFF"};
+  auto tree = TreeWithRoot();
+  std::uint32_t state = 7;
+  auto next = [&state] { return (state = state * 1103515245u + 12345u) >> 16; };
+  for (int i = 0; i < 30000; ++i) {
+    std::u16string text;
+    for (std::uint32_t n = 1 + next() % 12; n > 0; --n) {
+      const std::uint32_t r = next() % 100;
+      text += kUnits[r < 88 ? r % 6 : 6 + r % 6];  // an escape in about one unit of eight
+    }
+    CWpxDomNode* node = tree->AddChild(kEl_t, kNs_w, false);
+    SetAttribute(*node->Element(), kAttr_val, text.substr(0, text.size() / 2), u"w", 1);
+    node->Element()->appendChild(Parsers::Document::createTextNode(text));
+  }
+  tree->Attach(false);
+
+  std::u16string whole;
+  tree->Document()->serialize(whole);
+  EscapeXmlInvalidCharacters(whole);
+  std::string expected;
+  ASSERT_TRUE(Utf16ToUtf8(whole.data(), whole.size(), &expected));
+  ASSERT_GT(expected.size(), std::size_t(5) << 19);
+
+  std::string joined;
+  std::size_t pieces = 0;
+  SerializeToUtf8(*tree, [&](std::string_view piece) {
+    ++pieces;
+    ASSERT_FALSE(piece.empty());
+    EXPECT_NE(static_cast<unsigned char>(piece.front()) & 0xC0, 0x80) << "piece " << pieces;
+    joined.append(piece);
+  });
+  EXPECT_GE(pieces, 2u);
+  EXPECT_EQ(joined, expected);
+  EXPECT_EQ(Utf8(*tree), expected);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -413,6 +414,39 @@ TEST(CWpxPackageWriteTest, PartsOfOtherKindsAreListedButNotStored) {
   EXPECT_EQ(EntryText(*package, "word/page.html"), "<missing>");
   EXPECT_EQ(EntryText(*package, "customXml/empty.xml"), "<missing>");
   EXPECT_NE(EntryText(*package, "[Content_Types].xml").find("PartName=\"/word/page.html\""), std::string::npos);
+}
+
+// A part of many pieces is compressed while it is written: its entry must be, header and
+// bytes, the one its whole text compressed at once gives.
+TEST(CWpxPackageWriteTest, ALargePartIsTheEntryOfItsWholeText) {
+  auto package = CWpxPackage::Create();
+  WithMainDocument(*package);
+  CWpxPackagePart* document = package->Parts().front().get();
+  SetRoot(*document->Tree(), kEl_document, kNs_w);
+  CWpxDomNode* body = document->Tree()->AddChild(kEl_body, kNs_w, false);
+  std::uint32_t state = 3;
+  for (int i = 0; i < 20000; ++i) {
+    std::u16string text = u"Paragraph " + std::u16string(1, char16_t(u'a' + i % 26)) + u" \u00E9\u4E2D ";
+    for (std::uint32_t n = (state = state * 1103515245u + 12345u) >> 28; n > 0; --n) text += char16_t(u'0' + n);
+    if (i % 997 == 0) text += kHostText;
+    CWpxDomNode* t = body->AddChild(kEl_p, kNs_w, false)->AddChild(kEl_t, kNs_w, false);
+    t->Element()->appendChild(Parsers::Document::createTextNode(text));
+  }
+  document->Tree()->Attach(false);
+  ASSERT_EQ(package->Write(), 1u);
+
+  std::string text;
+  SerializeToUtf8(*document->Tree(), text);
+  ASSERT_GT(text.size(), std::size_t(1) << 20);
+  Part whole;
+  ASSERT_EQ(whole.Compress(text.data(), std::uint32_t(text.size())), kZipOk);
+  ASSERT_TRUE(whole.SetName("word/document.xml"));
+  const Part& written = package->Zip().Parts().at("word/document.xml");
+  EXPECT_EQ(std::memcmp(written.CentralHeader(), whole.CentralHeader(), Part::kCentralSize), 0);
+  EXPECT_EQ(std::memcmp(written.LocalHeader(), whole.LocalHeader(), Part::kLocalSize), 0);
+  ASSERT_EQ(written.StoredBytes().size(), whole.StoredBytes().size());
+  EXPECT_EQ(std::memcmp(written.StoredBytes().data(), whole.StoredBytes().data(), whole.StoredBytes().size()), 0);
+  EXPECT_EQ(EntryText(*package, "word/document.xml"), text);
 }
 
 TEST(CWpxPackageWriteTest, RelationshipIdsContinueAcrossWrites) {
