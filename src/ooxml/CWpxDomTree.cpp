@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "frame/CodePages.h"
 #include "frame/Errors.h"
@@ -11,6 +13,7 @@
 #include "parsers/CharacterData.h"
 #include "parsers/Document.h"
 #include "parsers/Element.h"
+#include "parsers/NodeArena.h"
 #include "parsers/Serializer.h"
 
 namespace ql {
@@ -26,20 +29,39 @@ std::u16string_view NamespaceUri(std::uint32_t index) noexcept {
   return std::u16string_view(kNamespaces[index].uri, kNamespaces[index].length);
 }
 
+// The names of the tables as views: an element or attribute name longer than a string
+// keeps in place would otherwise cost a heap block on every use.
+std::u16string_view ElementNameView(std::uint32_t index) noexcept {
+  return std::u16string_view(kElementNames[index].text, kElementNames[index].length);
+}
+
+std::u16string_view AttributeNameView(std::uint32_t index) noexcept {
+  return std::u16string_view(kAttributeNames[index].text, kAttributeNames[index].length);
+}
+
+std::u16string_view PrefixView(std::uint32_t namespaceIndex) noexcept {
+  const PrefixRecord* prefix = kNamespaces[namespaceIndex].prefix;
+  return prefix != nullptr ? std::u16string_view(prefix->text, prefix->length) : std::u16string_view();
+}
+
+// A text node of the arena (its text too, while a value scope of the arena lives).
+std::shared_ptr<Parsers::Node> NewText(Parsers::NodeArena* arena, std::u16string_view text) {
+  return std::allocate_shared<Parsers::TextNode>(Parsers::NodeArenaAllocator<Parsers::TextNode>(arena), text);
+}
+
 // A line feed and `tabs` TAB characters, appended to parent as a text node (merged into a
-// text last child, as any append does). The node and its shared count are one block, and
-// the usual depths take their text from a constant: an export appends one or two of these
-// for every element it writes.
-void AppendIndentation(Parsers::Element& parent, std::uint32_t tabs) {
+// text last child, as any append does). The usual depths take their text from a constant:
+// an export appends one or two of these for every element it writes.
+void AppendIndentation(Parsers::NodeArena* arena, Parsers::Element& parent, std::uint32_t tabs) {
   static constexpr std::u16string_view kLineAndTabs =
       u"\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
   if (tabs < kLineAndTabs.size()) {
-    parent.appendNewChild(std::make_shared<Parsers::TextNode>(kLineAndTabs.substr(0, tabs + 1)));
+    parent.appendNewChild(NewText(arena, kLineAndTabs.substr(0, tabs + 1)));
     return;
   }
   std::u16string text(1, u'\n');
   text.append(tabs, u'\t');
-  parent.appendNewChild(std::make_shared<Parsers::TextNode>(text));
+  parent.appendNewChild(NewText(arena, text));
 }
 
 // xmlns:prefix, or xmlns for an unprefixed element; nothing without a URI.
@@ -106,11 +128,99 @@ bool EncodePlainUtf8(std::u16string_view text, std::string& out, std::size_t& us
 
 }  // namespace
 
+// Records are one size: a free list and fresh room carved from chunks. The chunks go back
+// to the heap as soon as no record lives, which is when a part's tree has been attached
+// and its records dropped, long before the tree itself is written and freed.
+struct CWpxDomNode::Store {
+  static constexpr std::size_t kSlot = (sizeof(CWpxDomNode) + 15) & ~std::size_t(15);
+  static constexpr std::size_t kSlotsPerChunk = 512;
+  struct Chunk {
+    Chunk* next;
+    alignas(16) std::byte room[kSlot * kSlotsPerChunk];
+  };
+  struct FreeSlot {
+    FreeSlot* next;
+  };
+
+  Store() : arena(Parsers::NodeArena::create()) {}
+  ~Store() {
+    FreeChunks();
+    arena->release();
+  }
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  void* Allocate(std::size_t size) {
+    if (size > kSlot) throw std::bad_alloc();
+    void* p;
+    if (freeSlots != nullptr) {
+      p = freeSlots;
+      freeSlots = freeSlots->next;
+    } else {
+      if (used == kSlotsPerChunk) {
+        Chunk* chunk = new Chunk;
+        chunk->next = chunks;
+        chunks = chunk;
+        used = 0;
+      }
+      p = chunks->room + kSlot * used++;
+    }
+    ++live;
+    ++references;
+    return p;
+  }
+  void Free(void* p) noexcept {
+    auto* slot = static_cast<FreeSlot*>(p);
+    slot->next = freeSlots;
+    freeSlots = slot;
+    if (--live == 0) FreeChunks();
+    Drop();
+  }
+  void FreeChunks() noexcept {
+    while (chunks != nullptr) delete std::exchange(chunks, chunks->next);
+    freeSlots = nullptr;
+    used = kSlotsPerChunk;
+  }
+  // The tree's reference, or a record's.
+  void Drop() noexcept {
+    if (--references == 0) delete this;
+  }
+
+  Parsers::NodeArena* arena;  // one reference, the store's
+  Chunk* chunks = nullptr;
+  std::size_t used = kSlotsPerChunk;  // slots of the newest chunk handed out
+  FreeSlot* freeSlots = nullptr;
+  std::size_t live = 0;        // records in the chunks
+  std::size_t references = 1;  // the tree's, and one per record in the chunks
+};
+
+void* CWpxDomNode::operator new(std::size_t size) { return ::operator new(size); }
+
+void* CWpxDomNode::operator new(std::size_t size, Store& store) { return store.Allocate(size); }
+
+void CWpxDomNode::operator delete(void* p, Store& store) noexcept { store.Free(p); }
+
+void CWpxDomNode::operator delete(CWpxDomNode* node, std::destroying_delete_t) noexcept {
+  Store* store = node->m_pooled ? node->m_store : nullptr;
+  node->~CWpxDomNode();
+  if (store != nullptr)
+    store->Free(node);
+  else
+    ::operator delete(node);
+}
+
 CWpxDomNode::~CWpxDomNode() { Release(); }
 
-CWpxDomNode* CWpxDomNode::AppendNode(std::unique_ptr<Parsers::Element> element, std::uint32_t elementIndex) {
-  CWpxDomNode* node = new CWpxDomNode(m_owner, m_document, m_depth + 1, elementIndex);
-  node->m_element = element.release();
+std::shared_ptr<Parsers::Element> CWpxDomNode::NewElement(std::uint32_t elementIndex,
+                                                          std::u16string_view prefix) const {
+  return std::allocate_shared<Parsers::Element>(Parsers::NodeArenaAllocator<Parsers::Element>(m_store->arena),
+                                                ElementNameView(elementIndex), prefix);
+}
+
+CWpxDomNode* CWpxDomNode::AppendNode(std::shared_ptr<Parsers::Element> element, std::uint32_t elementIndex) {
+  CWpxDomNode* node = new (*m_store) CWpxDomNode(m_owner, m_document, m_store, m_depth + 1, elementIndex);
+  node->m_pooled = true;
+  node->m_element = std::move(element);
   node->m_parent = this;
   node->m_previous = m_lastChild;
   if (m_lastChild != nullptr)
@@ -122,9 +232,8 @@ CWpxDomNode* CWpxDomNode::AppendNode(std::unique_ptr<Parsers::Element> element, 
 }
 
 CWpxDomNode* CWpxDomNode::AddChild(std::uint32_t elementIndex, std::uint32_t namespaceIndex, bool declareNamespace) {
-  const std::u16string prefix = NamespacePrefix(namespaceIndex);
-  std::unique_ptr<Parsers::Element> element(
-      Parsers::Document::createPrefixedElement(ElementName(elementIndex), prefix));
+  const std::u16string_view prefix = PrefixView(namespaceIndex);
+  std::shared_ptr<Parsers::Element> element = NewElement(elementIndex, prefix);
   if (declareNamespace && !prefix.empty()) element->setPrefixedAttribute(prefix, kXmlns, NamespaceUri(namespaceIndex));
   return AppendNode(std::move(element), elementIndex);
 }
@@ -133,8 +242,7 @@ CWpxDomNode* CWpxDomNode::AddChildQualified(std::uint32_t elementIndex, const ch
                                             std::uint32_t prefixLength, const char16_t* uri, std::uint32_t uriLength) {
   const std::u16string_view prefixText = View(prefix, prefixLength);
   const std::u16string_view uriText = View(uri, uriLength);
-  std::unique_ptr<Parsers::Element> element(
-      Parsers::Document::createPrefixedElement(ElementName(elementIndex), prefixText));
+  std::shared_ptr<Parsers::Element> element = NewElement(elementIndex, prefixText);
   DeclareUri(*element, prefixText, uriText);
   return AppendNode(std::move(element), elementIndex);
 }
@@ -152,6 +260,8 @@ void CWpxDomNode::Attach(bool isLast) {
     return n;
   };
   if (!enterable(this)) return;
+  // Indentation deeper than a string keeps in place takes its text from the arena too.
+  const Parsers::NodeArena::ValueScope values(m_store->arena);
   for (CWpxDomNode* node = deepestFirst(this);;) {
     node->AttachOne(node == this ? isLast : node->m_next == nullptr);
     if (node == this) return;
@@ -161,22 +271,25 @@ void CWpxDomNode::Attach(bool isLast) {
 }
 
 void CWpxDomNode::AttachOne(bool isLast) {
+  // The element is new to the DOM (never attached, nobody's ancestor): the append cannot
+  // refuse it, and the record keeps only a pointer that owns nothing.
+  Parsers::Element* const element = m_element.get();
   if (m_parent != nullptr) {
     // A parent without an element has nowhere to take this one: it stays owned here.
-    Parsers::Element* parent = m_parent->m_element;
+    Parsers::Element* parent = m_parent->m_element.get();
     if (parent == nullptr) return;
-    AppendIndentation(*parent, m_depth);
-    parent->appendChild(m_element);
-    if (isLast) AppendIndentation(*parent, m_depth - 1);
+    AppendIndentation(m_store->arena, *parent, m_depth);
+    parent->appendNewChild(std::move(m_element));
+    if (isLast) AppendIndentation(m_store->arena, *parent, m_depth - 1);
   } else {
-    m_document->appendChild(m_element);
+    m_document->appendChild(std::shared_ptr<Parsers::Node>(std::move(m_element)));
   }
+  m_element = std::shared_ptr<Parsers::Element>(std::shared_ptr<Parsers::Element>(), element);
   m_attached = true;
 }
 
 void CWpxDomNode::Release() noexcept {
-  if (!m_attached) delete m_element;
-  m_element = nullptr;
+  m_element.reset();  // frees the element only while it is not attached
   // Leaves first, so that no node deletes a subtree of its own: no recursion however deep.
   for (CWpxDomNode* n = m_firstChild; n != nullptr;) {
     while (n->m_firstChild != nullptr) n = n->m_firstChild;
@@ -224,19 +337,26 @@ void CWpxDomNode::AppendIntText(std::int32_t value) {
   if (m_element == nullptr) return;
   std::u16string text;
   FormatInt(&text, value);
-  m_element->appendChild(Parsers::Document::createTextNode(text));
+  AppendText(text);
 }
 
-void CWpxDomNode::SetElement(Parsers::Element* element) noexcept {
-  if (!m_attached) delete m_element;
-  m_element = element;
+void CWpxDomNode::AppendText(std::u16string_view text) {
+  if (m_element == nullptr) return;
+  const Parsers::NodeArena::ValueScope values(m_store->arena);
+  m_element->appendNewChild(NewText(m_store->arena, text));
+}
+
+void CWpxDomNode::SetElement(Parsers::Element* element) {
+  m_element.reset();
+  if (element != nullptr) m_element = std::shared_ptr<Parsers::Element>(element, Parsers::NodeDeleter());
   m_attached = false;
 }
 
-CWpxDomTree::CWpxDomTree(void* owner) : CWpxDomTree(owner, Parsers::Document::create()) {}
+CWpxDomTree::CWpxDomTree(void* owner) : CWpxDomTree(owner, Parsers::Document::create(), new Store) {}
 
-CWpxDomTree::CWpxDomTree(void* owner, Parsers::Document* document)
-    : CWpxDomNode(owner, document, 0, kRootIndex), m_documentHolder(document, [](Parsers::Document* d) { delete d; }) {
+CWpxDomTree::CWpxDomTree(void* owner, Parsers::Document* document, Store* store)
+    : CWpxDomNode(owner, document, store, 0, kRootIndex),
+      m_documentHolder(document, [](Parsers::Document* d) { delete d; }) {
   AddXmlDeclaration(*document);
 }
 
@@ -245,6 +365,7 @@ std::shared_ptr<CWpxDomTree> CWpxDomTree::Create(void* owner) { return std::make
 CWpxDomTree::~CWpxDomTree() {
   m_documentHolder.reset();
   Release();
+  m_store->Drop();
 }
 
 bool EscapeXmlInvalidCharacters(std::u16string& text) {
@@ -339,7 +460,7 @@ Parsers::Element* CreateRootElement(std::uint32_t elementIndex, const char16_t* 
 Parsers::Element* AppendElement(Parsers::Node& parent, std::uint32_t elementIndex, const char16_t* prefix,
                                 std::uint32_t prefixLength) {
   Parsers::Element* element =
-      Parsers::Document::createPrefixedElement(ElementName(elementIndex), View(prefix, prefixLength));
+      Parsers::Document::createPrefixedElement(ElementNameView(elementIndex), View(prefix, prefixLength));
   // A new element is nobody's ancestor: no walk up the parent chain, which would make a tree
   // built this way cost the square of its depth (nested groups of a stored drawing).
   parent.appendNewChild(std::shared_ptr<Parsers::Node>(element, Parsers::NodeDeleter()));
@@ -360,7 +481,7 @@ void AddNamespaceDeclarations(Parsers::Element* element, std::span<const std::ui
 
 void SetAttribute(Parsers::Element& element, std::uint32_t attributeIndex, std::u16string_view value,
                   const char16_t* prefix, std::uint32_t prefixLength) {
-  element.setPrefixedAttribute(AttributeName(attributeIndex), View(prefix, prefixLength), value);
+  element.setPrefixedAttribute(AttributeNameView(attributeIndex), View(prefix, prefixLength), value);
 }
 
 void SetAttributeText(Parsers::Element& element, std::uint32_t attributeIndex, const char16_t* value,

@@ -2,11 +2,16 @@
 // DOM, elements and attributes named by name-table rows, indented with one TAB per level
 // when the tree is attached, serialized as UTF-8.
 // Writers grow the nodes in any order; Attach then moves them into the DOM in one go.
+// A tree's elements and text nodes come from one node arena of its own, and its node
+// records from a pool of its own: an export writes millions of each, and freeing them one
+// heap block at a time cost as much as making them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +20,7 @@ namespace Parsers {
 class Document;
 class Element;
 class Node;
+class NodeArena;
 }  // namespace Parsers
 
 namespace ql {
@@ -23,6 +29,17 @@ namespace ql {
 // the DOM does. Deleting a node releases it first (Release).
 class CWpxDomNode {
 public:
+  // The room of a tree's records and its node arena; it lives while the tree or any of its
+  // records does, so a record the caller kept past its tree is still deleted safely.
+  struct Store;
+
+  // Records of a tree take their room from its store (AddChild); any other is heap room.
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, Store& store);
+  static void operator delete(void* p, Store& store) noexcept;
+  // Gives the room back where it came from.
+  static void operator delete(CWpxDomNode* node, std::destroying_delete_t) noexcept;
+
   // The element index of a tree's root, outside the element table: the root element is
   // made separately (CreateRootElement).
   static constexpr std::uint32_t kRootIndex = 572;
@@ -52,11 +69,14 @@ public:
   void SetOpacityAttribute(std::uint32_t transparency);
   // A text node with the signed decimal value, appended to the element.
   void AppendIntText(std::int32_t value);
+  // A text node appended to the element (merged into a text last child); nothing without
+  // an element.
+  void AppendText(std::u16string_view text);
 
   // The root's element is stored here after CreateRootElement; the node takes it over
   // (an element it held before and had not attached is deleted).
-  void SetElement(Parsers::Element* element) noexcept;
-  Parsers::Element* Element() const noexcept { return m_element; }
+  void SetElement(Parsers::Element* element);
+  Parsers::Element* Element() const noexcept { return m_element.get(); }
   Parsers::Document* Document() const noexcept { return m_document; }
   void* Owner() const noexcept { return m_owner; }
   CWpxDomNode* Parent() const noexcept { return m_parent; }
@@ -69,11 +89,16 @@ public:
   bool Attached() const noexcept { return m_attached; }
 
 protected:
-  CWpxDomNode(void* owner, Parsers::Document* document, std::uint32_t depth, std::uint32_t elementIndex) noexcept
-      : m_owner(owner), m_document(document), m_depth(depth), m_elementIndex(elementIndex) {}
+  CWpxDomNode(void* owner, Parsers::Document* document, Store* store, std::uint32_t depth,
+              std::uint32_t elementIndex) noexcept
+      : m_owner(owner), m_document(document), m_store(store), m_depth(depth), m_elementIndex(elementIndex) {}
 
 private:
-  CWpxDomNode* AppendNode(std::unique_ptr<Parsers::Element> element, std::uint32_t elementIndex);
+  friend class CWpxDomTree;  // gives up the tree's hold on the store
+
+  CWpxDomNode* AppendNode(std::shared_ptr<Parsers::Element> element, std::uint32_t elementIndex);
+  // The element of the tree's arena named by the table, with the prefix.
+  std::shared_ptr<Parsers::Element> NewElement(std::uint32_t elementIndex, std::u16string_view prefix) const;
   // This node's own step of Attach, its children done.
   void AttachOne(bool isLast);
 
@@ -83,11 +108,14 @@ private:
   CWpxDomNode* m_firstChild = nullptr;
   CWpxDomNode* m_lastChild = nullptr;
   void* m_owner;
-  Parsers::Element* m_element = nullptr;
+  // Owning until attached; afterwards it only points at the element the DOM owns.
+  std::shared_ptr<Parsers::Element> m_element;
   Parsers::Document* m_document;
+  Store* m_store;
   std::uint32_t m_depth;
   std::uint32_t m_elementIndex;
   bool m_attached = false;
+  bool m_pooled = false;  // the room is the store's
 };
 
 // The root node of a part's tree and the DOM document it is attached to. The document
@@ -102,7 +130,7 @@ public:
   explicit CWpxDomTree(void* owner);
 
 private:
-  CWpxDomTree(void* owner, Parsers::Document* document);
+  CWpxDomTree(void* owner, Parsers::Document* document, Store* store);
 
   std::unique_ptr<Parsers::Document, void (*)(Parsers::Document*)> m_documentHolder;
 };

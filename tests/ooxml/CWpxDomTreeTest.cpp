@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frame/CodePages.h"
 #include "ooxml/NameTables.h"
@@ -131,6 +132,96 @@ TEST(CWpxDomTreeTest, AttachSkipsNodesWithoutElementAndTheirChildren) {
   EXPECT_FALSE(first->Attached());
   EXPECT_FALSE(first->FirstChild()->Attached());
   EXPECT_EQ(Body(*tree), "<body>\n\t<w:tbl>\n\t\t<w:tr></w:tr>\n\t</w:tbl>\n</body>");
+}
+
+TEST(CWpxDomTreeTest, RecordKeptPastItsTreeIsStillDeletedSafely) {
+  // Under the sanitizers: a record the caller took out of its tree keeps the room of the
+  // tree's records and elements alive after the tree is gone.
+  auto tree = TreeWithRoot();
+  CWpxDomNode* kept = tree->AddChild(kEl_p, kNs_w, false);
+  kept->AddChild(kEl_r, kNs_w, false);
+  kept->Release();
+  EXPECT_EQ(tree->FirstChild(), nullptr);
+  EXPECT_EQ(kept->FirstChild(), nullptr);
+  EXPECT_EQ(kept->Element(), nullptr);
+  tree->AddChild(kEl_tbl, kNs_w, false);
+  tree.reset();
+  CWpxDomNode* late = kept->AddChild(kEl_r, kNs_w, false);
+  SetAttribute(*late->Element(), kAttr_Id, u"made after the tree was gone");
+  late->AppendText(u"and a text longer than a short string");
+  EXPECT_EQ(Serialized(*late->Element()), "<w:r Id=\"made after the tree was gone\">and a text longer than a short string</w:r>");
+  delete kept;
+}
+
+TEST(CWpxDomTreeTest, RecordsMadeAgainAfterAllWereDroppedBuildTheSameTree) {
+  // Thousands of records over several chunks, every other one deleted and its room taken
+  // again, then all dropped at once and a new generation built: the attached text is what
+  // the writers asked for each time.
+  auto tree = TreeWithRoot();
+  std::vector<CWpxDomNode*> nodes;
+  for (int i = 0; i < 3000; ++i) nodes.push_back(tree->AddChild(kEl_p, kNs_w, false));
+  for (std::size_t i = 0; i < nodes.size(); i += 2) delete nodes[i];
+  std::size_t count = 0;
+  for (CWpxDomNode* n = tree->FirstChild(); n != nullptr; n = n->NextSibling()) {
+    SetAttributeInt(*n->Element(), kAttr_Id, static_cast<std::int32_t>(count++));
+    n->AddChild(kEl_r, kNs_w, false)->AppendText(u"run text longer than a short string");
+  }
+  EXPECT_EQ(count, 1500u);
+  tree->Attach(false);
+  while (CWpxDomNode* child = tree->FirstChild()) delete child;
+  CWpxDomNode* late = tree->AddChild(kEl_tbl, kNs_w, false);
+  late->AddChild(kEl_tr, kNs_w, false)->AppendIntText(7);
+  late->Attach(true);
+  const std::string body = Body(*tree);
+  EXPECT_EQ(body.rfind("<body>\n\t<w:p Id=\"0\">\n\t\t<w:r>run text longer than a short string</w:r>\n\t</w:p>", 0), 0u)
+      << body.substr(0, 200);
+  EXPECT_NE(body.find("<w:p Id=\"1499\">\n\t\t<w:r>run text longer than a short string</w:r>\n\t</w:p>"),
+            std::string::npos);
+  // The line feed that closed the first generation stays before the new one's indentation.
+  const std::string tail = "</w:p>\n\n\t<w:tbl>\n\t\t<w:tr>7</w:tr>\n\t</w:tbl>\n</body>";
+  EXPECT_TRUE(body.ends_with(tail)) << body.substr(body.size() - 80);
+}
+
+TEST(CWpxDomTreeTest, AppendTextMergesIntoTheTextBeforeIt) {
+  auto tree = TreeWithRoot();
+  CWpxDomNode* t = tree->AddChild(kEl_t, kNs_w, false);
+  t->AppendText(u"one, ");
+  t->AppendText(u"two and a text longer than any short string, ");
+  t->AppendIntText(-3);
+  t->AppendText(u"");
+  ASSERT_NE(t->Element()->firstChild(), nullptr);
+  EXPECT_EQ(t->Element()->firstChild(), t->Element()->lastChild());
+  EXPECT_EQ(Serialized(*t->Element()), "<w:t>one, two and a text longer than any short string, -3</w:t>");
+  tree->AddChild(kEl_p, kNs_w, false)->SetElement(nullptr);
+  tree->LastChild()->AppendText(u"nowhere to go");
+  EXPECT_EQ(tree->LastChild()->Element(), nullptr);
+}
+
+TEST(CWpxDomTreeTest, IndentationOfEveryDepthLinesUpTheTags) {
+  // Depths past a short string's room and past the constant of tabs alike.
+  auto tree = TreeWithRoot();
+  CWpxDomNode* node = tree.get();
+  constexpr int kDepth = 40;
+  for (int i = 0; i < kDepth; ++i) node = node->AddChild(kEl_tbl, kNs_w, false);
+  tree->Attach(false);
+  std::string expected = "<body>";
+  for (int i = 1; i <= kDepth; ++i) expected += "\n" + std::string(i, '\t') + "<w:tbl>";
+  expected += "</w:tbl>";
+  for (int i = kDepth - 1; i >= 1; --i) expected += "\n" + std::string(i, '\t') + "</w:tbl>";
+  expected += "\n</body>";
+  EXPECT_EQ(Body(*tree), expected);
+}
+
+TEST(CWpxDomTreeTest, TreeMadeOnTheHeapOrOnTheStackFreesItsRecords) {
+  std::unique_ptr<CWpxDomTree> heap(new CWpxDomTree(nullptr));
+  heap->SetElement(CreateRootElement(kEl_body, nullptr, 0, nullptr, 0, {}, nullptr, 0));
+  heap->AddChild(kEl_p, kNs_w, false)->AddChild(kEl_r, kNs_w, false);
+  heap->Attach(false);
+  EXPECT_EQ(Body(*heap), "<body>\n\t<w:p>\n\t\t<w:r></w:r>\n\t</w:p>\n</body>");
+  heap.reset();
+  CWpxDomTree local(nullptr);
+  local.AddChild(kEl_p, kNs_w, false)->AddChild(kEl_r, kNs_w, false);
+  EXPECT_EQ(local.FirstChild()->FirstChild()->Depth(), 2u);
 }
 
 TEST(CWpxDomTreeTest, AddChildDeclaresOnlyPrefixedNamespaces) {

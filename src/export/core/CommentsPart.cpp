@@ -72,7 +72,7 @@ std::uint32_t WriteCommentText(CWpxExporter& ex, CWpxDomNode* comment, std::u16s
       CWpxDomNode* t = Add(run, kEl_t);
       if (t && t->Element()) {
         SetAttribute(*t->Element(), static_cast<std::uint32_t>(kAttr_space), u"preserve", u"xml", 3);
-        t->Element()->appendChild(Parsers::Document::createTextNode(pending));
+        t->AppendText(pending);
       }
       pending.clear();
     };

@@ -63,7 +63,7 @@ bool CWpxExporter::WriteInstrTextRun(CWpxDomNode* parent, const std::u16string& 
   if (instruction.front() != u' ') text.push_back(u' ');
   text += instruction;
   if (instruction.back() != u' ') text.push_back(u' ');
-  instr->Element()->appendChild(Parsers::Document::createTextNode(text));
+  instr->AppendText(text);
   return true;
 }
 

@@ -273,7 +273,7 @@ void CWpxExporter::WriteDefaultTextResult(CWpxDomNode* parent) {
     CWpxDomNode* run = Add(parent, kEl_r);
     Add(Add(run, kEl_rPr), kEl_noProof);
     CWpxDomNode* t = Add(run, kEl_t);
-    if (t != nullptr && t->Element() != nullptr) t->Element()->appendChild(Parsers::Document::createTextNode(u"\u2002"));
+    if (t != nullptr && t->Element() != nullptr) t->AppendText(u"\u2002");
   }
 }
 

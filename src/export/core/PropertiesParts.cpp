@@ -54,7 +54,7 @@ CWpxDomNode* AddTextElement(CWpxDomNode* parent, std::int32_t element, std::int3
   if (parent == nullptr) return nullptr;
   CWpxDomNode* node = ns < 0 ? parent->AddChildQualified(static_cast<std::uint32_t>(element), nullptr, 0, nullptr, 0)
                              : parent->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(ns), false);
-  if (node && node->Element() && !text.empty()) node->Element()->appendChild(Parsers::Document::createTextNode(text));
+  if (node && node->Element() && !text.empty()) node->AppendText(text);
   return node;
 }
 

@@ -135,7 +135,7 @@ bool CWpxExporter::FlushTextRun(CWpxDomNode* paragraph, std::u16string& text, CW
   CWpxDomNode* t = Add(run, deleted ? kEl_delText : kEl_t);
   if (t == nullptr || t->Element() == nullptr) return false;
   SetAttribute(*t->Element(), static_cast<std::uint32_t>(kAttr_space), u"preserve", u"xml", 3);
-  t->Element()->appendChild(Parsers::Document::createTextNode(text));
+  t->AppendText(text);
   text.clear();
   if (out) *out = run;
   return true;

@@ -79,7 +79,7 @@ void CellText(CWpxDomNode* ext, std::int32_t element, std::uint16_t id, const st
   CWpxDomNode* node = ext->AddChild(static_cast<std::uint32_t>(element), static_cast<std::uint32_t>(kNs_qm26), true);
   if (node == nullptr || node->Element() == nullptr) return;
   SetAttribute(*node->Element(), static_cast<std::uint32_t>(kAttr_space), u"preserve", u"xml", 3);
-  node->Element()->appendChild(Parsers::Document::createTextNode(strings[id - 1]));
+  node->AppendText(strings[id - 1]);
 }
 
 constexpr std::size_t kRevisionAuthorAt = 17, kRevisionDateAt = 19, kRevisionFlagsAt = 27;

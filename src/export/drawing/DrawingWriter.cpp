@@ -42,7 +42,7 @@ void AttrInt(CWpxDomNode* node, std::int32_t attribute, std::int64_t value) {
 }
 
 void Text(CWpxDomNode* node, std::u16string_view text) {
-  if (node && node->Element()) node->Element()->appendChild(Parsers::Document::createTextNode(std::u16string(text)));
+  if (node && node->Element()) node->AppendText(text);
 }
 
 std::u16string Decimal(std::int64_t v) {

@@ -164,7 +164,7 @@ void WriteOleProblemBox(CWpxExporter& exporter, CWpxDomNode* parent, const Objec
   CWpxDomNode* run = wnode::Add(wnode::Add(wnode::Add(textbox, kEl_txbxContent), kEl_p), kEl_r);
   wnode::Set(wnode::Add(wnode::Add(run, kEl_rPr), kEl_sz), kAttr_val, u"16");
   CWpxDomNode* t = wnode::Add(run, kEl_t);
-  if (t && t->Element()) t->Element()->appendChild(Parsers::Document::createTextNode(message));
+  if (t && t->Element()) t->AppendText(message);
 }
 
 void WriteTextBoxContent(CWpxExporter& exporter, CWpxDomNode* textbox, const ObjectRecord& record, std::uint32_t slot) {
