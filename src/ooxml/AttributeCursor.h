@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ooxml/NameTables.h"
@@ -33,8 +34,12 @@ struct AttributeRecord {
   std::int32_t localIndex = kNoName;
   std::int32_t namespaceIndex = kNoName;
   std::uint32_t kind = kAttributeOrdinary;
-  std::u16string namespaceUri;
+  // The URI in the namespace table, or the one the attribute or its element keeps: valid
+  // while the element's tree lives.
+  std::u16string_view namespaceUri;
   std::u16string value;
+  // Built only where the classification needs it: for namespace declarations and names
+  // beginning with "x"; empty otherwise.
   std::u16string qualifiedName;
   bool prefixed = false;
 };

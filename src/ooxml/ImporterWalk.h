@@ -43,6 +43,9 @@ inline void WalkDocument(CWpxImporter& importer, Parsers::Node* node, std::uint6
   WalkDocument(WalkState(importer), node, ignored, popAtEnd);
 }
 inline void ClearSkipMarks(CWpxImporter&, Parsers::Node& node) { ClearSkipMarks(node); }
+inline void DiscardChildren(CWpxImporter& importer, Parsers::Element& element, bool remove) {
+  DiscardChildren(WalkState(importer), element, remove);
+}
 
 // Every part an import reads inflates out of the one budget of its package.
 inline void ParsePart(CWpxImporter& importer, const Part& entry, Parsers::Parser** parserSlot,

@@ -72,26 +72,34 @@ void ClassifyAttribute(AttributeRecord& record, Parsers::BasicAttribute& attribu
   record.attribute = &attribute;
   record.kind = kAttributeOrdinary;
   record.prefixed = false;
-  record.namespaceUri.clear();
+  record.namespaceUri = {};
   record.value.clear();
   record.qualifiedName.clear();
   record.localIndex = AttributeLocalId(attribute);
   // The xml prefix is bound by definition and these three take its namespace below: a
   // search up the tree for a declaration that may not exist would be wasted.
   const std::u16string_view local = attribute.localName();
-  const bool xmlAttribute = attribute.prefix() == u"xml" && (local == u"space" || local == u"base" || local == u"lang");
+  const std::u16string_view prefix = attribute.prefix();
+  const bool xmlAttribute = prefix == u"xml" && (local == u"space" || local == u"base" || local == u"lang");
   record.namespaceIndex = xmlAttribute ? kNs_xml : AttributeNamespaceId(attribute);
   if (record.localIndex == kNoName) {
     record.kind = kAttributeDrop;
     return;
   }
-  // Built in the record's own storage, which the cursor keeps from element to element.
-  if (attribute.prefix().empty()) {
-    record.qualifiedName.assign(attribute.localName());
-  } else {
-    record.qualifiedName.assign(attribute.prefix()).append(1, u':').append(attribute.localName());
-  }
   record.value = attribute.value();
+  // Only a name beginning with "xml" can be a declaration or an xml: attribute by its text,
+  // so the qualified name is built (in the record's own storage, which the cursor keeps from
+  // element to element) for those and for an xmlns local name alone: the other attributes of
+  // every element are classified without it.
+  const std::u16string_view head = prefix.empty() ? local : prefix;
+  const bool xmlLike = !head.empty() && head.front() == u'x';
+  if (xmlLike || record.localIndex == kAttr_xmlns) {
+    if (prefix.empty()) {
+      record.qualifiedName.assign(local);
+    } else {
+      record.qualifiedName.assign(prefix).append(1, u':').append(local);
+    }
+  }
   const std::u16string& name = record.qualifiedName;
   if (record.namespaceIndex == kNs_mc) {
     switch (record.localIndex) {
@@ -104,23 +112,23 @@ void ClassifyAttribute(AttributeRecord& record, Parsers::BasicAttribute& attribu
     if (record.namespaceIndex >= 0 && record.namespaceIndex < static_cast<std::int32_t>(kNamespaceCount)) {
       // A row is found only by its exact URI, so the table gives the URI without resolving
       // the owner's namespace for every element that has attributes.
-      record.namespaceUri.assign(kNamespaces[record.namespaceIndex].uri, kNamespaces[record.namespaceIndex].length);
+      record.namespaceUri = std::u16string_view(kNamespaces[record.namespaceIndex].uri, kNamespaces[record.namespaceIndex].length);
     } else if (const std::u16string* uri = AttributeNamespaceUri(attribute)) {
       record.namespaceUri = *uri;
     }
     if (record.localIndex == kAttr_xmlns) {
       record.kind = kAttributeNamespaceDeclaration;
-    } else if (name == kXmlns || (name.size() >= 7 && name.starts_with(kXmlnsColon))) {
+    } else if (xmlLike && (name == kXmlns || (name.size() >= 7 && name.starts_with(kXmlnsColon)))) {
       record.localIndex = kAttr_xmlns;
       attribute.setOoxmlNameIndex(static_cast<std::uint32_t>(kAttr_xmlns));
       record.kind = kAttributeNamespaceDeclaration;
       record.prefixed = name.size() > 6;
-    } else if (name.size() > 4 && name.starts_with(u"xml:")) {
+    } else if (xmlLike && name.size() > 4 && name.starts_with(u"xml:")) {
       const std::u16string_view rest = std::u16string_view(name).substr(4);
       if (rest == u"space" || rest == u"base" || rest == u"lang") {
         record.localIndex = FindAttributeName(rest);
         record.namespaceIndex = kNs_xml;
-        record.namespaceUri.assign(kNamespaces[kNs_xml].uri, kNamespaces[kNs_xml].length);
+        record.namespaceUri = std::u16string_view(kNamespaces[kNs_xml].uri, kNamespaces[kNs_xml].length);
         attribute.setOoxmlNameIndex(static_cast<std::uint32_t>(record.localIndex));
         attribute.setOoxmlNamespaceIndex(static_cast<std::uint32_t>(kNs_xml));
         record.prefixed = true;
@@ -129,9 +137,10 @@ void ClassifyAttribute(AttributeRecord& record, Parsers::BasicAttribute& attribu
     // A name outside the table is never presented, whatever its namespace.
     if (record.kind == kAttributeOrdinary && record.localIndex == kNotInTable) record.namespaceIndex = kNotInTable;
   }
-  if (!name.empty() && !record.prefixed && record.kind != kAttributeDrop &&
-      record.kind != kAttributeNamespaceDeclaration) {
-    if (name.size() > attribute.localName().size()) {
+  // The local name is not empty here, so neither is the qualified name; it is longer than
+  // the local name exactly when there is a prefix.
+  if (!record.prefixed && record.kind != kAttributeDrop && record.kind != kAttributeNamespaceDeclaration) {
+    if (!prefix.empty()) {
       record.prefixed = true;
     } else if (record.kind == kAttributeOrdinary && record.localIndex == kAttr_Requires) {
       record.kind = kAttributeRequires;
@@ -450,10 +459,16 @@ void DiscardChildren(Parsers::Element& element, bool remove) {
   for (Parsers::Node* c = element.firstChild(); c != nullptr; c = c->nextSibling()) c->setHidden(true);
 }
 
+void DiscardChildren(PartWalkState& walk, Parsers::Element& element, bool remove) {
+  // Recorded only inside a walk, whose tree lives until the walk has shown them again.
+  if (!remove && walk.runningWalks != 0 && element.hasChildNodes()) walk.hiddenParents.push_back(&element);
+  DiscardChildren(element, remove);
+}
+
 void ClearSkipMarks(Parsers::Node& node) {
-  // The common case: walks leave no visited marks, and only stray compatibility elements and
-  // text-box content hide nodes, so most trees have no mark at all and the pass over every
-  // node (cold in the cache by now) is saved.
+  // The common case: walks leave no marks (the reader sets none, and the children a walk
+  // hides are shown again as it ends), so most trees have no mark at all and the pass over
+  // every node (cold in the cache by now) is saved.
   if (!Parsers::Node::anyMarked()) return;
   Parsers::Node* n = &node;
   for (;;) {

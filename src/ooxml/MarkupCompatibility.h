@@ -45,8 +45,11 @@ void CollectNamespaceDeclarations(const Parsers::Element& element, std::vector<N
 void CollectIgnorableNamespaces(const Parsers::Element& element, NamespaceMap& out);
 // Removes every child node, or without `remove` hides each from the pull reader.
 void DiscardChildren(Parsers::Element& element, bool remove);
+// As above; children hidden while a walk runs are shown again when that walk ends.
+void DiscardChildren(PartWalkState& walk, Parsers::Element& element, bool remove);
 // Clears the visited and hidden marks of the node and everything under it, so that a kept
-// tree can be walked again.
+// tree can be walked again. Walks leave no marks of their own behind (hidden children are
+// shown again as the walk ends), so this sweeps only where marks were made outside a walk.
 void ClearSkipMarks(Parsers::Node& node);
 // The keys "xmlns:" + prefix of a whitespace-separated prefix list; returns their number.
 std::uint32_t SplitPrefixList(std::u16string_view value, std::vector<std::u16string>& keys);

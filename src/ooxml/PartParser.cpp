@@ -84,12 +84,24 @@ void ParsePartBytes(PartWalkState& walk, CGlobalMem& bytes, std::uint32_t size, 
 void WalkDocument(PartWalkState& walk, Parsers::Node* node, std::uint64_t, bool popAtEnd) {
   struct EndOfWalk {
     PartWalkState& walk;
+    std::size_t hiddenFrom;
     ~EndOfWalk() {
+      // The children this walk hid are shown again: the next walk of a kept tree then finds
+      // no mark, and clearing them needs no pass over the whole tree. Handlers hide only
+      // children of the elements being walked, and the tree outlives its walk.
+      for (std::size_t i = hiddenFrom; i < walk.hiddenParents.size(); ++i) {
+        for (Parsers::Node* c = walk.hiddenParents[i]->firstChild(); c != nullptr; c = c->nextSibling()) {
+          c->setHidden(false);
+        }
+      }
+      walk.hiddenParents.resize(hiddenFrom);
+      --walk.runningWalks;
       walk.depth = walk.skipDepth = 0;
       walk.childHandler = nullptr;
       walk.partKind = kPartIdle;
     }
-  } endOfWalk{walk};
+  } endOfWalk{walk, walk.hiddenParents.size()};
+  ++walk.runningWalks;
   walk.currentElement = nullptr;
   walk.rememberedElement = nullptr;
   walk.walkFlags = 0;
@@ -159,7 +171,7 @@ bool DispatchElement(PartWalkState& walk, Parsers::Element* element) {
       if (top.namespaceIndex == kNs_mc) {
         // Markup compatibility left in the tree (a Fallback outside any AlternateContent)
         // is passed over with its content.
-        DiscardChildren(*element, false);
+        DiscardChildren(walk, *element, false);
         HandlerPair& pair = walk.CurrentPair();
         pair.savedChild = walk.childHandler;
         pair.end = IgnoreEnd;

@@ -93,6 +93,11 @@ struct PartWalkState {
   AttributeCursor cursor;
   ScopeStore scopes;
 
+  // The elements whose children the running walks have hidden, innermost walk last; each
+  // walk shows its own again as it ends, so that a kept tree carries no mark between walks.
+  std::vector<Parsers::Element*> hiddenParents;
+  std::uint32_t runningWalks = 0;
+
   ElementRecord& Top() noexcept { return records[depth]; }
   HandlerPair& CurrentPair() noexcept { return handlers[depth]; }
 };

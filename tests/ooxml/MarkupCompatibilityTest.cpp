@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "WalkFixture.h"
 #include "ooxml/ElementTokens.h"
@@ -267,6 +270,49 @@ TEST_F(ScopeTest, RecordsCarryTheirAttributesNamespaceUri) {
   }
 }
 
+// How each kind of attribute name is classified: declarations by their text or by the xmlns
+// local name leave the cursor and go into the scope under their qualified name; names that
+// only begin like one stay, with their namespace and whether they carry a prefix.
+TEST_F(ScopeTest, AttributeNamesAreClassifiedByPrefixAndLocalName) {
+  struct Kept {
+    std::int32_t namespaceIndex;
+    bool prefixed;
+  };
+  struct Case {
+    const char* attributes;
+    std::vector<std::u16string> declared;  // the element's own declarations, in key order
+    std::vector<Kept> kept;                // the cursor's records, in any order
+  };
+  const Case cases[] = {
+      {"xmlns:q=\"http://example.com/q\"", {u"xmlns:q"}, {}},
+      {"xmlns=\"http://example.com/d\" w:val=\"1\"", {u"xmlns"}, {{kNs_w, true}}},
+      {"w:xmlns=\"http://example.com/e\"", {u"w:xmlns"}, {}},
+      {"xml:space=\"preserve\" val=\"2\"", {}, {{kNs_xml, true}, {kNs_w, false}}},
+      {"xmlnsx=\"3\" w:xmlnsy=\"4\"", {}, {{kNotInTable, false}, {kNotInTable, true}}},
+      {"w14:paraId=\"5\" xml:lang=\"de\"", {}, {{kNs_w14, true}, {kNs_xml, true}}},
+  };
+  for (const Case& c : cases) {
+    ParsedXml xml(Body(std::string("<w:p ") + c.attributes + "/>"));
+    Parsers::Element& p = Child(Child(xml.Root()));
+    Begin(xml.Root());
+    Begin(Child(xml.Root()));
+    AttributeCursor& cursor = Begin(p);
+    std::vector<NamespaceDeclaration> declarations;
+    CollectNamespaceDeclarations(p, declarations);
+    std::vector<std::u16string> own;
+    for (const NamespaceDeclaration& d : declarations)
+      if (d.element == &p) own.push_back(d.key);
+    EXPECT_EQ(own, c.declared) << c.attributes;
+    // The cursor keeps the element's list order, which is not the document's.
+    std::vector<std::pair<std::int32_t, bool>> got, want;
+    for (std::size_t i = 0; i < cursor.count; ++i) got.emplace_back(cursor.records[i].namespaceIndex, cursor.records[i].prefixed);
+    for (const Kept& k : c.kept) want.emplace_back(k.namespaceIndex, k.prefixed);
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want) << c.attributes;
+  }
+}
+
 TEST_F(ScopeTest, UnprefixedRequiresIsOrdinaryOutsideChoice) {
   ParsedXml xml(Body("<w:p Requires=\"wps\"/>"));
   AttributeCursor& c = Begin(Child(Child(xml.Root())));
@@ -350,6 +396,21 @@ TEST(DiscardChildrenTest, HidesOrRemoves) {
   EXPECT_FALSE(p.firstChild()->hidden());
   DiscardChildren(p, true);
   EXPECT_EQ(p.childCount(), 0u);
+}
+
+// Outside a walk nothing shows hidden children again but ClearSkipMarks, so nothing is
+// recorded for a walk's end.
+TEST(DiscardChildrenTest, HiddenOutsideAWalkStaysUntilCleared) {
+  ParsedXml xml(Body("<w:p><w:r/>x</w:p>"));
+  Parsers::Element& p = Child(Child(xml.Root()));
+  CWpxImporter importer;
+  DiscardChildren(importer.m_partWalk, p, false);
+  EXPECT_TRUE(importer.m_partWalk.hiddenParents.empty());
+  EXPECT_TRUE(p.firstChild()->hidden());
+  EXPECT_TRUE(Parsers::Node::anyMarked());
+  ClearSkipMarks(xml.Document());
+  EXPECT_FALSE(p.firstChild()->hidden());
+  EXPECT_FALSE(Parsers::Node::anyMarked());
 }
 
 }  // namespace

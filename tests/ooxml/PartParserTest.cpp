@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -251,9 +252,9 @@ TEST(ParsePartBytesTest, KeptTreeWalksAgainAfterClearingMarks) {
   Parsers::Parser::destroy(parser);
 }
 
-// The walk hides the content of a compatibility element left in the tree; before a kept
-// tree is walked again that must be undone, or the second walk would differ from the first
-// (a walk itself leaves nothing else behind to clear).
+// The walk hides the content of a compatibility element left in the tree, and shows it again
+// as it ends: a kept tree walked again gives the same events, with or without ClearSkipMarks,
+// and no mark is left anywhere for ClearSkipMarks to sweep.
 TEST(ParsePartBytesTest, KeptTreeWithHiddenContentWalksAgainTheSame) {
   test::Log().clear();
   CWpxImporter importer;
@@ -271,17 +272,80 @@ TEST(ParsePartBytesTest, KeptTreeWithHiddenContentWalksAgainTheSame) {
   const std::string first = Joined(test::Log());
   EXPECT_EQ(first, "r t 'd' /t /r");
   const auto& fallback = static_cast<const Parsers::Element&>(*document->firstChild()->firstChild());
-  EXPECT_TRUE(fallback.firstChild()->hidden());
-  EXPECT_TRUE(Parsers::Node::anyMarked());
-  ClearSkipMarks(*document);
+  ASSERT_TRUE(fallback.hasChildNodes());
   EXPECT_FALSE(fallback.firstChild()->hidden());
   EXPECT_FALSE(Parsers::Node::anyMarked());
-  test::Log().clear();
-  importer.m_partWalk.childHandler = TakeAll;
-  WalkDocument(importer.m_partWalk, document, 0, false);
-  EXPECT_EQ(Joined(test::Log()), first);
+  EXPECT_TRUE(importer.m_partWalk.hiddenParents.empty());
+  EXPECT_EQ(importer.m_partWalk.runningWalks, 0u);
+  for (const bool clear : {false, true}) {
+    test::Log().clear();
+    if (clear) ClearSkipMarks(*document);
+    importer.m_partWalk.childHandler = TakeAll;
+    WalkDocument(importer.m_partWalk, document, 0, false);
+    EXPECT_EQ(Joined(test::Log()), first) << clear;
+    EXPECT_FALSE(Parsers::Node::anyMarked()) << clear;
+  }
   Parsers::Parser::destroy(parser);
   EXPECT_FALSE(Parsers::Node::anyMarked());
+}
+
+// A handler that keeps an element's content for later (as a text box's is read as a story of
+// its own) hides it from the rest of the walk only.
+void HideBoxContent(CWpxImporter& importer) {
+  PartWalkState& w = importer.m_partWalk;
+  test::Log().push_back(Name(importer));
+  if (Name(importer) == "box") {
+    // The skip depth stays: the first child, already the reader's next step, is passed over.
+    DiscardChildren(w, *w.Top().element, false);
+    w.CurrentPair() = HandlerPair{w.childHandler, LogEnd};
+    return;
+  }
+  // The children are taken by the handler that took this element.
+  w.CurrentPair() = HandlerPair{w.childHandler, LogEnd};
+  w.skipDepth = 0;
+}
+
+void ThrowAtLast(CWpxImporter& importer) {
+  if (Name(importer) == "last") throw std::runtime_error("handler failed");
+  HideBoxContent(importer);
+}
+
+class HiddenContentTest : public ::testing::Test {
+protected:
+  ParsedXml xml{"<r><box><p>a</p><p>b</p></box><p>c</p><last/><box><p>d</p></box></r>"};
+  CWpxImporter importer;
+  Parsers::Element& Box(std::size_t index) { return test::Child(xml.Root(), index == 0 ? 0 : 3); }
+  bool AnyChildHidden(Parsers::Element& e) {
+    for (Parsers::Node* c = e.firstChild(); c != nullptr; c = c->nextSibling())
+      if (c->hidden()) return true;
+    return false;
+  }
+};
+
+TEST_F(HiddenContentTest, ContentHiddenInAWalkIsShownWhenItEnds) {
+  test::Log().clear();
+  importer.m_partWalk.childHandler = HideBoxContent;
+  importer.m_partWalk.textCallback = LogText;
+  WalkDocument(importer.m_partWalk, &xml.Document(), 0, false);
+  EXPECT_EQ(Joined(test::Log()), "r box /box p 'c' /p last /last box /box /r");
+  EXPECT_FALSE(AnyChildHidden(Box(0)));
+  EXPECT_FALSE(AnyChildHidden(Box(1)));
+  EXPECT_FALSE(Parsers::Node::anyMarked());
+  // The kept content walks in full afterwards.
+  test::Log().clear();
+  importer.m_partWalk.childHandler = TakeAll;
+  WalkDocument(importer.m_partWalk, &Box(0), 0, true);
+  EXPECT_EQ(Joined(test::Log()), "box p 'a' /p p 'b' /p /box");
+}
+
+TEST_F(HiddenContentTest, AWalkEndedByAHandlerFailureLeavesNoMark) {
+  importer.m_partWalk.childHandler = ThrowAtLast;
+  EXPECT_THROW(WalkDocument(importer.m_partWalk, &xml.Document(), 0, false), std::runtime_error);
+  EXPECT_FALSE(AnyChildHidden(Box(0)));
+  EXPECT_FALSE(Parsers::Node::anyMarked());
+  EXPECT_TRUE(importer.m_partWalk.hiddenParents.empty());
+  EXPECT_EQ(importer.m_partWalk.runningWalks, 0u);
+  EXPECT_EQ(importer.m_partWalk.partKind, std::uint32_t(kPartIdle));
 }
 
 }  // namespace

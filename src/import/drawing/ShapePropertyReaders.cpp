@@ -300,7 +300,7 @@ void TextBoxChildHandler(CWpxImporter& importer) {
   CFIShape* frame = importer.m_drawingFrame;
   if (!frame) return;
   frame->textBoxContent = top.element;
-  DiscardChildren(*top.element, false);
+  DiscardChildren(importer, *top.element, false);
 }
 
 std::uint32_t ReadIndex(CWpxImporter& importer) {

@@ -697,7 +697,7 @@ void VmlTextboxChildHandler(CWpxImporter& importer) {
   if (!f || !top.element) return;
   f->textBoxContent = top.element;
   // Read later as the frame's own story.
-  DiscardChildren(*top.element, false);
+  DiscardChildren(importer, *top.element, false);
 }
 
 void ReadVmlOleObject(CWpxImporter& importer) {

@@ -45,7 +45,7 @@ void PrescanNote(CWpxImporter& importer) {
   importer.m_currentNote = importer.m_notes.size() - 1;
   NoteRecord& note = importer.m_notes.back();
   note.m_element = element;
-  if (element) DiscardChildren(*element, false);
+  if (element) DiscardChildren(importer, *element, false);
   std::int32_t id = 0;
   bool haveId = false;
   while (NextAttribute(importer)) {
