@@ -215,6 +215,43 @@ TEST(StylesPart, TableStylesInheritTheirListsButAreNoHostStyles) {
   EXPECT_EQ(s.At(1).hostNumber, 1u);
 }
 
+TEST(StylesPart, ConditionListsOfARepeatedTypeAndOfKindsNeverGiven) {
+  Styles s("<w:style w:type=\"table\" w:styleId=\"T1\"><w:name w:val=\"t1\"/>"
+           "<w:tblStylePr w:type=\"firstRow\"><w:rPr><w:b/></w:rPr><w:tcPr><w:vAlign w:val=\"top\"/></w:tcPr></w:tblStylePr>"
+           "<w:tblStylePr w:type=\"lastRow\"><w:rPr/></w:tblStylePr>"
+           "<w:tblStylePr w:type=\"firstRow\"><w:rPr/><w:pPr><w:jc w:val=\"center\"/></w:pPr></w:tblStylePr>"
+           "<w:tblStylePr w:type=\"band1Horz\"><w:rPr><w:i/></w:rPr></w:tblStylePr></w:style>"
+           "<w:style w:type=\"table\" w:styleId=\"T2\"><w:name w:val=\"t2\"/>"
+           "<w:tblStylePr w:type=\"lastCol\"><w:trPr/></w:tblStylePr></w:style>");
+  const StyleRecord& t1 = s.At(1);
+  // The second firstRow empties the run list the first gave; its bit stays.
+  EXPECT_TRUE(t1.conditionTokens[StyleRecord::kRunList][5].empty());
+  EXPECT_EQ(t1.conditionMasks[StyleRecord::kRunList], 0x800u | 0x20u);
+  EXPECT_EQ(t1.conditionTokens[StyleRecord::kRunList][0], (PropertyTokenList{MakeToken(kNs_w, kEl_i), 1}));
+  EXPECT_TRUE(t1.conditionTokens[StyleRecord::kRunList][7].empty()) << "lastRow gave an empty list";
+  EXPECT_EQ(t1.conditionMasks[StyleRecord::kParagraphList], 0x800u);
+  EXPECT_FALSE(t1.conditionTokens[StyleRecord::kParagraphList][5].empty());
+  EXPECT_FALSE(t1.conditionTokens[StyleRecord::kCellList][5].empty());
+  // Kinds no condition gave read as empty lists.
+  const StyleRecord& t2 = s.At(2);
+  EXPECT_EQ(t2.conditionMasks[StyleRecord::kRowList], 0u);
+  for (std::size_t kind = 0; kind < StyleRecord::kListKinds; ++kind)
+    for (std::size_t c = 0; c < StyleRecord::kConditions; ++c) {
+      EXPECT_TRUE(t2.conditionTokens[kind][c].empty()) << kind << " " << c;
+      if (kind != StyleRecord::kRunList && kind != StyleRecord::kCellList && kind != StyleRecord::kParagraphList)
+        EXPECT_TRUE(t1.conditionTokens[kind][c].empty()) << kind << " " << c;
+    }
+  // A copied record owns copies of its lists.
+  StyleRecord copy = t1;
+  copy.conditionTokens[StyleRecord::kRunList][0].clear();
+  copy.conditionTokens[StyleRecord::kTableList][3].push_back(7);
+  EXPECT_EQ(t1.conditionTokens[StyleRecord::kRunList][0].size(), 2u);
+  EXPECT_TRUE(t1.conditionTokens[StyleRecord::kTableList][3].empty());
+  copy = s.At(2);
+  EXPECT_TRUE(copy.conditionTokens[StyleRecord::kRunList][5].empty());
+  EXPECT_TRUE(copy.conditionTokens[StyleRecord::kTableList][3].empty());
+}
+
 TEST(StylesPart, ToggleRunPropertiesAlongTheChain) {
   Styles s(P("A", "a", "<w:rPr><w:b/><w:i/></w:rPr>") + P("B", "b", "<w:basedOn w:val=\"A\"/><w:rPr><w:b/></w:rPr>") +
            P("C", "c", "<w:basedOn w:val=\"B\"/><w:rPr><w:b w:val=\"0\"/></w:rPr>"));

@@ -63,14 +63,21 @@ void EndLevel(CWpxImporter& importer) {
   RestoreHandler(importer);
 }
 
+// A level takes a copy of the collected list at its length, so the importer's list keeps its
+// capacity for the next one.
+void TakeTokens(CWpxImporter& importer, PropertyTokenList& slot) {
+  slot.assign(importer.m_propertyTokens.begin(), importer.m_propertyTokens.end());
+  importer.m_propertyTokens.clear();
+}
+
 void EndLevelParagraphProperties(CWpxImporter& importer) {
-  if (ListLevel* level = State(importer).currentLevel) level->paragraphTokens = std::move(importer.m_propertyTokens);
+  if (ListLevel* level = State(importer).currentLevel) TakeTokens(importer, level->paragraphTokens);
   importer.m_propertyTokens.clear();
   RestoreHandler(importer);
 }
 
 void EndLevelRunProperties(CWpxImporter& importer) {
-  if (ListLevel* level = State(importer).currentLevel) level->runTokens = std::move(importer.m_propertyTokens);
+  if (ListLevel* level = State(importer).currentLevel) TakeTokens(importer, level->runTokens);
   importer.m_propertyTokens.clear();
   RestoreHandler(importer);
 }

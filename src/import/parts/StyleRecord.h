@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "import/core/ImportFormats.h"
 #include "import/core/PropertyTokens.h"
@@ -15,6 +17,44 @@ namespace ql {
 inline constexpr std::uint32_t kBuildingCharacterStyle = 0x2;  // a character style's host record
 inline constexpr std::uint32_t kStylesUnavailable = 0x4;       // the style data were dropped
 inline constexpr std::uint32_t kRecordingStyleMasks = 0x8;     // run readers mark the current style
+
+// The property lists of a table style's conditions, a row of them per list kind. Most
+// styles have no conditions and a table style uses few of the kinds, so a row is made at its
+// first write; reading a row never written gives empty lists.
+class ConditionTokenLists {
+public:
+  static constexpr std::size_t kConditions = 13, kKinds = 5;
+  using Row = std::array<PropertyTokenList, kConditions>;
+
+  ConditionTokenLists() = default;
+  ConditionTokenLists(ConditionTokenLists&&) noexcept = default;
+  ConditionTokenLists& operator=(ConditionTokenLists&&) noexcept = default;
+  ConditionTokenLists(const ConditionTokenLists& other) { CopyFrom(other); }
+  ConditionTokenLists& operator=(const ConditionTokenLists& other) {
+    if (&other != this) CopyFrom(other);
+    return *this;
+  }
+
+  Row& operator[](std::size_t kind) {
+    std::unique_ptr<Row>& row = m_rows[kind];
+    if (!row) row = std::make_unique<Row>();
+    return *row;
+  }
+  const Row& operator[](std::size_t kind) const { return m_rows[kind] ? *m_rows[kind] : Empty(); }
+  bool HasRow(std::size_t kind) const noexcept { return m_rows[kind] != nullptr; }
+
+private:
+  static const Row& Empty() {
+    static const Row kEmpty{};
+    return kEmpty;
+  }
+  void CopyFrom(const ConditionTokenLists& other) {
+    for (std::size_t k = 0; k < kKinds; ++k)
+      m_rows[k] = other.m_rows[k] ? std::make_unique<Row>(*other.m_rows[k]) : nullptr;
+  }
+
+  std::array<std::unique_ptr<Row>, kKinds> m_rows;
+};
 
 struct StyleRecord {
   static constexpr std::int32_t kCharacter = 0, kNumbering = 1, kParagraph = 2, kTable = 3, kOther = -1;
@@ -53,8 +93,10 @@ struct StyleRecord {
   std::uint32_t conditionUnion = 0;
   std::array<std::uint32_t, kListKinds> conditionMasks{};
   std::int32_t currentCondition = -1;
-  std::array<std::array<PropertyTokenList, kConditions>, kListKinds> conditionTokens;
+  ConditionTokenLists conditionTokens;
 };
+static_assert(ConditionTokenLists::kConditions == StyleRecord::kConditions &&
+              ConditionTokenLists::kKinds == StyleRecord::kListKinds);
 
 // Run property mask bits (first word); the second word has 0x1 cs fonts, 0x2 szCs, 0x4 bCs.
 namespace runmask {

@@ -63,9 +63,10 @@ bool FindWordVal(CWpxImporter& importer) {
   return false;
 }
 
-// Moves the collected list into the slot and leaves the importer's list empty.
+// Copies the collected list into the slot at its length and empties the importer's list,
+// which keeps its capacity: a list moved out made the next one grow again from nothing.
 void TakeList(CWpxImporter& importer, PropertyTokenList& slot) {
-  slot = std::move(importer.m_propertyTokens);
+  slot.assign(importer.m_propertyTokens.begin(), importer.m_propertyTokens.end());
   importer.m_propertyTokens.clear();
 }
 
@@ -114,7 +115,9 @@ void EndConditionList(CWpxImporter& importer) {
     style.conditionMasks[kind] |= bit;
     if (kind <= StyleRecord::kCellList) style.conditionUnion |= bit;
   }
-  TakeList(importer, style.conditionTokens[kind][condition]);
+  // An empty list over a row never written leaves it unwritten: it reads empty either way.
+  if (!importer.m_propertyTokens.empty() || style.conditionTokens.HasRow(kind))
+    TakeList(importer, style.conditionTokens[kind][condition]);
   RestoreHandler(importer);
 }
 
@@ -249,11 +252,9 @@ void EndStyleElement(CWpxImporter& importer) {
 
 void ReadStyleElement(CWpxImporter& importer) {
   MarkHandled(importer);
-  StyleRecord record;
-  record.paragraphFormat = importer.m_defaultParagraphFormat;
-  record.characterFormat = importer.m_defaultCharacterFormat;
-  importer.m_styles.push_back(std::move(record));
-  StyleRecord& style = Current(importer);
+  StyleRecord& style = importer.m_styles.emplace_back();
+  style.paragraphFormat = importer.m_defaultParagraphFormat;
+  style.characterFormat = importer.m_defaultCharacterFormat;
   bool newId = false;
   while (NextAttribute(importer)) {
     if (!IsWNamespace(Cursor(importer).currentNamespaceIndex)) continue;
