@@ -21,11 +21,11 @@ Node* XmlDocumentReader::next(bool* isEnd) noexcept {
   *isEnd = false;
   if (c == nullptr) return nullptr;
   // A parsed tree lies in its arena in the order its nodes start, so the nodes of the next
-  // few steps are a little further on in memory than the furthest node started so far (an
-  // end step's node lies behind it): asking for them now, while the handlers of this step
-  // run, spares the walk a cache miss on nearly every node of a large part.
-  const char* const at = reinterpret_cast<const char*>(c);
-  if (!m_currentIsEnd && reinterpret_cast<std::uintptr_t>(at) > reinterpret_cast<std::uintptr_t>(m_ahead)) m_ahead = at;
+  // few steps are a little further on in memory than the node started last (an end step's
+  // node lies far behind it): asking for them now, while the handlers of this step run,
+  // spares the walk a cache miss on nearly every node of a large part. The arena's blocks
+  // need not lie in ascending order, so it is the last start that counts, not the furthest.
+  if (!m_currentIsEnd) m_ahead = reinterpret_cast<const char*>(c);
   __builtin_prefetch(m_ahead + 256);
   __builtin_prefetch(m_ahead + 512);
   if (m_currentIsEnd) {

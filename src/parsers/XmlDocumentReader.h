@@ -5,8 +5,6 @@
 // a walk, finished or given up, leaves the tree as it found it, ready for the next walk.
 #pragma once
 
-#include <cstdint>
-
 namespace Parsers {
 
 class Node;
@@ -34,7 +32,7 @@ private:
   Node* m_root;
   Node* m_current = nullptr;
   Node* m_pending;
-  // The furthest node started so far (see next()).
+  // The node of the last start step (see next()).
   const char* m_ahead = nullptr;
   bool m_currentIsEnd = false;
   bool m_pendingIsEnd = false;
