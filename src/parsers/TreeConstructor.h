@@ -56,8 +56,9 @@ public:
   Element* insertForeignElement(const std::shared_ptr<Token>& token, std::uint32_t namespaceId);
   void insertComment(const Token& token, Node* node);
   void insertCharacterAt(Node* node, char16_t c);
-  void pushOpenElement(std::shared_ptr<Element> element);
-  std::shared_ptr<Element> popCurrentNode();
+  // The element joins the stack; one that is in no tree yet is kept alive here besides.
+  void pushOpenElement(const std::shared_ptr<Element>& element);
+  void popCurrentNode();
   void removeOpenElement(const Element* element);
   void reconstructActiveFormattingElements() {}
   void generateImpliedEndTags(const std::u16string& exceptName);
@@ -112,7 +113,12 @@ private:
   Tokenizer* m_tokenizer;
   InsertionMode m_insertionMode = InsertionMode::Initial;
   InsertionMode m_savedInsertionMode = InsertionMode::Initial;
-  std::vector<std::shared_ptr<Element>> m_openElements;
+  // Every open element is a node of the tree being built, which only grows while the parse
+  // runs, so the tree keeps them alive: the stack holds no reference of its own (that was an
+  // atomic count up and down again for every element).
+  std::vector<Element*> m_openElements;
+  // Elements pushed while they had no parent (none in a parse; kept for direct callers).
+  std::vector<std::shared_ptr<Element>> m_unparentedOpenElements;
   Element* m_current = nullptr;
   std::shared_ptr<Element> m_headElement;
   ParseMode m_mode;

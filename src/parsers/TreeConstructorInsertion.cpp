@@ -198,11 +198,8 @@ std::shared_ptr<Element> TreeConstructor::insertHtmlElement(const std::shared_pt
 Element* TreeConstructor::insertForeignElement(const std::shared_ptr<Token>& token, std::uint32_t namespaceId) {
   std::shared_ptr<Element> element = createElementForToken(token, namespaceId);
   Element* const inserted = element.get();
-  // Every element of an XML part comes here: the stack takes one reference and the parent the
-  // one made, rather than each a copy (an atomic count up, and down again, per element).
-  Node* const parent = m_current;
+  if (m_current != nullptr) m_current->appendNewChild(element);
   pushOpenElement(element);
-  if (parent != nullptr) parent->appendNewChild(std::move(element));
   return inserted;
 }
 
@@ -215,9 +212,14 @@ void TreeConstructor::insertPlainElement(std::u16string_view prefix, std::u16str
   std::shared_ptr<Element> element = std::allocate_shared<Element>(NodeArenaAllocator<Element>(m_arena.get()), name,
                                                                    prefix, std::move(attributes), selfClosing, m_arena.get());
   element->setNamespaceId(m_mode == ParseMode::Xml ? kNamespaceNone : namespaceId);
-  // A self-closing element would be pushed and popped at once: the stack is left as it is.
-  if (!selfClosing) pushOpenElement(element);
+  Element* const inserted = element.get();
   parent->appendNewElement(std::move(element));
+  // A self-closing element would be pushed and popped at once: the stack is left as it is.
+  if (!selfClosing) {
+    m_current = inserted;
+    if (m_index) indexPush(*inserted, std::uint32_t(m_openElements.size()));
+    m_openElements.push_back(inserted);
+  }
 }
 
 bool TreeConstructor::closePlainElement(std::u16string_view name) {
@@ -239,29 +241,28 @@ void TreeConstructor::insertCharacterAt(Node* node, char16_t c) {
   if (node != nullptr) node->insertCharacter(c);
 }
 
-void TreeConstructor::pushOpenElement(std::shared_ptr<Element> element) {
+void TreeConstructor::pushOpenElement(const std::shared_ptr<Element>& element) {
+  if (element->parent() == nullptr) m_unparentedOpenElements.push_back(element);
   m_current = element.get();
   if (m_index) indexPush(*element, std::uint32_t(m_openElements.size()));
-  m_openElements.push_back(std::move(element));
+  m_openElements.push_back(element.get());
 }
 
-std::shared_ptr<Element> TreeConstructor::popCurrentNode() {
-  if (m_openElements.empty()) return nullptr;
-  std::shared_ptr<Element> top = std::move(m_openElements.back());
+void TreeConstructor::popCurrentNode() {
+  if (m_openElements.empty()) return;
+  Element* const top = m_openElements.back();
   m_openElements.pop_back();
   if (m_index) indexPop(*top);
-  m_current = m_openElements.empty() ? nullptr : m_openElements.back().get();
+  m_current = m_openElements.empty() ? nullptr : m_openElements.back();
   if (m_openElements.empty()) m_finished = true;
-  return top;
 }
 
 void TreeConstructor::removeOpenElement(const Element* element) {
-  auto it = std::find_if(m_openElements.begin(), m_openElements.end(),
-                         [element](const std::shared_ptr<Element>& e) { return e.get() == element; });
+  auto it = std::find(m_openElements.begin(), m_openElements.end(), element);
   if (it != m_openElements.end()) m_openElements.erase(it);
   // Positions above the removed entry moved down; the index is made again when needed.
   m_index.reset();
-  m_current = m_openElements.empty() ? nullptr : m_openElements.back().get();
+  m_current = m_openElements.empty() ? nullptr : m_openElements.back();
 }
 
 void TreeConstructor::generateImpliedEndTags(const std::u16string& exceptName) {

@@ -20,11 +20,14 @@ Node* XmlDocumentReader::next(bool* isEnd) noexcept {
   Node* c = m_current;
   *isEnd = false;
   if (c == nullptr) return nullptr;
-  // A parsed tree lies in its arena in document order, so the nodes of the next few steps
-  // are a little further on in memory: asking for them now, while the handlers of this step
-  // run, spares the walk a cache miss on nearly every node of a large part.
-  __builtin_prefetch(reinterpret_cast<const char*>(c) + 256);
-  __builtin_prefetch(reinterpret_cast<const char*>(c) + 512);
+  // A parsed tree lies in its arena in the order its nodes start, so the nodes of the next
+  // few steps are a little further on in memory than the node started last (an end step's
+  // node lies far behind it): asking for them now, while the handlers of this step run,
+  // spares the walk a cache miss on nearly every node of a large part. The arena's blocks
+  // need not lie in ascending order, so it is the last start that counts, not the furthest.
+  if (!m_currentIsEnd) m_ahead = reinterpret_cast<const char*>(c);
+  __builtin_prefetch(m_ahead + 256);
+  __builtin_prefetch(m_ahead + 512);
   if (m_currentIsEnd) {
     if (c == m_root) {  // the root's end closes the walk
       m_current = m_pending = nullptr;

@@ -14,7 +14,8 @@ public:
   static XmlDocumentReader* create(Node* root);
   static void destroy(XmlDocumentReader* reader) noexcept;
 
-  explicit XmlDocumentReader(Node* root) noexcept : m_root(root), m_pending(root) {}
+  explicit XmlDocumentReader(Node* root) noexcept
+      : m_root(root), m_pending(root), m_ahead(reinterpret_cast<const char*>(root)) {}
 
   // Makes the pending node current; false when the walk is over (no step is made then).
   bool advance() noexcept;
@@ -31,6 +32,8 @@ private:
   Node* m_root;
   Node* m_current = nullptr;
   Node* m_pending;
+  // The node of the last start step (see next()).
+  const char* m_ahead = nullptr;
   bool m_currentIsEnd = false;
   bool m_pendingIsEnd = false;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,27 @@ TEST(TreeConstructor, StrayEndTagsOverDeepStackKeepTheTree) {
   EXPECT_EQ(depth, kDepth);
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(n->nodeType(), NodeType::Text);
+}
+
+// The stack of open elements leaves keeping them alive to the tree they are in: one pushed
+// while in no tree is kept by the stack itself, so what is built under it has a live parent.
+TEST(TreeConstructor, ElementOpenedOutsideAnyTreeStaysAliveWhileOpen) {
+  TreeConstructor builder(nullptr, nullptr, ParseMode::Xml);
+  std::weak_ptr<Element> opened;
+  {
+    auto element = std::make_shared<Element>(u"x", u"");
+    element->setNamespaceId(kNamespaceNone);
+    opened = element;
+    builder.pushOpenElement(element);
+  }
+  ASSERT_FALSE(opened.expired());
+  builder.processCharacters(u"ab", 2, nullptr);
+  const std::shared_ptr<Element> x = opened.lock();
+  ASSERT_NE(x->firstChild(), nullptr);
+  ASSERT_EQ(x->firstChild()->nodeType(), NodeType::Text);
+  EXPECT_EQ(static_cast<TextNode*>(x->firstChild())->data(), u"ab");
+  builder.popCurrentNode();
+  EXPECT_FALSE(builder.currentNodeOutsideHtml());
 }
 
 }  // namespace
