@@ -567,8 +567,7 @@ void CStory::WriteBlocks(std::vector<std::shared_ptr<TBlock>>* blocks) {
     MoveCommentRangesToChunk(piece, cut);
     MoveNoteReferencesToChunk(piece, cut);
     MoveRangeRecordsToChunk(piece, cut);
-    piece.m_anchorCount = static_cast<std::uint32_t>(
-        std::count_if(piece.m_text.begin(), piece.m_text.end(), IsAnchorChar));
+    piece.m_anchorCount = CountAnchorChars(piece.m_text);
     m_anchorCount -= std::min(m_anchorCount, piece.m_anchorCount);
     front.text += cut;
     front.Advance(cut);

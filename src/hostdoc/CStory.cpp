@@ -44,6 +44,18 @@ void Compact(CStory& story, std::vector<Record>& records, bool changed, ForEachI
   story.ReleaseFormatMap();
 }
 
+// Whether two runs carry the same tail, by whole words: this is asked at every run, and the
+// comparison of the bytes would be a library call each time.
+bool SameTail(const CharacterRun& a, const CharacterRun& b) noexcept {
+  constexpr std::size_t kWords = sizeof(a.tail) / 8;
+  std::uint64_t x[kWords + 1] = {}, y[kWords + 1] = {};
+  std::memcpy(x, a.tail.data(), sizeof(a.tail));
+  std::memcpy(y, b.tail.data(), sizeof(b.tail));
+  std::uint64_t differ = 0;
+  for (std::size_t i = 0; i <= kWords; ++i) differ |= x[i] ^ y[i];
+  return differ == 0;
+}
+
 }  // namespace
 
 CStory::CStory(CWpxImporter* importer, const CStory* parent) : m_importer(importer) {
@@ -104,7 +116,7 @@ void CStory::InvalidateFormatIndexes() noexcept {
 
 bool CStory::AppendCharRun(CharacterRun run) {
   const std::uint32_t length = TextLength();
-  if (!m_charRuns.empty() && m_charRuns.back().tail == run.tail) {
+  if (!m_charRuns.empty() && SameTail(m_charRuns.back(), run)) {
     CharacterRun& last = m_charRuns.back();
     last.length = length + 1 > last.start ? length - last.start + 1 : 0;
     return false;

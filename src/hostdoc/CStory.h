@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hostdoc/Atoms.h"
@@ -262,5 +263,15 @@ void ResetParagraphFormatExt(StoryParaFormat& format);
 
 // An anchor character: U+FDD0 to U+FDEF, U+FFFE or U+FFFF.
 constexpr bool IsAnchorChar(char16_t c) noexcept { return (c >= 0xFDD0 && c <= 0xFDEF) || c >= 0xFFFE; }
+// The anchor characters of a text, counted without a branch per character: whole stories are
+// counted when they are cut into blocks.
+inline std::uint32_t CountAnchorChars(std::u16string_view text) noexcept {
+  std::uint32_t n = 0;
+  for (const char16_t c : text) {
+    const auto d = static_cast<std::uint16_t>(c - 0xFDD0);  // the anchors lie at 0..0x1F and 0x22E..0x22F
+    n += static_cast<std::uint32_t>(d < 0x20) + static_cast<std::uint32_t>(d >= 0x22E && d <= 0x22F);
+  }
+  return n;
+}
 
 }  // namespace ql

@@ -454,7 +454,7 @@ void CStory::Truncate() {
 
   // 4. Text.
   m_text.resize(cut);
-  if (m_anchorCount) m_anchorCount = static_cast<std::uint32_t>(std::count_if(m_text.begin(), m_text.end(), IsAnchorChar));
+  if (m_anchorCount) m_anchorCount = CountAnchorChars(m_text);
   m_paragraphEnd = m_runEnd = cut;
 
   // 5. Closing.

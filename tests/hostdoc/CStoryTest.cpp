@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "hostdoc/StoryBuilder.h"
 #include "import/core/CWpxImporter.h"
 
@@ -51,6 +53,45 @@ TEST(CStoryTest, RunWithTheLastRunsTailExtendsIt) {
   EXPECT_FALSE(s.AppendCharRun(test::RunTail(2)));
   EXPECT_TRUE(s.AppendCharRun(test::RunTail(1)));
   EXPECT_EQ(CharRuns(s), "1+5:1 6+1:2 7+0:1");
+}
+
+// The tail is compared by whole words: a difference in any one byte, the last two (beyond the
+// last whole word) included, makes a new run.
+TEST(CStoryTest, ARunDifferingInAnyOneTailByteIsANewRun) {
+  for (std::size_t at = 0; at < sizeof(ql::CharacterRun{}.tail); ++at) {
+    ql::CStory s(nullptr);
+    s.m_text = u"ab";
+    ql::CharacterRun first = test::RunTail(1);
+    ASSERT_TRUE(s.AppendCharRun(first));
+    s.m_text += u"cd";
+    ql::CharacterRun other = first;
+    other.tail[at] ^= 0x40;
+    EXPECT_TRUE(s.AppendCharRun(other)) << "byte " << at;
+    s.m_text += u"e";
+    EXPECT_FALSE(s.AppendCharRun(other)) << "byte " << at;
+    ASSERT_EQ(s.m_charRuns.size(), 2u);
+    EXPECT_EQ(s.m_charRuns[1].length, 3u);
+  }
+}
+
+// The anchor characters are U+FDD0 to U+FDEF, U+FFFE and U+FFFF; their neighbours are not.
+TEST(CStoryTest, AnchorCharactersAreCountedAsTheyAreTold) {
+  std::u16string text;
+  for (const char16_t c : {0x0000, 0x0041, 0xFDCF, 0xFDD0, 0xFDD7, 0xFDEF, 0xFDF0, 0xFFFD, 0xFFFE, 0xFFFF, 0x022E})
+    text.push_back(c);
+  std::uint32_t seed = 5;
+  for (int i = 0; i < 5000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const char16_t c = (seed >> 16) % 3 == 0 ? static_cast<char16_t>(0xFDC0 + (seed >> 8) % 0x40)
+                                             : static_cast<char16_t>(0xFFF0 + (seed >> 8) % 0x10);
+    text.push_back(c);
+  }
+  for (const std::size_t length : {std::size_t(0), std::size_t(11), std::size_t(17), text.size()}) {
+    const std::u16string_view part(text.data(), length);
+    const auto expected = static_cast<std::uint32_t>(std::count_if(part.begin(), part.end(), ql::IsAnchorChar));
+    EXPECT_EQ(ql::CountAnchorChars(part), expected) << length;
+  }
+  EXPECT_EQ(ql::CountAnchorChars(std::u16string_view(text.data(), 11)), 5u);
 }
 
 TEST(CStoryTest, TerminatorClosesALastParagraphWithPlainBorders) {

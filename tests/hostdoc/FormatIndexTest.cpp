@@ -103,6 +103,71 @@ TEST(FormatIndex, AgreesWithASearchThroughRandomEdits) {
   }
 }
 
+// The same edits on a table that stays about as small as a story's usual format table, so
+// that it keeps crossing from a few records to many and back.
+TEST(FormatIndex, AgreesWithASearchThroughRandomEditsOfASmallTable) {
+  std::mt19937 random(34);
+  Index index;
+  std::vector<Record> table;
+  for (int step = 0; step < 6000; ++step) {
+    const auto v = static_cast<std::uint8_t>(random() % 20);
+    switch (random() % 10) {
+      case 0:
+      case 1:
+        if (!table.empty()) table.erase(table.begin() + random() % table.size());
+        break;
+      case 2:
+        if (!table.empty()) {
+          table[random() % table.size()] = R(v);
+          index.Invalidate();
+        }
+        break;
+      case 3:
+        table.push_back(R(v));  // appended around the index
+        break;
+      case 4:
+        if (random() % 8 == 0) table.clear();
+        break;
+      default:
+        Add(index, table, R(v));
+        break;
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectAsSearch(index, table)) << "step " << step;
+  }
+}
+
+// Records of the story's size that differ in one byte anywhere, the bytes beyond the last
+// whole word included, are told apart; an edit in place at a hit is seen.
+TEST(FormatIndex, RecordsDifferingInOneByteAreToldApart) {
+  using Wide = FormatIndex<130>;
+  for (std::size_t from = 0; from < 130; from += 13) {
+    Wide index;
+    std::vector<Wide::Record> table;
+    Wide::Record base{};
+    base.fill(7);
+    for (std::size_t at = from; at < std::min<std::size_t>(from + 13, 130); ++at) {
+      Wide::Record r = base;
+      r[at] = 8;
+      ASSERT_EQ(index.Find(table, r), table.size());
+      table.push_back(r);
+      index.Appended(table);
+    }
+    EXPECT_EQ(index.Find(table, base), table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) EXPECT_EQ(index.Find(table, table[i]), i) << from + i;
+    table.back() = base;  // no invalidation
+    Wide::Record gone = base;
+    gone[std::min<std::size_t>(from + 12, 129)] = 8;
+    EXPECT_EQ(index.Find(table, gone), table.size());
+    EXPECT_EQ(index.Find(table, base), table.size() - 1);
+  }
+  Wide index;
+  std::vector<Wide::Record> table(2);
+  table[1][129] = 1;
+  Wide::Record last{};
+  last[129] = 1;
+  EXPECT_EQ(index.Find(table, last), 1u);
+}
+
 TEST(FormatIndex, StoryCharacterFormatsAreNumberedFromOneAndAddedOnRequest) {
   CStory story(nullptr);
   StoryCharFormat a{}, b{};

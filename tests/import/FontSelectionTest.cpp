@@ -72,6 +72,7 @@ struct PerCharacterCase {
   std::uint32_t hint;
   std::uint32_t bidiLanguage;
   std::uint32_t font;  // the run font of all four slots
+  bool pages = false;  // the first font covers the Western, Cyrillic and Greek code pages
 };
 constexpr PerCharacterCase kPerCharacterCases[] = {
     {"AsciiOnly", u"plain text\twith a tab", 0, 1, 1024, 0},
@@ -83,6 +84,11 @@ constexpr PerCharacterCase kPerCharacterCases[] = {
     {"IdeographBetweenAscii", u"ab\u4E2Dcd", 0, 1, 1024, 0},
     {"DroppedControlBetweenAscii", u"ab\x01" u"cd\u00E9ef", 0, 1, 1024, 0},
     {"ProbedSymbolFont", u"abc", kProbeGlyphs, 1, 1024, 2},
+    {"AccentedLatinBetweenAscii", u"caf\u00E9 r\u00E9sum\u00E9s \u00FC\u00F1", 0, 1, 1024, 0},
+    {"AccentedLatinInACharsetFont", u"caf\u00E9 na\u00EFve", 0, 1, 1024, 1},
+    {"ScriptsOfAFontOfSeveralCodePages", u"\u00E9ab\u0416cd\u00FCe\u03BBf\u00E9\u0416g", 0, 1, 1024, 0, true},
+    {"AccentedLatinInARightToLeftRun", u"ab\u00E9cd \u05D0e\u00E9f", chr::kRtl, 1, 0x040D, 0},
+    {"EastAsiaHintWithAccents", u"a\u00E9b\u00B7c\u00E8d", 0, 2, 2052, 1},
 };
 class PerCharacterTest : public ::testing::TestWithParam<PerCharacterCase> {};
 TEST_P(PerCharacterTest, AppendTextMakesTheRunsOfAChoicePerCharacter) {
@@ -94,11 +100,16 @@ TEST_P(PerCharacterTest, AppendTextMakesTheRunsOfAChoicePerCharacter) {
     f.Format().languages[2] = c.bidiLanguage;
     for (auto& font : f.Format().fonts) font = c.font;
   };
-  Fixture fast{Font(u"Arial"), Font(u"SimSun", 134), Font(u"")};
+  FontRecord first = Font(u"Arial");
+  if (c.pages) {
+    first.hasSignature = true;
+    first.signature.csb[0] = 0x1 | 0x4 | 0x8;
+  }
+  Fixture fast{first, Font(u"SimSun", 134), Font(u"")};
   fast.Append(u"x\u05D0");  // runs before, in another format
   prepare(fast);
   fast.Append(c.text);
-  Fixture each{Font(u"Arial"), Font(u"SimSun", 134), Font(u"")};
+  Fixture each{first, Font(u"SimSun", 134), Font(u"")};
   each.Append(u"x\u05D0");
   prepare(each);
   for (char16_t ch : c.text) {

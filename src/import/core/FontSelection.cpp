@@ -172,7 +172,10 @@ char16_t SelectFontForChar(CWpxImporter& importer, char16_t ch) {
       theme >= 0 && static_cast<std::size_t>(theme) < importer.m_themeFonts.size() &&
       importer.m_themeFonts[static_cast<std::size_t>(theme)] < importer.m_fontFaces.size())
     next.font = importer.m_themeFonts[static_cast<std::size_t>(theme)];
-  next.language = static_cast<std::uint16_t>(cf.languages[next.languageSlot]);
+  // The fields just stored are compared through these copies: a wide read of several
+  // narrow fields stored a moment before would wait for the stores to complete.
+  const auto language = static_cast<std::uint16_t>(cf.languages[next.languageSlot]);
+  next.language = language;
   // 3. A symbol asked to be probed: a font without the glyphs gives way to the check-box font.
   if (cf.flags & kProbeGlyphs) {
     cf.flags &= ~kProbeGlyphs;
@@ -182,17 +185,19 @@ char16_t SelectFontForChar(CWpxImporter& importer, char16_t ch) {
       if (!font.ballotBox && importer.m_checkBoxFont != 0) next.font = importer.m_checkBoxFont - 1;
     }
   }
-  const FontRecord* font = next.font < importer.m_fontFaces.size() ? &importer.m_fontFaces[next.font] : nullptr;
-  next.fontCharset = font ? font->Charset() : 0;
+  const std::uint32_t fontIndex = next.font;
+  const FontRecord* font = fontIndex < importer.m_fontFaces.size() ? &importer.m_fontFaces[fontIndex] : nullptr;
+  const std::uint8_t fontCharset = font ? font->Charset() : 0;
+  next.fontCharset = fontCharset;
   // 4. Charset and code page.
-  const bool same = next.font == cur.font && next.language == cur.language && next.fontCharset == cur.fontCharset &&
+  const bool same = fontIndex == cur.font && language == cur.language && fontCharset == cur.fontCharset &&
                     cur.charset != 0xFF;
-  if (same && (next.fontCharset != 0 || ch < 0xA0)) {
+  if (same && (fontCharset != 0 || ch < 0xA0)) {
     next.charset = cur.charset;
     next.codePage = cur.codePage;
     next.signature = cur.signature;
-  } else if (next.fontCharset != 0) {
-    next.charset = next.fontCharset;
+  } else if (fontCharset != 0) {
+    next.charset = fontCharset;
     CodePageForCharset(importer, next);
   } else {
     SetWestern(next, 0);
@@ -203,13 +208,13 @@ char16_t SelectFontForChar(CWpxImporter& importer, char16_t ch) {
     if (script != next.charset) SetScript(next, script);
   } else if (!rtlRun) {
     if (next.charset == kHebrew || next.charset == kArabic)
-      SetWestern(next, next.fontCharset == kHebrew || next.fontCharset == kArabic ? kWesternRtlFont : 0);
+      SetWestern(next, fontCharset == kHebrew || fontCharset == kArabic ? kWesternRtlFont : 0);
   } else if (!(importer.m_stateFlags & kReadingStyles) && next.charset != kHebrew && next.charset != kArabic &&
              next.charset != kSymbol) {
     SetScript(next, RtlCharsetOfLanguage(importer, cf.languages[2]));
   }
   // 6. A change of font, charset or language closes the run written so far.
-  if (next.font != cur.font || next.charset != cur.charset || next.language != cur.language) {
+  if (next.font != cur.font || next.charset != cur.charset || language != cur.language) {
     FlushRunFormat(importer, 0);
     if (next.charset == kWesternRtlFont) next.charset = 0;
   }

@@ -49,18 +49,46 @@ void PushCleaned(CWpxImporter& importer, std::u16string& out, char16_t c) {
 // at which one it is, so the font selection treats them all alike.
 bool IsPlainAscii(char16_t c) { return (c >= 0x20 && c < 0x80) || c == u'\t'; }
 
-// The font selection for one plain ASCII character. True when it is now settled for the
-// rest of such characters in the text: the choice changed nothing and no one-off glyph probe
-// took part, so with the format untouched every further plain ASCII character would make
-// the same choice from the same state and change nothing either.
-bool PushPlainAscii(CWpxImporter& importer, std::u16string& out, char16_t c) {
-  const bool probe = (importer.m_characterFormat.flags & kProbeGlyphs) != 0;
-  const FontSelection before = importer.m_fontSelection;
-  PushCleaned(importer, out, c);
-  return !probe && importer.m_fontSelection == before;
+// What of a selection a later choice and the runs depend on: all but the slots the last
+// character took, which no later choice reads.
+bool SameChoice(const FontSelection& a, const FontSelection& b) {
+  return a.font == b.font && a.codePage == b.codePage && a.signature == b.signature && a.language == b.language &&
+         a.charset == b.charset && a.fontCharset == b.fontCharset;
 }
 
-StoryCharFormat HostCharFormat(CWpxImporter& importer) {
+// The font selection of one text, made for a plain ASCII character once for a stretch of
+// them. It is settled when a plain ASCII character's choice changed nothing and no one-off
+// glyph probe took part: with the format untouched every further plain ASCII character would
+// make the same choice from the same state, the settled one, and change nothing either.
+struct TextChoice {
+  bool settled = false;
+  FontSelection ascii;  // what a plain ASCII character chooses while settled
+
+  void PushPlainAscii(CWpxImporter& importer, std::u16string& out, char16_t c) {
+    const bool probe = (importer.m_characterFormat.flags & kProbeGlyphs) != 0;
+    const FontSelection before = importer.m_fontSelection;
+    PushCleaned(importer, out, c);
+    settled = !probe && SameChoice(importer.m_fontSelection, before);
+    ascii = importer.m_fontSelection;
+  }
+  // Any other character. The choice stays settled when this one's changed nothing either: no
+  // run was closed and the state is what it was (a settled choice has no probe pending), so a
+  // plain ASCII character would still choose as before.
+  void PushOther(CWpxImporter& importer, std::u16string& out, char16_t c) {
+    const FontSelection before = importer.m_fontSelection;
+    PushCleaned(importer, out, c);
+    settled = settled && SameChoice(importer.m_fontSelection, before);
+  }
+  // Plain ASCII characters once settled: they only take the slots a choice for them gives.
+  void AppendSettled(CWpxImporter& importer, std::u16string& out, const char16_t* text, std::uint32_t n) const {
+    out.append(text, n);
+    importer.m_fontSelection = ascii;
+  }
+};
+
+// Written into f in place: the format is made at every run, and a copy of it would read its
+// bytes back at once through wide loads that wait for the narrow stores just made.
+void HostCharFormat(CWpxImporter& importer, StoryCharFormat& f) {
   const CharacterFormat& cf = importer.m_characterFormat;
   const FontSelection& sel = importer.m_fontSelection;
   const bool complex = (cf.flags & (chr::kRtl | chr::kCs)) != 0;
@@ -71,7 +99,10 @@ StoryCharFormat HostCharFormat(CWpxImporter& importer) {
   const auto& fonts = importer.m_fontFaces;
   const FontRecord* font = sel.font < fonts.size() ? &fonts[sel.font] : fonts.empty() ? nullptr : &fonts[0];
   // The run starts from its font's host entry: face, charset, pitch and family.
-  StoryCharFormat f = font ? font->head : FontRecord(u"Times New Roman").head;
+  if (font)
+    f = font->head;
+  else
+    f = FontRecord(u"Times New Roman").head;
   // A font without a charset of its own takes the one chosen for its characters; the Mac
   // charset is not one the host knows.
   std::uint8_t charset = f[FontRecord::kCharset];
@@ -83,7 +114,6 @@ StoryCharFormat HostCharFormat(CWpxImporter& importer) {
   f[FontRecord::kItalic] = italic ? 1 : 0;
   f[FontRecord::kUnderline] = HostUnderline(cf.underline);
   f[FontRecord::kStrikeOut] = (cf.flags & (chr::kStrike | chr::kDoubleStrike)) ? 1 : 0;
-  return f;
 }
 
 // The host number of a 1-based style; 0 for none.
@@ -151,37 +181,36 @@ void AppendText(CWpxImporter& importer, const char16_t* text, std::uint32_t leng
   if (length == 0 || (importer.m_stateFlags & kStoryEnded) || !IsTextAccepted(importer)) return;
   EmitPendingFieldMark(importer);
   std::u16string& out = Story(importer).m_text;
-  bool asciiSettled = false;
+  TextChoice choice;
   for (std::uint32_t i = 0; i < length; ++i) {
     const char16_t c = text[i];
     if (IsPlainAscii(c)) {
-      if (!asciiSettled) {
-        asciiSettled = PushPlainAscii(importer, out, c);
+      if (!choice.settled) {
+        choice.PushPlainAscii(importer, out, c);
         continue;
       }
       std::uint32_t end = i + 1;
       while (end < length && IsPlainAscii(text[end])) ++end;
-      out.append(text + i, end - i);
+      choice.AppendSettled(importer, out, text + i, end - i);
       i = end - 1;
       continue;
     }
-    asciiSettled = false;
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       const char16_t low = text[++i];
       // A plane's last two code points are noncharacters.
       if ((c & 0x3F) == 0x3F && low >= 0xDFFE) {
-        PushCleaned(importer, out, u' ');
+        choice.PushOther(importer, out, u' ');
       } else {
-        PushCleaned(importer, out, c);
+        choice.PushOther(importer, out, c);
         out.push_back(low);
       }
     } else if (c >= 0xD800 && c <= 0xDFFF) {
-      PushCleaned(importer, out, u' ');
+      choice.PushOther(importer, out, u' ');
       if (i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
     } else if ((c >= 0xFDD0 && c <= 0xFDEF) || c >= 0xFFFE) {
-      PushCleaned(importer, out, u' ');
+      choice.PushOther(importer, out, u' ');
     } else if (c >= 0x20) {  // controls other than TAB are dropped
-      PushCleaned(importer, out, c);
+      choice.PushOther(importer, out, c);
     }
   }
   FlushRunFormat(importer, 0);
@@ -230,7 +259,7 @@ void BuildHostRun(CWpxImporter& importer, StoryCharFormat& font, CharacterRun& r
   const CharacterFormat& cf = importer.m_characterFormat;
   const bool readingStyles = (importer.m_stateFlags & kReadingStyles) != 0;
   run = CharacterRun{};
-  font = HostCharFormat(importer);
+  HostCharFormat(importer, font);
   const std::uint32_t language = importer.m_fontSelection.language;
   if (language != 0 && language != kLanguageNotSet && language <= 65534)
     le::PutU16(run.tail, CharacterRun::kExt + 4, static_cast<std::uint16_t>(language));
