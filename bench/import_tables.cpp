@@ -7,7 +7,8 @@
 // time per table row; peak_bytes the most memory the import held at once. The paired cases
 // import and then inflate and parse with pugixml in each iteration, and give the median of the
 // per-pair processor-time ratios (cpu_ratio_median), which a busy machine moves least: the
-// 6,000 rows merged vertically, and 6,000 rows whose middle three cells are merged across.
+// 6,000 rows merged vertically, 6,000 rows whose middle three cells are merged across, and
+// 6,000 rows whose every cell holds a tracked insertion.
 #include <time.h>
 
 #include "BenchRuns.h"
@@ -63,6 +64,22 @@ std::string MergedAcross(int rows) {
   return Wrap(body + "</w:tbl><w:p/>");
 }
 
+// Rows of five plain cells, each cell's text a tracked insertion of its own.
+std::string RevisionPerCell(int rows) {
+  std::string body = "<w:tbl><w:tblGrid>";
+  for (int c = 0; c < 5; ++c) body += "<w:gridCol w:w=\"1800\"/>";
+  body += "</w:tblGrid>";
+  for (int r = 0; r < rows; ++r) {
+    body += "<w:tr>";
+    for (int c = 0; c < 5; ++c)
+      body += "<w:tc><w:tcPr><w:tcW w:w=\"1800\" w:type=\"dxa\"/></w:tcPr><w:p><w:ins w:id=\"" + std::to_string(r * 5 + c) +
+              "\" w:author=\"Editor\" w:date=\"2024-01-01T00:00:00Z\"><w:r><w:t>Cell " + std::to_string(r * 5 + c) +
+              "</w:t></w:r></w:ins></w:p></w:tc>";
+    body += "</w:tr>";
+  }
+  return Wrap(body + "</w:tbl><w:p/>");
+}
+
 std::string NestedTables(int rows) {
   std::string body = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"5000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>";
   for (int r = 0; r < rows; ++r) {
@@ -109,6 +126,10 @@ Fixture& Nested() {
 }
 Fixture& Across6000() {
   static Fixture f(MergedAcross(6000), 6000);
+  return f;
+}
+Fixture& Revisions6000() {
+  static Fixture f(RevisionPerCell(6000), 6000);
   return f;
 }
 Fixture& Paragraphs() {
@@ -174,6 +195,8 @@ void BM_PairedTable6000(benchmark::State& state) { Paired(state, Table6000()); }
 BENCHMARK(BM_PairedTable6000)->Unit(benchmark::kMillisecond)->Iterations(9);
 void BM_PairedMergedAcross6000(benchmark::State& state) { Paired(state, Across6000()); }
 BENCHMARK(BM_PairedMergedAcross6000)->Unit(benchmark::kMillisecond)->Iterations(9);
+void BM_PairedRevisionPerCell6000(benchmark::State& state) { Paired(state, Revisions6000()); }
+BENCHMARK(BM_PairedRevisionPerCell6000)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void BM_ImportTable6000(benchmark::State& state) { Import(state, Table6000()); }
 BENCHMARK(BM_ImportTable6000)->Unit(benchmark::kMillisecond);

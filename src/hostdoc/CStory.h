@@ -129,6 +129,13 @@ public:
   std::uint32_t FinishRevisionRanges(std::uint32_t first, std::uint32_t last, std::uint32_t valueA,
                                      std::uint32_t valueB, std::uint32_t startIndex);
   void MergeRevisionRanges();
+  // Table rows close the revision ranges of their cells, row by row, each from the start of the
+  // list; these let a row begin behind the ranges no row at or after `position` can close.
+  // RevisionScanStart gives the index a row whose cells begin and end at or after `position`
+  // may start from; SettleRevisionRanges, after a row, moves it over the ranges that begin
+  // before `position`, where every later row begins, and are closed or end at or before it.
+  std::uint32_t RevisionScanStart(std::uint32_t position);
+  void SettleRevisionRanges(std::uint32_t position);
   // The first comment range of the id (a CommentKey), or null.
   CommentRange* FindCommentRange(std::uint32_t commentId);
   void InsertCommentRange(std::size_t index, const CommentRange& range);
@@ -192,6 +199,15 @@ private:
     std::uint32_t first = 0, last = 0, fieldId = 0;
     std::uint8_t options = 0;
   };
+
+  // Every range before `index` begins before `bound` and is closed or ends at or before it: a
+  // row within [bound, ...) passes over them untouched. Whatever inserts a range before it, or
+  // removes, moves or reopens ranges, forgets it.
+  struct RevisionScan {
+    std::uint32_t index = 0, bound = 0;
+  };
+  RevisionScan m_revisionScan;
+  void ForgetRevisionScan() { m_revisionScan = {}; }
 
   void DeleteSteps(std::uint32_t first, std::uint32_t last, std::uint8_t options, std::uint32_t fieldId,
                    std::uint32_t steps);

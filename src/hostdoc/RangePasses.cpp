@@ -257,6 +257,7 @@ void CStory::AddRevisionRange(const RevisionRange& range) {
     return;
   }
   auto at = std::find_if(m_revisions.begin(), m_revisions.end(), [&](const auto& r) { return r.start >= range.start; });
+  if (static_cast<std::size_t>(at - m_revisions.begin()) < m_revisionScan.index) ForgetRevisionScan();
   at = m_revisions.insert(at, range);
   auto from = at + 1;
   auto to = from;
@@ -269,6 +270,8 @@ void CStory::AddRevisionRange(const RevisionRange& range) {
 std::uint32_t CStory::FinishRevisionRanges(std::uint32_t first, std::uint32_t last, std::uint32_t valueA,
                                            std::uint32_t valueB, std::uint32_t startIndex) {
   auto& v = m_revisions;
+  // Merging erases ranges behind startIndex only.
+  if (startIndex < m_revisionScan.index) ForgetRevisionScan();
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t prevIns = kNone, prevDel = kNone, prevPairDel = kNone;
   bool insertionSinceDeletion = false;
@@ -316,7 +319,22 @@ std::uint32_t CStory::FinishRevisionRanges(std::uint32_t first, std::uint32_t la
   return static_cast<std::uint32_t>(v.size());
 }
 
+std::uint32_t CStory::RevisionScanStart(std::uint32_t position) {
+  if (position < m_revisionScan.bound || m_revisionScan.index > m_revisions.size()) ForgetRevisionScan();
+  return m_revisionScan.index;
+}
+
+void CStory::SettleRevisionRanges(std::uint32_t position) {
+  if (position < m_revisionScan.bound || m_revisionScan.index > m_revisions.size()) ForgetRevisionScan();
+  std::uint32_t i = m_revisionScan.index;
+  while (i < m_revisions.size() && m_revisions[i].start < position &&
+         (m_revisions[i].closeA != 0 || m_revisions[i].end <= position))
+    ++i;
+  m_revisionScan = {i, position};
+}
+
 void CStory::MergeRevisionRanges() {
+  ForgetRevisionScan();
   auto& v = m_revisions;
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (v[i].mergeKey == 0 || (v[i].kind != RevisionRange::kInsertion && v[i].kind != RevisionRange::kDeletion)) continue;

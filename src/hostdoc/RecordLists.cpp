@@ -17,18 +17,22 @@ std::uint32_t FindOrAddRecord80(std::vector<Record80>* v, Record80Index* index, 
     index->positions.clear();
     for (std::size_t i = 0; i < v->size(); ++i) index->positions.emplace((*v)[i], static_cast<std::uint32_t>(i + 1));
     index->indexed = v->size();
+    index->lastGiven = 0;
   };
   if (index->indexed != v->size()) rebuild();
+  const std::uint32_t last = index->lastGiven;
+  if (last != 0 && record == index->lastRecord && last <= v->size() && (*v)[last - 1] == record) return last;
+  index->lastRecord = record;
   auto it = index->positions.find(record);
   if (it != index->positions.end() && (it->second > v->size() || (*v)[it->second - 1] != record)) {
     rebuild();
     it = index->positions.find(record);
   }
-  if (it != index->positions.end()) return it->second;
+  if (it != index->positions.end()) return index->lastGiven = it->second;
   v->push_back(record);
   index->positions.emplace(record, static_cast<std::uint32_t>(v->size()));
   index->indexed = v->size();
-  return static_cast<std::uint32_t>(v->size());
+  return index->lastGiven = static_cast<std::uint32_t>(v->size());
 }
 
 std::uint32_t InsertSortedByHighWord(std::vector<std::uint32_t>* v, std::uint32_t entry) {

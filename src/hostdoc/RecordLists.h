@@ -27,6 +27,10 @@ struct Record80Hash {
 struct Record80Index {
   std::unordered_map<Record80, std::uint32_t, Record80Hash> positions;  // 1-based, first of equal ones
   std::size_t indexed = 0;
+  // The index last given and its record, which the positions give for it until they are
+  // rebuilt: neighbouring cells mostly ask for the same record.
+  std::uint32_t lastGiven = 0;
+  Record80 lastRecord{};
 };
 // As above, the same indexes, through the index.
 std::uint32_t FindOrAddRecord80(std::vector<Record80>* v, Record80Index* index, const Record80& record);

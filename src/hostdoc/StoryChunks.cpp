@@ -437,6 +437,8 @@ void CStory::MovePermissionRangesToChunk(CStory& chunk, std::uint32_t p) {
 }
 
 void CStory::MoveRevisionRangesToChunk(CStory& chunk, std::uint32_t p) {
+  ForgetRevisionScan();
+  chunk.ForgetRevisionScan();
   MoveRangesToChunk(
       m_revisions, chunk.m_revisions, p, [](RevisionRange& r) -> std::uint32_t& { return r.start; },
       [](RevisionRange& r) -> std::uint32_t& { return r.end; },

@@ -164,6 +164,7 @@ void CStory::MakeDeferredDeletions() {
     p->m_end = r.end;
     if (!alive) p->m_editor = 0;
   }
+  ForgetRevisionScan();
   std::erase_if(m_revisions, [&](RevisionRange& r) {
     const bool endSet = r.end != 0;
     return !MoveRangeForDeletions(r, endSet, all, gone, lastAt, [&](const RevisionRange& x) { return endSet && x.end <= x.start; });

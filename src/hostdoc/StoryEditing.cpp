@@ -202,11 +202,14 @@ void CStory::DeleteSteps(std::uint32_t first, std::uint32_t last, std::uint8_t o
   }
 
   // 11. Revision ranges.
-  if (!(steps & kLeaveRangeLists)) std::erase_if(m_revisions, [&](RevisionRange& r) {
-    const bool endSet = r.end != 0;
-    MoveRangeForDeletion(r, first, last, count, endSet);
-    return endSet && r.end <= r.start;
-  });
+  if (!(steps & kLeaveRangeLists)) {
+    ForgetRevisionScan();
+    std::erase_if(m_revisions, [&](RevisionRange& r) {
+      const bool endSet = r.end != 0;
+      MoveRangeForDeletion(r, first, last, count, endSet);
+      return endSet && r.end <= r.start;
+    });
+  }
 
   // 12. Comment ranges and note references of the main story.
   if (m_kind == 0) {
@@ -474,6 +477,7 @@ void CStory::Truncate() {
   };
   fromStart(m_permissions, [](const auto& p) { return p->m_start; });
   for (auto& p : m_permissions) p->m_end = std::min(p->m_end, cut);
+  ForgetRevisionScan();
   fromStart(m_revisions, [](const RevisionRange& r) { return r.start; });
   for (auto& r : m_revisions) r.end = std::min(r.end, cut);
   m_namedRangeIndex.Invalidate();

@@ -216,6 +216,93 @@ TEST(RevisionRangeTest, MergeJoinsClosedNeighboursOfOneOrigin) {
   EXPECT_EQ(Revisions(s), "i0..4 i4..5 i5..6 i6..7?");
 }
 
+std::string ClosedRevisions(const ql::CStory& s) {
+  std::ostringstream o;
+  for (const auto& r : s.m_revisions)
+    o << " " << (r.kind == kIns ? "i" : "d") << r.start << ".." << r.end << "/" << r.closeA << "." << r.closeB;
+  return o.str();
+}
+
+// Rows of tables met as the import meets them, told to two stories alike: one closes each row's
+// ranges from the start of the list, the other from where the scan hint lets it begin. Cells
+// hold ranges of their own, ranges spanning cells and rows, replacement pairs, ranges of
+// text between tables, row ranges added closed behind the cells' ones, ranges added late at
+// an early start, rows of tables nested in a cell while the outer row is open, and passes
+// from the start between rows.
+TEST(RevisionRangeTest, RowsBeginningBehindSettledRangesCloseWhatRowsFromTheStartClose) {
+  std::uint32_t furthestStart = 0;  // the hint must have let rows begin behind ranges
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    std::mt19937 rng(seed);
+    const auto pick = [&](std::uint32_t n) { return n ? static_cast<std::uint32_t>(rng() % n) : 0u; };
+    ql::CStory whole(nullptr), hinted(nullptr);
+    std::uint32_t pos = 0;
+    const auto add = [&](std::uint32_t start, std::uint32_t end, std::uint32_t kind, std::uint32_t closeA = 0) {
+      ql::RevisionRange r = Rev(start, end, kind, 1 + pick(2), 100 + pick(2));
+      r.closeA = closeA;
+      whole.AddRevisionRange(r);
+      hinted.AddRevisionRange(r);
+    };
+    // A row of n cells at level; returns the cells' [first, last] as the table keeps them.
+    const auto readRow = [&](std::uint32_t level, std::uint32_t n, bool nestInto) {
+      std::vector<std::pair<std::uint32_t, std::uint32_t>> cells;
+      const std::uint32_t rowStart = pos;
+      for (std::uint32_t c = 0; c < n; ++c) {
+        const std::uint32_t first = pos + 1;
+        pos += pick(6);
+        if (pos > first - 1 && pick(3) == 0) add(first - 1 + pick(pos - first + 1), pos, pick(2) ? kIns : kDel);
+        if (pos > first - 1 && pick(8) == 0) {
+          add(first - 1, pos, kIns);
+          add(first - 1, pos, kDel);
+        }
+        if (pick(10) == 0 && pos > rowStart) add(rowStart + pick(pos - rowStart), pos, kIns);
+        if (pick(15) == 0 && pos > 0) add(pick(pos), pos, kDel);
+        if (nestInto && c == n / 2) {
+          for (std::uint32_t r = 1 + pick(3); r > 0; --r) {
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> inner;
+            for (std::uint32_t k = 1 + pick(3); k > 0; --k) {
+              const std::uint32_t f = pos + 1;
+              pos += pick(4);
+              if (pos > f - 1 && pick(2) == 0) add(f - 1, pos, kIns);
+              inner.emplace_back(f, pos);
+            }
+            for (ql::CStory* s : {&whole, &hinted}) {
+              std::uint32_t index = s == &hinted ? s->RevisionScanStart(inner.front().first - 1) : 0;
+              for (std::uint32_t k = 0; k < inner.size(); ++k)
+                index = s->FinishRevisionRanges(inner[k].first - 1, inner[k].second, level + 1, k + 1, index);
+            }
+          }
+        }
+        cells.emplace_back(first, pos);
+      }
+      return cells;
+    };
+    for (std::uint32_t table = 0; table < 3; ++table) {
+      // Text between tables, with ranges one after the other that a pass may merge.
+      for (std::uint32_t k = pick(4); k > 0; --k) {
+        const std::uint32_t from = pos;
+        pos += 1 + pick(5);
+        add(from, pos, pick(3) ? kIns : kDel);
+      }
+      for (std::uint32_t row = 4 + pick(12); row > 0; --row) {
+        const auto cells = readRow(1, 1 + pick(4), pick(5) == 0);
+        for (ql::CStory* s : {&whole, &hinted}) {
+          std::uint32_t index = s == &hinted ? s->RevisionScanStart(cells.front().first - 1) : 0;
+          furthestStart = std::max(furthestStart, index);
+          for (std::uint32_t c = 0; c < cells.size(); ++c)
+            index = s->FinishRevisionRanges(cells[c].first - 1, cells[c].second, 1, c + 1, index);
+        }
+        if (pick(4) == 0 && cells.back().second >= cells.front().first) add(cells.front().first - 1, cells.back().second, kIns, 1);
+        hinted.SettleRevisionRanges(cells.back().second);
+        // A pass from the start, as at the story's end, merges neighbours the rows left open.
+        if (pick(12) == 0)
+          for (ql::CStory* s : {&whole, &hinted}) s->FinishRevisionRanges(0, pos, 0, 0, 0);
+        ASSERT_EQ(ClosedRevisions(hinted), ClosedRevisions(whole)) << "seed " << seed;
+      }
+    }
+  }
+  EXPECT_GT(furthestStart, 10u);
+}
+
 ql::CommentRange Comment(std::uint32_t id, std::uint32_t start, std::uint64_t key, std::uint32_t parent = 0) {
   ql::CommentRange c;
   c.commentId = id;

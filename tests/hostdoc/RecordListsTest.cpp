@@ -37,6 +37,26 @@ TEST(FindOrAddRecord80Test, TheIndexGivesTheListsIndexesAlsoAfterTheListChanged)
   EXPECT_EQ(v.size(), 3u);
 }
 
+// Asked again and again for the record it gave last, the index answers as its positions do,
+// also when that entry of the list was changed in place.
+TEST(FindOrAddRecord80Test, RepeatedAsksAgreeWithThePositionsAfterAnInPlaceChange) {
+  std::vector<ql::Record80> v;
+  ql::Record80Index index;
+  ql::Record80 a{}, b{};
+  b[3] = 9;
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, &index, a), 1u);
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, &index, b), 2u);
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, &index, a), 1u);
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, &index, a), 1u);
+  v[0] = b;  // the entry given last now holds another record: b is still found where it was
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, &index, b), 2u);
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, &index, b), 2u);
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, &index, a), 3u) << "a is no longer in the list";
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, &index, a), 3u);
+  EXPECT_EQ(ql::FindOrAddRecord80(&v, &index, b), 1u) << "rebuilt, the first of the equal ones";
+  EXPECT_EQ(v.size(), 3u);
+}
+
 TEST(InsertSortedByHighWordTest, KeepsHighWordOrder) {
   std::vector<std::uint32_t> v{100u << 16 | 1, 300u << 16 | 1};
   EXPECT_EQ(ql::InsertSortedByHighWord(&v, 200u << 16 | 5), 2u);

@@ -695,6 +695,31 @@ TEST_F(TableStyleTest, CellConditionsAndTheFormatsItsParagraphsStartFrom) {
   EXPECT_FALSE(table->m_cellCharacterFormat.flags & chr::kBold);
 }
 
+// Rows and cells start as copies of properties saved before them: a border one copy's
+// condition stores stays in that copy.
+TEST(TableStyles, ConditionalBorderSetsAreEachCopysOwn) {
+  ConditionalBorderSets base;
+  for (std::size_t c = 0; c < kConditions; ++c) EXPECT_EQ(base[c][BorderSet::kTop].style, kBorderNotGiven) << c;
+  base.Mutable(2)[BorderSet::kTop].size = 8;
+  ConditionalBorderSets cell = base, next = base;
+  cell.Mutable(2)[BorderSet::kTop].size = 24;
+  cell.Mutable(5)[BorderSet::kLeft].size = 4;
+  EXPECT_EQ(base[2][BorderSet::kTop].size, 8u);
+  EXPECT_EQ(next[2][BorderSet::kTop].size, 8u);
+  EXPECT_EQ(base[5][BorderSet::kLeft].style, kBorderNotGiven);
+  EXPECT_EQ(cell[2][BorderSet::kTop].size, 24u);
+  EXPECT_EQ(cell[5][BorderSet::kLeft].size, 4u);
+  // The saved properties changing later leave the copies made before as they were.
+  base.Mutable(2)[BorderSet::kTop].size = 12;
+  EXPECT_EQ(next[2][BorderSet::kTop].size, 8u);
+  EXPECT_EQ(cell[2][BorderSet::kTop].size, 24u);
+  CellProperties props;
+  props.conditionalBorders = cell;
+  const CellProperties copy = props;
+  props.conditionalBorders.Mutable(5)[BorderSet::kLeft].size = 1;
+  EXPECT_EQ(copy.conditionalBorders[5][BorderSet::kLeft].size, 4u);
+}
+
 TEST(TableImport, AHeaderTableReachesTheHeaderBlock) {
   PackageBuilder p;
   p.Header("rH", "header1.xml", Tbl(Tr(Tc(P("h1")) + Tc(P("h2"))), "", Grid({1000, 1000})) + "<w:p/>");

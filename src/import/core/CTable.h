@@ -59,6 +59,28 @@ inline std::array<BorderSet, kConditions> UnsetConditionalBorders() {
           BorderSet{kBorderNotGiven}};
 }
 
+// A table's or cell's border set per table-style condition. The copies a table makes of its
+// row and cell properties, several per cell, share one set until a copy changes it; tables
+// without a style of conditional borders never make one.
+class ConditionalBorderSets {
+public:
+  const BorderSet& operator[](std::size_t condition) const { return m_sets ? (*m_sets)[condition] : Unset()[condition]; }
+  // The set of the condition, this copy's own.
+  BorderSet& Mutable(std::size_t condition) {
+    if (!m_sets) m_sets = std::make_shared<Sets>(UnsetConditionalBorders());
+    else if (m_sets.use_count() > 1) m_sets = std::make_shared<Sets>(*m_sets);
+    return (*m_sets)[condition];
+  }
+
+private:
+  using Sets = std::array<BorderSet, kConditions>;
+  static const Sets& Unset() {
+    static const Sets unset = UnsetConditionalBorders();
+    return unset;
+  }
+  std::shared_ptr<Sets> m_sets;
+};
+
 inline ShadingRecord UnsetShading() {
   ShadingRecord s;
   s.pattern = kBorderNotGiven;
@@ -77,7 +99,7 @@ struct TableProperties {
   WidthValue preferredWidth{};
   std::uint32_t width = 0;  // the preferred width resolved
   BorderSet borders{kBorderNotGiven};
-  std::array<BorderSet, kConditions> conditionalBorders = UnsetConditionalBorders();
+  ConditionalBorderSets conditionalBorders;
   std::uint32_t conditionalMask = 0;
   Margins margins{108, 0, 108, 0};
   ShadingRecord shading;
@@ -109,7 +131,7 @@ struct RowProperties {
 struct CellProperties {
   WidthValue preferredWidth{};
   BorderSet borders{kBorderNotGiven};
-  std::array<BorderSet, kConditions> conditionalBorders = UnsetConditionalBorders();
+  ConditionalBorderSets conditionalBorders;
   std::uint32_t conditionalMask = 0;
   Margins margins{kNotSet, kNotSet, kNotSet, kNotSet};
   ShadingRecord shading = UnsetShading();

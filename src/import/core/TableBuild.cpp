@@ -217,14 +217,18 @@ void EndRow(CTable& t) {
   if (row) {
     ServePendingColumns(t, *row);
     CStory& story = *t.m_story;
-    if (!story.m_revisions.empty()) {
-      std::uint32_t index = 0;
+    if (!story.m_revisions.empty() && !row->cells.empty()) {
+      std::uint32_t rowFirst = row->cells.front().First() - 1;
+      for (const TableCell& cell : row->cells) rowFirst = std::min({rowFirst, cell.First() - 1, cell.Last()});
+      std::uint32_t index = story.RevisionScanStart(rowFirst);
       for (std::uint32_t c = 0; c < row->cells.size(); ++c) {
         const TableCell& cell = row->cells[c];
         index = story.FinishRevisionRanges(cell.First() - 1, cell.Last(), t.m_info.level, c + 1, index);
       }
     }
     AddRowRevisions(t);
+    // The outermost table's later rows, and the tables nested in them, begin behind this row.
+    if (!t.m_parent && !story.m_revisions.empty() && !row->cells.empty()) story.SettleRevisionRanges(row->cells.back().Last());
     if (TableCell* cell = t.CurrentCell()) cell->flags |= tbl::kLastCell;
   }
   t.m_flags &= ~tbl::kRowOpen;

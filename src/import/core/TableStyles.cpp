@@ -248,19 +248,26 @@ void ApplyTableStyle(CTable& t, std::uint32_t styleIndex) {
   if (has(StyleRecord::kRunList))
     ApplyRunProperties(importer->m_characterFormat, style.conditionTokens[StyleRecord::kRunList][kWhole], false);
 
-  BorderSet& tableTarget = tp.conditionalBorders[kWhole];
+  // The tokens change a border set only where they store a border.
+  BorderSet tableTarget = tp.conditionalBorders[kWhole];
   bool stored = ApplyTableTokens(t, style.tableTokens, tableTarget);
   if (has(StyleRecord::kTableList)) stored |= ApplyTableTokens(t, style.conditionTokens[StyleRecord::kTableList][kWhole], tableTarget);
-  if (stored) tp.conditionalMask |= cond::kWholeTable;
+  if (stored) {
+    tp.conditionalBorders.Mutable(kWhole) = tableTarget;
+    tp.conditionalMask |= cond::kWholeTable;
+  }
 
   ApplyRowTokens(t, style.rowTokens);
   if (has(StyleRecord::kRowList)) ApplyRowTokens(t, style.conditionTokens[StyleRecord::kRowList][kWhole]);
 
   CellProperties& cp = t.m_cellProps;
-  BorderSet& cellTarget = cp.conditionalBorders[kWhole];
+  BorderSet cellTarget = cp.conditionalBorders[kWhole];
   stored = ApplyCellTokens(t, style.cellTokens, cellTarget);
   if (has(StyleRecord::kCellList)) stored |= ApplyCellTokens(t, style.conditionTokens[StyleRecord::kCellList][kWhole], cellTarget);
-  if (stored) cp.conditionalMask |= cond::kWholeTable;
+  if (stored) {
+    cp.conditionalBorders.Mutable(kWhole) = cellTarget;
+    cp.conditionalMask |= cond::kWholeTable;
+  }
 }
 
 void ApplyRowConditions(CTable& t, TableRow& row) {
@@ -293,9 +300,13 @@ void ApplyRowConditions(CTable& t, TableRow& row) {
   const std::uint32_t rowMask = style->conditionMasks[StyleRecord::kRowList];
   for (const Condition& c : kConditionOrder) {
     if (!(bits & c.bit) || !((tableMask | rowMask) & c.bit)) continue;
-    if (tableMask & c.bit)
-      if (ApplyTableTokens(t, style->conditionTokens[StyleRecord::kTableList][c.index], tp.conditionalBorders[c.index]))
+    if (tableMask & c.bit) {
+      BorderSet target = tp.conditionalBorders[c.index];
+      if (ApplyTableTokens(t, style->conditionTokens[StyleRecord::kTableList][c.index], target)) {
+        tp.conditionalBorders.Mutable(c.index) = target;
         tp.conditionalMask |= c.bit;
+      }
+    }
     if (rowMask & c.bit) ApplyRowTokens(t, style->conditionTokens[StyleRecord::kRowList][c.index]);
   }
 }
@@ -335,10 +346,14 @@ void ApplyCellConditions(CTable& t, TableCell& cell) {
   const StyleRecord* style = StyleOf(t);
   if (bits != 0 && style) {
     const std::uint32_t cellMask = style->conditionMasks[StyleRecord::kCellList];
-    for (const Condition& c : kConditionOrder)
-      if ((bits & cellMask & c.bit) &&
-          ApplyCellTokens(t, style->conditionTokens[StyleRecord::kCellList][c.index], cp.conditionalBorders[c.index]))
+    for (const Condition& c : kConditionOrder) {
+      if (!(bits & cellMask & c.bit)) continue;
+      BorderSet target = cp.conditionalBorders[c.index];
+      if (ApplyCellTokens(t, style->conditionTokens[StyleRecord::kCellList][c.index], target)) {
+        cp.conditionalBorders.Mutable(c.index) = target;
         cp.conditionalMask |= c.bit;
+      }
+    }
     const std::uint32_t paragraphMask = style->conditionMasks[StyleRecord::kParagraphList];
     const std::uint32_t runMask = style->conditionMasks[StyleRecord::kRunList];
     for (const Condition& c : kConditionOrder) {
