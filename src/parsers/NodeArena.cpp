@@ -8,9 +8,9 @@
 namespace Parsers {
 namespace {
 
-// Large enough that the chunks cost few heap calls, small enough that a small part wastes
-// little of its last one.
-constexpr std::size_t kChunkBytes = 64 * 1024;
+// Chunk sizes are large enough that the chunks cost few heap calls, small enough that a small
+// part wastes little of its last one.
+constexpr std::align_val_t kChunkAlign{NodeArena::kChunkBytes};
 
 // Longer values come from the heap, so that a huge one does not strand room in the arena.
 constexpr std::size_t kMaxArenaValueBytes = 1024;
@@ -19,20 +19,14 @@ constexpr std::size_t kMaxArenaValueBytes = 1024;
 // alignment of their units, so the word is copied rather than read in place.
 constexpr std::size_t kValueHeader = sizeof(NodeArena*);
 
-thread_local NodeArena* t_valueArena = nullptr;
-
 }  // namespace
-
-struct NodeArena::Chunk {
-  Chunk* next;
-};
 
 NodeArena* NodeArena::create() { return new NodeArena(); }
 
 NodeArena::~NodeArena() {
   while (m_chunks != nullptr) {
-    Chunk* next = m_chunks->next;
-    ::operator delete(m_chunks);
+    ChunkHeader* next = m_chunks->next;
+    ::operator delete(m_chunks, kChunkAlign);
     m_chunks = next;
   }
 }
@@ -62,19 +56,21 @@ void NodeArena::endBuilding() noexcept {
 void* NodeArena::allocateInNewChunk(std::size_t size) {
   // Nodes are a few hundred bytes at most; anything near a chunk is a misuse.
   if (size > kChunkBytes / 4) throw std::bad_alloc();
-  constexpr std::size_t header = (sizeof(Chunk) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-  auto* chunk = static_cast<Chunk*>(::operator new(header + kChunkBytes));
+  constexpr std::size_t header =
+      (sizeof(ChunkHeader) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+  auto* chunk = static_cast<ChunkHeader*>(::operator new(kChunkBytes, kChunkAlign));
   chunk->next = m_chunks;
+  chunk->arena = this;
   m_chunks = chunk;
   std::byte* const at = reinterpret_cast<std::byte*>(chunk) + header;
   m_next = at + size;
-  m_end = at + kChunkBytes;
+  m_end = reinterpret_cast<std::byte*>(chunk) + kChunkBytes;
   return at;
 }
 
 void* NodeArena::allocateValue(std::size_t bytes) {
   if (bytes > kMaxValueBytes) throw std::bad_alloc();
-  NodeArena* arena = t_valueArena;
+  NodeArena* arena = s_scopeArena;
   std::byte* raw;
   if (arena != nullptr && bytes <= kMaxArenaValueBytes) {
     raw = static_cast<std::byte*>(arena->allocate(kValueHeader + bytes, alignof(char16_t)));
@@ -98,8 +94,8 @@ void NodeArena::freeValue(void* p) noexcept {
     ::operator delete(raw);
 }
 
-NodeArena::ValueScope::ValueScope(NodeArena* arena) noexcept : m_previous(t_valueArena) {
-  t_valueArena = arena;
+NodeArena::ValueScope::ValueScope(NodeArena* arena) noexcept : m_previous(s_scopeArena) {
+  s_scopeArena = arena;
   if (arena != nullptr && !arena->m_building) {
     arena->m_building = true;
     m_building = arena;
@@ -107,7 +103,7 @@ NodeArena::ValueScope::ValueScope(NodeArena* arena) noexcept : m_previous(t_valu
 }
 
 NodeArena::ValueScope::~ValueScope() {
-  t_valueArena = m_previous;
+  s_scopeArena = m_previous;
   if (m_building != nullptr) m_building->endBuilding();
 }
 
