@@ -1,6 +1,7 @@
 // NodeArena.cpp - the chunks of a node arena.
 #include "parsers/NodeArena.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -8,9 +9,51 @@
 namespace Parsers {
 namespace {
 
-// Chunk sizes are large enough that the chunks cost few heap calls, small enough that a small
-// part wastes little of its last one.
+// Chunks are large enough that they cost few heap calls, small enough that a small part
+// wastes little of its last one.
 constexpr std::align_val_t kChunkAlign{NodeArena::kChunkBytes};
+
+// The chunks of ended arenas, kept for the next arenas (the next part, the next import): their
+// pages are mapped already, where a fresh chunk's cost a page fault each, and an aligned
+// request seldom fits the holes freed chunks leave in the heap. Bounded (4 MiB), so that a
+// large part's tree goes back to the heap; shared by all threads, under a lock held for one
+// push or pop (a spin lock, as not every toolchain the library builds with has std::mutex).
+class KeptChunks {
+public:
+  static constexpr std::size_t kMax = 64;
+
+  void* take() noexcept {
+    lock();
+    void* chunk = m_count != 0 ? m_chunks[--m_count] : nullptr;
+    unlock();
+    return chunk;
+  }
+  // False when the store is full: the caller frees the chunk.
+  bool keep(void* chunk) noexcept {
+    lock();
+    const bool kept = m_count < kMax;
+    if (kept) m_chunks[m_count++] = chunk;
+    unlock();
+    return kept;
+  }
+
+private:
+  void lock() noexcept {
+    while (m_held.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  void unlock() noexcept { m_held.clear(std::memory_order_release); }
+
+  std::atomic_flag m_held = ATOMIC_FLAG_INIT;
+  std::size_t m_count = 0;
+  void* m_chunks[kMax];
+};
+
+// Never destroyed: arenas kept in statics may end after it would have.
+KeptChunks& Kept() {
+  static KeptChunks* const kept = new KeptChunks();
+  return *kept;
+}
 
 // Longer values come from the heap, so that a huge one does not strand room in the arena.
 constexpr std::size_t kMaxArenaValueBytes = 1024;
@@ -26,7 +69,7 @@ NodeArena* NodeArena::create() { return new NodeArena(); }
 NodeArena::~NodeArena() {
   while (m_chunks != nullptr) {
     ChunkHeader* next = m_chunks->next;
-    ::operator delete(m_chunks, kChunkAlign);
+    if (!Kept().keep(m_chunks)) ::operator delete(m_chunks, kChunkAlign);
     m_chunks = next;
   }
 }
@@ -58,7 +101,9 @@ void* NodeArena::allocateInNewChunk(std::size_t size) {
   if (size > kChunkBytes / 4) throw std::bad_alloc();
   constexpr std::size_t header =
       (sizeof(ChunkHeader) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-  auto* chunk = static_cast<ChunkHeader*>(::operator new(kChunkBytes, kChunkAlign));
+  void* room = Kept().take();
+  if (room == nullptr) room = ::operator new(kChunkBytes, kChunkAlign);
+  auto* chunk = static_cast<ChunkHeader*>(room);
   chunk->next = m_chunks;
   chunk->arena = this;
   m_chunks = chunk;

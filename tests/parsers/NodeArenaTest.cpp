@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,6 +65,33 @@ TEST(NodeArenaTest, NodesMadeInsideAScopeFindTheirArenaFromTheirAddress) {
     inScope.clear();
     outside.clear();
   }).join();
+}
+
+// The chunks of an ended arena go to the next arenas, up to a bound; beyond it they go back
+// to the heap. Room in a reused chunk is as good as fresh room.
+TEST(NodeArenaTest, ChunksOfAnEndedArenaServeTheNextArenas) {
+  constexpr std::size_t kRoom = NodeArena::kChunkBytes / 4;  // four to a chunk at most
+  const auto chunkOf = [](const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(NodeArena::kChunkBytes - 1);
+  };
+  // First an arena of more chunks than are ever kept, taking up whatever others left.
+  NodeArena* first = NodeArena::create();
+  std::vector<std::uintptr_t> used;
+  for (int i = 0; i < 4 * 100; ++i) {
+    const std::uintptr_t chunk = chunkOf(first->allocate(kRoom - 64, 16));
+    if (used.empty() || used.back() != chunk) used.push_back(chunk);
+  }
+  ASSERT_GE(used.size(), 100u);
+  first->release();
+  // The next arena's first chunks are chunks of the first arena.
+  NodeArena* second = NodeArena::create();
+  for (int i = 0; i < 8; ++i) {
+    auto* room = static_cast<unsigned char*>(second->allocate(kRoom - 64, 16));
+    EXPECT_NE(std::find(used.begin(), used.end(), chunkOf(room)), used.end());
+    EXPECT_EQ(NodeArena::owning(room), second);
+    std::memset(room, 0xA5, kRoom - 64);
+  }
+  second->release();
 }
 
 // A part parsed, then only one of its elements kept by the caller.
