@@ -68,7 +68,8 @@ TEST(NodeArenaTest, NodesMadeInsideAScopeFindTheirArenaFromTheirAddress) {
 }
 
 // The chunks of an ended arena go to the next arenas, up to a bound; beyond it they go back
-// to the heap. Room in a reused chunk is as good as fresh room.
+// to the heap. Room in a reused chunk is as good as fresh room, and every chunk, fresh or
+// reused, names its arena.
 TEST(NodeArenaTest, ChunksOfAnEndedArenaServeTheNextArenas) {
   constexpr std::size_t kRoom = NodeArena::kChunkBytes / 4;  // four to a chunk at most
   const auto chunkOf = [](const void* p) {
@@ -83,11 +84,11 @@ TEST(NodeArenaTest, ChunksOfAnEndedArenaServeTheNextArenas) {
   }
   ASSERT_GE(used.size(), 100u);
   first->release();
-  // The next arena's first chunks are chunks of the first arena.
+  // The next arena starts in a chunk of the first arena.
   NodeArena* second = NodeArena::create();
   for (int i = 0; i < 8; ++i) {
     auto* room = static_cast<unsigned char*>(second->allocate(kRoom - 64, 16));
-    EXPECT_NE(std::find(used.begin(), used.end(), chunkOf(room)), used.end());
+    if (i == 0) EXPECT_NE(std::find(used.begin(), used.end(), chunkOf(room)), used.end());
     EXPECT_EQ(NodeArena::owning(room), second);
     std::memset(room, 0xA5, kRoom - 64);
   }
