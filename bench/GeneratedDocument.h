@@ -40,6 +40,27 @@ constexpr std::size_t kHeader = 16;
   std::free(block);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+// Aligned requests (the node arena's chunks) are counted as well: the size is kept in the word
+// in front of the block, in room that the alignment leaves there.
+[[gnu::noinline]] void* operator new(std::size_t n, std::align_val_t al) {
+  const std::size_t align = std::size_t(al) > kHeader ? std::size_t(al) : kHeader;
+  void* raw = nullptr;
+  if (posix_memalign(&raw, align, n + align) != 0) throw std::bad_alloc();
+  char* p = static_cast<char*>(raw) + align;
+  reinterpret_cast<std::size_t*>(p)[-1] = n;
+  const std::size_t live = g_live.fetch_add(n) + n;
+  std::size_t peak = g_peak.load();
+  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+  }
+  return p;
+}
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t al) noexcept {
+  if (!p) return;
+  g_live.fetch_sub(reinterpret_cast<std::size_t*>(p)[-1]);
+  const std::size_t align = std::size_t(al) > kHeader ? std::size_t(al) : kHeader;
+  std::free(static_cast<char*>(p) - align);
+}
+void operator delete(void* p, std::size_t, std::align_val_t al) noexcept { operator delete(p, al); }
 
 namespace {
 

@@ -5,6 +5,7 @@
 // is counted, pugixml's through its allocation hooks.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -154,5 +155,26 @@ void operator delete(void* p) noexcept { CountedFree(p); }
 void operator delete[](void* p) noexcept { CountedFree(p); }
 void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
 void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
+
+// Aligned requests (the node arena's chunks) are counted as well: the size is kept in the word
+// in front of the block, in room that the alignment leaves there.
+void* operator new(std::size_t n, std::align_val_t al) {
+  const std::size_t align = std::max(std::size_t(al), kHeader);
+  void* raw = nullptr;
+  if (posix_memalign(&raw, align, n + align) != 0) throw std::bad_alloc();
+  char* p = static_cast<char*>(raw) + align;
+  reinterpret_cast<std::size_t*>(p)[-1] = n;
+  const std::size_t live = g_live.fetch_add(n, std::memory_order_relaxed) + n;
+  std::size_t peak = g_peak.load(std::memory_order_relaxed);
+  while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+  }
+  return p;
+}
+void operator delete(void* p, std::align_val_t al) noexcept {
+  if (p == nullptr) return;
+  g_live.fetch_sub(reinterpret_cast<std::size_t*>(p)[-1], std::memory_order_relaxed);
+  std::free(static_cast<char*>(p) - std::max(std::size_t(al), kHeader));
+}
+void operator delete(void* p, std::size_t, std::align_val_t al) noexcept { ::operator delete(p, al); }
 
 BENCHMARK_MAIN();

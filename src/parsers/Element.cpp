@@ -20,6 +20,9 @@ InternedName PrefixOf(std::u16string_view prefix, const AttributeList& attribute
 
 }  // namespace
 
+// A part's tree is mostly elements: their size is most of its memory.
+static_assert(sizeof(void*) != 8 || (sizeof(Node) == 64 && sizeof(Element) == 88));
+
 Element::Element(std::u16string_view name, std::u16string_view prefix)
     : Node(NodeType::Element), m_prefix(prefix) {
   m_name = InternedName(name);

@@ -38,11 +38,24 @@ public:
   // Written "<x/>" in the parsed input; no factory sets it.
   bool selfClosing() const noexcept { return m_selfClosing != 0; }
 
-  // Caches of the OOXML name tables; kOoxmlIndexNotComputed until filled.
-  std::uint32_t ooxmlNameIndex() const noexcept { return m_ooxmlNameIndex; }
-  void setOoxmlNameIndex(std::uint32_t index) noexcept { m_ooxmlNameIndex = index; }
-  std::uint32_t ooxmlNamespaceIndex() const noexcept { return m_ooxmlNamespaceIndex; }
-  void setOoxmlNamespaceIndex(std::uint32_t index) noexcept { m_ooxmlNamespaceIndex = index; }
+  // Caches of the OOXML name tables; kOoxmlIndexNotComputed until filled. Each keeps the
+  // indexes (as signed numbers) the tables can give, names from -32767 to 32767, namespaces
+  // from -127 to 127; any other index is not kept, and reads back as not computed.
+  std::uint32_t ooxmlNameIndex() const noexcept {
+    return m_ooxmlNameIndex == kNotKept16 ? kOoxmlIndexNotComputed : std::uint32_t(std::int32_t(m_ooxmlNameIndex));
+  }
+  void setOoxmlNameIndex(std::uint32_t index) noexcept {
+    const auto i = static_cast<std::int32_t>(index);
+    m_ooxmlNameIndex = i > kNotKept16 && i <= INT16_MAX ? static_cast<std::int16_t>(i) : kNotKept16;
+  }
+  std::uint32_t ooxmlNamespaceIndex() const noexcept {
+    return m_ooxmlNamespaceIndex == kNotKept8 ? kOoxmlIndexNotComputed
+                                              : std::uint32_t(std::int32_t(m_ooxmlNamespaceIndex));
+  }
+  void setOoxmlNamespaceIndex(std::uint32_t index) noexcept {
+    const auto i = static_cast<std::int32_t>(index);
+    m_ooxmlNamespaceIndex = i > kNotKept8 && i <= INT8_MAX ? static_cast<std::int8_t>(i) : kNotKept8;
+  }
 
   // In ascending code-unit order of their keys (the qualified names, so mc:... before xmlns:...).
   const AttributeList& attributes() const noexcept { return m_attributes; }
@@ -79,8 +92,6 @@ private:
   InternedName m_prefix;
   mutable InternedName m_namespaceUri;  // null until namespaceURI() ran
   AttributeList m_attributes;
-  std::uint32_t m_ooxmlNameIndex = kOoxmlIndexNotComputed;
-  std::uint32_t m_ooxmlNamespaceIndex = kOoxmlIndexNotComputed;
 };
 
 }  // namespace Parsers

@@ -90,8 +90,12 @@ public:
   static bool anyMarked() noexcept;
 
   // kNamespaceHtml .. kNamespaceXmlns or kNamespaceNone; 0 (html) at creation.
-  std::uint32_t namespaceId() const noexcept { return m_namespaceId == 0xFF ? kNamespaceNone : m_namespaceId; }
-  void setNamespaceId(std::uint32_t id) noexcept { m_namespaceId = id <= kNamespaceXmlns ? std::uint8_t(id) : 0xFF; }
+  std::uint32_t namespaceId() const noexcept {
+    return m_namespaceId == kNoNamespaceBits ? kNamespaceNone : m_namespaceId;
+  }
+  void setNamespaceId(std::uint32_t id) noexcept {
+    m_namespaceId = id <= kNamespaceXmlns ? std::uint8_t(id) : kNoNamespaceBits;
+  }
 
   // Untyped pointers for the markup-compatibility pass; the node frees the vector only.
   // Few nodes ever have any, so they are kept beside the tree, not in every node.
@@ -169,18 +173,28 @@ private:
   Node* m_previous = nullptr;  // the last sibling for a first child
   std::shared_ptr<Node> m_next;
   std::shared_ptr<Node> m_firstChild;
-  std::uint8_t m_type;
-  std::uint8_t m_namespaceId = 0;
-  std::uint8_t m_visited = 0;
-  std::uint8_t m_hidden = 0;
 
 protected:
-  // Element state kept here, where it fills the padding of the node.
-  mutable std::int16_t m_elementId = -2;  // -2 not looked up yet, -1 not in the table
-  mutable std::int8_t m_category = -1;
+  // The small fields share the node's last eight bytes: a part holds a node per tag and text
+  // run, so each byte here is a megabyte of a large part's tree.
+  // Set when the node is made: its type, and its namespace id (kNoNamespaceBits for none).
+  std::uint8_t m_type : 3;
+  std::uint8_t m_namespaceId : 3 = 0;
+  // Changed by walks, so apart from the bits above. m_visited, m_hidden and m_hasUserSlots
+  // (whether the slot table holds slots of this node) are for Node alone to read and set.
+  std::uint8_t m_visited : 1 = 0;
+  std::uint8_t m_hidden : 1 = 0;
   std::uint8_t m_selfClosing : 1 = 0;
-  // Whether the slot table holds slots of this node (for Node alone to read and set).
   std::uint8_t m_hasUserSlots : 1 = 0;
+  // Element state kept here, where it fills the node's last bytes.
+  mutable std::int8_t m_category = -1;
+  std::int8_t m_ooxmlNamespaceIndex = kNotKept8;  // see Element::ooxmlNamespaceIndex
+  mutable std::int16_t m_elementId = -2;  // -2 not looked up yet, -1 not in the table
+  std::int16_t m_ooxmlNameIndex = kNotKept16;   // see Element::ooxmlNameIndex
+
+  static constexpr std::uint8_t kNoNamespaceBits = 7;
+  static constexpr std::int8_t kNotKept8 = INT8_MIN;
+  static constexpr std::int16_t kNotKept16 = INT16_MIN;
 };
 
 // Deletes a node as the class it was made as (for shared pointers made from a raw Node*).

@@ -4,14 +4,17 @@
 // pointer control blocks and attribute values included) are carved from large chunks instead.
 // Each node and value holds a reference, so the chunks outlive every one of them, wherever it
 // has been moved or kept, and go back to the heap together when the last dies; room is not reused.
+// Chunks are aligned to their size, so that any room carved from one finds its arena again.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace Parsers {
 
@@ -41,6 +44,9 @@ public:
       releaseShared();
   }
 
+  // Every chunk is this many bytes, at an address that is a multiple of it.
+  static constexpr std::size_t kChunkBytes = 64 * 1024;
+
   // Room for size bytes at an address aligned to align (at most alignof(std::max_align_t)).
   // Only the thread that builds the tree allocates.
   void* allocate(std::size_t size, std::size_t align) {
@@ -56,6 +62,21 @@ public:
   static void* allocateValue(std::size_t bytes);
   static void freeValue(void* p) noexcept;
   static constexpr std::size_t kMaxValueBytes = std::numeric_limits<std::size_t>::max() / 2;
+
+  // The arena of this thread's innermost ValueScope, or null.
+  static NodeArena* scopeArena() noexcept { return s_scopeArena; }
+  // Room for size bytes from scopeArena() (which must be set), holding a reference to it.
+  static void* allocateInScope(std::size_t size, std::size_t align) {
+    NodeArena* arena = s_scopeArena;
+    void* p = arena->allocate(size, align);
+    arena->addReference();
+    return p;
+  }
+  // The arena that p, room that allocate() gave, was carved from.
+  static NodeArena* owning(const void* p) noexcept {
+    const auto chunk = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(kChunkBytes - 1);
+    return reinterpret_cast<const ChunkHeader*>(chunk)->arena;
+  }
 
   // While one lives, the values this thread allocates come from arena (null: the heap), and
   // the arena counts its references without atomics: no other thread may reach it meanwhile.
@@ -89,7 +110,11 @@ public:
   };
 
 private:
-  struct Chunk;
+  // At the start of every chunk.
+  struct ChunkHeader {
+    ChunkHeader* next;
+    NodeArena* arena;
+  };
   NodeArena() noexcept = default;
   // allocate() when the current chunk has no room left: a new chunk, aligned for anything.
   void* allocateInNewChunk(std::size_t size);
@@ -109,12 +134,14 @@ private:
     bool active;
   };
   static inline constinit thread_local HeldReleases s_held{nullptr, 0, false};
+  // The arena of the innermost ValueScope of this thread.
+  static inline constinit thread_local NodeArena* s_scopeArena = nullptr;
 
   std::atomic<std::size_t> m_references{1};
   // Taken less given back while building: negative when more were given back than taken.
   std::ptrdiff_t m_buildingReferences = 0;
   bool m_building = false;
-  Chunk* m_chunks = nullptr;
+  ChunkHeader* m_chunks = nullptr;
   std::byte* m_next = nullptr;
   std::byte* m_end = nullptr;
 };
@@ -150,6 +177,37 @@ public:
 private:
   NodeArena* m_arena;
 };
+
+// The same, for allocations made while a ValueScope of the arena lives, but storing nothing:
+// each allocation finds its arena again from its chunk (NodeArena::owning). A node's shared
+// pointer control block is then 8 bytes smaller, for every element and text of a part.
+template <class T>
+class ScopeArenaAllocator {
+public:
+  using value_type = T;
+  using is_always_equal = std::true_type;
+
+  ScopeArenaAllocator() noexcept = default;
+  template <class U>
+  ScopeArenaAllocator(const ScopeArenaAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) { return static_cast<T*>(NodeArena::allocateInScope(n * sizeof(T), alignof(T))); }
+  void deallocate(T* p, std::size_t) noexcept { NodeArena::owning(p)->release(); }
+
+  template <class U>
+  bool operator==(const ScopeArenaAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+// A node carved from arena: through the allocator that stores nothing when arena is this
+// thread's scope arena (a parse), else through one that keeps the arena.
+template <class T, class... Args>
+std::shared_ptr<T> makeArenaNode(NodeArena* arena, Args&&... args) {
+  if (arena != nullptr && arena == NodeArena::scopeArena())
+    return std::allocate_shared<T>(ScopeArenaAllocator<T>(), std::forward<Args>(args)...);
+  return std::allocate_shared<T>(NodeArenaAllocator<T>(arena), std::forward<Args>(args)...);
+}
 
 // The allocator of attribute values and text (see NodeArena::allocateValue); all are equal,
 // since each block of room knows its own origin.

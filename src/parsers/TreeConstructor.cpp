@@ -77,7 +77,7 @@ void TreeConstructor::processCharacters(const char16_t* s, std::size_t n, const 
     static_cast<TextNode*>(last)->data().append(s, n);
   else
     m_current->appendNewChild(
-        std::allocate_shared<TextNode>(NodeArenaAllocator<TextNode>(m_arena.get()), std::u16string_view(s, n)));
+        makeArenaNode<TextNode>(m_arena.get(), std::u16string_view(s, n)));
 }
 
 void TreeConstructor::processInMode(const std::shared_ptr<Token>& token) {

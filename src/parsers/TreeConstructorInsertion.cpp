@@ -34,8 +34,8 @@ bool IsOneOf(ElementId id, const ElementId (&set)[8]) {
 // The element takes the token's names and attributes; of the token it keeps only the
 // self-closing flag, so the token itself dies as soon as it has been handled.
 std::shared_ptr<Element> MakeElementFromToken(TagToken& token, NodeArena* arena) {
-  return std::allocate_shared<Element>(NodeArenaAllocator<Element>(arena), token.name, token.prefix,
-                                       std::move(token.attributes), token.selfClosing != 0, arena);
+  return makeArenaNode<Element>(arena, token.name, token.prefix, std::move(token.attributes),
+                                token.selfClosing != 0, arena);
 }
 
 // Stacks up to this depth are walked; deeper ones go through the index.
@@ -209,8 +209,8 @@ void TreeConstructor::insertPlainElement(std::u16string_view prefix, std::u16str
   adjustForeignAttributes(attributes);
   Node* const parent = m_current;
   const std::uint32_t namespaceId = parent->namespaceId();
-  std::shared_ptr<Element> element = std::allocate_shared<Element>(NodeArenaAllocator<Element>(m_arena.get()), name,
-                                                                   prefix, std::move(attributes), selfClosing, m_arena.get());
+  std::shared_ptr<Element> element =
+      makeArenaNode<Element>(m_arena.get(), name, prefix, std::move(attributes), selfClosing, m_arena.get());
   element->setNamespaceId(m_mode == ParseMode::Xml ? kNamespaceNone : namespaceId);
   Element* const inserted = element.get();
   parent->appendNewElement(std::move(element));
@@ -234,7 +234,7 @@ bool TreeConstructor::closePlainElement(std::u16string_view name) {
 void TreeConstructor::insertComment(const Token& token, Node* node) {
   if (node == nullptr) return;
   node->appendNewChild(
-      std::allocate_shared<Comment>(NodeArenaAllocator<Comment>(m_arena.get()), static_cast<const DataToken&>(token).data));
+      makeArenaNode<Comment>(m_arena.get(), static_cast<const DataToken&>(token).data));
 }
 
 void TreeConstructor::insertCharacterAt(Node* node, char16_t c) {

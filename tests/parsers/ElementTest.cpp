@@ -51,6 +51,57 @@ TEST(ElementTest, ParsedElementTakesTheTokenAttributesAndFlag) {
   EXPECT_FALSE(Element(u"jc", u"w").selfClosing());
 }
 
+// The name-table caches keep every index the tables give (and the "no name" answers below
+// zero) beside the element's other small fields, without disturbing them.
+TEST(ElementTest, NameTableCachesKeepTheirIndexesBesideTheOtherFields) {
+  Element e(u"p", u"w");
+  e.setNamespaceId(kNamespaceNone);
+  EXPECT_EQ(e.ooxmlNameIndex(), kOoxmlIndexNotComputed);
+  EXPECT_EQ(e.ooxmlNamespaceIndex(), kOoxmlIndexNotComputed);
+  struct Case {
+    std::int32_t name, ns;
+  };
+  for (const Case c : {Case{0, 0}, Case{570, 82}, Case{-2, -2}, Case{-1, -1}, Case{32767, 127}, Case{-32767, -127}}) {
+    e.setOoxmlNameIndex(std::uint32_t(c.name));
+    e.setOoxmlNamespaceIndex(std::uint32_t(c.ns));
+    EXPECT_EQ(e.ooxmlNameIndex(), std::uint32_t(c.name));
+    EXPECT_EQ(e.ooxmlNamespaceIndex(), std::uint32_t(c.ns));
+    EXPECT_EQ(e.nodeType(), NodeType::Element);
+    EXPECT_EQ(e.namespaceId(), kNamespaceNone);
+    EXPECT_FALSE(e.visited());
+    EXPECT_FALSE(e.hidden());
+    EXPECT_EQ(e.getName(), u"p");
+  }
+  // Beyond what the caches hold: not kept, so asked again, never another index.
+  for (const std::uint32_t index : {std::uint32_t(32768), std::uint32_t(-32768), std::uint32_t(70000),
+                                    kOoxmlIndexNotComputed}) {
+    e.setOoxmlNameIndex(index);
+    EXPECT_EQ(e.ooxmlNameIndex(), kOoxmlIndexNotComputed);
+  }
+  for (const std::uint32_t index : {std::uint32_t(128), std::uint32_t(-128), std::uint32_t(300), kOoxmlIndexNotComputed}) {
+    e.setOoxmlNamespaceIndex(index);
+    EXPECT_EQ(e.ooxmlNamespaceIndex(), kOoxmlIndexNotComputed);
+  }
+  // Marks and ids set around the caches leave them as they are.
+  e.setOoxmlNameIndex(5);
+  e.setOoxmlNamespaceIndex(7);
+  e.setVisited(true);
+  e.setHidden(true);
+  for (std::uint32_t id = kNamespaceHtml; id <= kNamespaceXmlns; ++id) {
+    e.setNamespaceId(id);
+    EXPECT_EQ(e.namespaceId(), id);
+  }
+  e.setNamespaceId(6);
+  EXPECT_EQ(e.namespaceId(), kNamespaceNone);
+  EXPECT_TRUE(e.visited());
+  EXPECT_TRUE(e.hidden());
+  EXPECT_EQ(e.ooxmlNameIndex(), 5u);
+  EXPECT_EQ(e.ooxmlNamespaceIndex(), 7u);
+  e.setVisited(false);
+  e.setHidden(false);
+  EXPECT_TRUE(Element(u"b", u"w", AttributeList(), true).selfClosing());
+}
+
 TEST(ElementTest, SetPrefixedAttributeReplacesOnlyTheValueOfAnExistingPair) {
   Element e(u"e", u"");
   e.setPrefixedAttribute(u"b", u"w", u"1");

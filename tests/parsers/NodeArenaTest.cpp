@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "parsers/CharacterData.h"
 #include "parsers/Document.h"
+#include "parsers/Element.h"
 #include "parsers/Parser.h"
 
 namespace Parsers {
@@ -26,6 +30,69 @@ TEST(NodeArenaTest, AllocationsAreAlignedAndDistinctAcrossChunks) {
     ASSERT_EQ(*kept[i], i);
     ASSERT_EQ(reinterpret_cast<std::uintptr_t>(kept[i].get()) % alignof(std::uint64_t), 0u);
   }
+}
+
+// Room carved inside a scope finds its arena from its address alone, in every chunk (and in
+// two arenas at once); nodes so made hold the arena as the stateful allocator's do.
+TEST(NodeArenaTest, NodesMadeInsideAScopeFindTheirArenaFromTheirAddress) {
+  NodeArena* first = NodeArena::create();
+  NodeArena* second = NodeArena::create();
+  std::vector<std::shared_ptr<TextNode>> inScope;
+  std::vector<std::shared_ptr<Element>> outside;
+  {
+    const NodeArena::ValueScope scope(first);
+    for (int i = 0; i < 3000; ++i) {
+      inScope.push_back(makeArenaNode<TextNode>(first, u"a text longer than kept in place"));
+      // Another arena than the scope's takes the allocator that keeps it.
+      outside.push_back(makeArenaNode<Element>(second, u"p", u"w", AttributeList(), false, second));
+      void* room = NodeArena::allocateInScope(24, alignof(std::uint64_t));
+      ASSERT_EQ(NodeArena::owning(room), first);
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(room) % alignof(std::uint64_t), 0u);
+      first->release();  // the reference the room took
+      ASSERT_EQ(NodeArena::owning(second->allocate(40, 8)), second);
+    }
+  }
+  first->release();
+  second->release();  // the nodes hold both arenas from here on
+  for (std::size_t i = 0; i < inScope.size(); ++i) {
+    ASSERT_EQ(NodeArena::owning(inScope[i].get()), first);
+    ASSERT_EQ(NodeArena::owning(outside[i].get()), second);
+    ASSERT_EQ(inScope[i]->data(), u"a text longer than kept in place");
+  }
+  // Freed on another thread, one by one: the last of each arena's nodes frees it (a leak, an
+  // early or a double free shows under ASan).
+  std::thread([&] {
+    inScope.clear();
+    outside.clear();
+  }).join();
+}
+
+// The chunks of an ended arena go to the next arenas, up to a bound; beyond it they go back
+// to the heap. Room in a reused chunk is as good as fresh room, and every chunk, fresh or
+// reused, names its arena.
+TEST(NodeArenaTest, ChunksOfAnEndedArenaServeTheNextArenas) {
+  constexpr std::size_t kRoom = NodeArena::kChunkBytes / 4;  // four to a chunk at most
+  const auto chunkOf = [](const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(NodeArena::kChunkBytes - 1);
+  };
+  // First an arena of more chunks than are ever kept, taking up whatever others left.
+  NodeArena* first = NodeArena::create();
+  std::vector<std::uintptr_t> used;
+  for (int i = 0; i < 4 * 100; ++i) {
+    const std::uintptr_t chunk = chunkOf(first->allocate(kRoom - 64, 16));
+    if (used.empty() || used.back() != chunk) used.push_back(chunk);
+  }
+  ASSERT_GE(used.size(), 100u);
+  first->release();
+  // The next arena starts in a chunk of the first arena.
+  NodeArena* second = NodeArena::create();
+  for (int i = 0; i < 8; ++i) {
+    auto* room = static_cast<unsigned char*>(second->allocate(kRoom - 64, 16));
+    if (i == 0) EXPECT_NE(std::find(used.begin(), used.end(), chunkOf(room)), used.end());
+    EXPECT_EQ(NodeArena::owning(room), second);
+    std::memset(room, 0xA5, kRoom - 64);
+  }
+  second->release();
 }
 
 // A part parsed, then only one of its elements kept by the caller.
