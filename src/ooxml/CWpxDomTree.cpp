@@ -200,6 +200,8 @@ void* CWpxDomNode::operator new(std::size_t size, Store& store) { return store.A
 
 void CWpxDomNode::operator delete(void* p, Store& store) noexcept { store.Free(p); }
 
+void CWpxDomNode::operator delete(void* p) noexcept { ::operator delete(p); }
+
 void CWpxDomNode::operator delete(CWpxDomNode* node, std::destroying_delete_t) noexcept {
   Store* store = node->m_pooled ? node->m_store : nullptr;
   node->~CWpxDomNode();

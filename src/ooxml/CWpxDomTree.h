@@ -37,6 +37,8 @@ public:
   static void* operator new(std::size_t size);
   static void* operator new(std::size_t size, Store& store);
   static void operator delete(void* p, Store& store) noexcept;
+  // The heap room of a record whose constructor threw.
+  static void operator delete(void* p) noexcept;
   // Gives the room back where it came from.
   static void operator delete(CWpxDomNode* node, std::destroying_delete_t) noexcept;
 

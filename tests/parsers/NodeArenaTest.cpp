@@ -88,7 +88,9 @@ TEST(NodeArenaTest, ChunksOfAnEndedArenaServeTheNextArenas) {
   NodeArena* second = NodeArena::create();
   for (int i = 0; i < 8; ++i) {
     auto* room = static_cast<unsigned char*>(second->allocate(kRoom - 64, 16));
-    if (i == 0) EXPECT_NE(std::find(used.begin(), used.end(), chunkOf(room)), used.end());
+    if (i == 0) {
+      EXPECT_NE(std::find(used.begin(), used.end(), chunkOf(room)), used.end());
+    }
     EXPECT_EQ(NodeArena::owning(room), second);
     std::memset(room, 0xA5, kRoom - 64);
   }
