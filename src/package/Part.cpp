@@ -168,50 +168,57 @@ ZipError Part::ExtractToGlobal(QM_HGLOBAL& out, std::uint64_t* budget) const {
   return kZipOk;
 }
 
+int Part::BeginDeflate(z_stream_s& stream) noexcept {
+  return deflateInit2_(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, kZlibVersion,
+                       int(sizeof stream));
+}
+
+void Part::TakeDeflated(std::uint8_t* block, std::uint64_t available, std::uint32_t length, std::uint32_t written,
+                        std::uint32_t crc) noexcept {
+  FreeData();
+  m_data = block;
+  m_available = available;
+  m_ownsData = true;
+  m_descriptorUncompressed = length;
+  m_descriptorCompressed = written;
+  m_descriptorCrc = crc;
+  Store32(m_local + local::kUncompressed, length);
+  Store32(m_central + central::kUncompressed, length);
+  Store32(m_local + local::kCompressed, written);
+  Store32(m_central + central::kCompressed, written);
+  Store16(m_local + local::kMethod, 8);
+  Store16(m_central + central::kMethod, 8);
+  Store32(m_central + central::kExternalAttributes, kCompressedAttributes);
+  Store32(m_local + local::kCrc, crc);
+  Store32(m_central + central::kCrc, crc);
+}
+
 ZipError Part::Compress(const void* data, std::uint32_t length) {
   if (!data) return kZipNoData;
   FreeData();
   if (length == 0) return kZipOk;
 
-  const std::uint64_t room = std::uint64_t(length) + 12 + std::uint64_t(length) * 1001 / 1000;
+  const std::uint64_t room = DeflateBound(length);
   if (room > 0xFFFFFFFFu) return kZipNoMemory;  // the sizes are 32-bit
   auto* block = static_cast<std::uint8_t*>(pf::GlobalAlloc(pf::kGMEM_FIXED | pf::kGMEM_ZEROINIT, std::size_t(room)));
   if (!block) return kZipNoMemory;
-  m_data = block;
-  m_available = room;
-  m_ownsData = true;
-  m_descriptorUncompressed = length;
-  Store32(m_local + local::kUncompressed, length);
-  Store32(m_central + central::kUncompressed, length);
-  Store32(m_central + central::kCompressed, std::uint32_t(room));
 
   z_stream stream{};
-  if (deflateInit2_(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, kZlibVersion,
-                    int(sizeof stream)) != Z_OK)
+  if (BeginDeflate(stream) != Z_OK) {
+    pf::GlobalFree(block);
     return kZipInitFailed;
+  }
   stream.next_in = static_cast<Bytef*>(const_cast<void*>(data));
   stream.avail_in = length;
   stream.next_out = block;
   stream.avail_out = std::uint32_t(room);
-  ZipError result = kZipOk;
-  if (deflate(&stream, Z_FINISH) == Z_STREAM_END) {
-    const auto written = std::uint32_t(stream.total_out);
-    m_descriptorCompressed = written;
-    Store32(m_local + local::kCompressed, written);
-    Store32(m_central + central::kCompressed, written);
-    Store16(m_local + local::kMethod, 8);
-    Store16(m_central + central::kMethod, 8);
-    Store32(m_central + central::kExternalAttributes, kCompressedAttributes);
-  } else {
-    result = kZipCodecFailed;
+  const bool ended = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+  const auto written = std::uint32_t(stream.total_out);
+  if (deflateEnd(&stream) != Z_OK || !ended) {
+    pf::GlobalFree(block);
+    return kZipCodecFailed;
   }
-  if (deflateEnd(&stream) != Z_OK && result == kZipOk) result = kZipCodecFailed;
-  if (result != kZipOk) return result;
-
-  const auto crc = std::uint32_t(crc32(0, static_cast<const Bytef*>(data), length));
-  m_descriptorCrc = crc;
-  Store32(m_local + local::kCrc, crc);
-  Store32(m_central + central::kCrc, crc);
+  TakeDeflated(block, room, length, written, std::uint32_t(crc32(0, static_cast<const Bytef*>(data), length)));
   return kZipOk;
 }
 

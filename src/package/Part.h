@@ -16,6 +16,8 @@
 #include "platform/GlobalMemory.h"
 #include "platform/Types.h"
 
+struct z_stream_s;
+
 class Part {
 public:
   static constexpr std::size_t kCentralSize = 46;
@@ -39,6 +41,11 @@ public:
   // allocated: a declared size past what is left fails (5) with nothing allocated.
   ZipError ExtractToGlobal(QM_HGLOBAL& out, std::uint64_t* budget = nullptr) const;
   ZipError Compress(const void* data, std::uint32_t length);
+  // The most deflate can make of length bytes; an entry whose bound passes the 32-bit sizes
+  // is refused, however it is compressed.
+  static std::uint64_t DeflateBound(std::uint64_t length) noexcept { return length + 12 + length * 1001 / 1000; }
+  // Starts stream as raw deflate with every entry's settings; zlib's result code.
+  static int BeginDeflate(z_stream_s& stream) noexcept;
   bool SetName(std::string name);
 
   const std::string& Name() const noexcept { return m_name; }
@@ -54,6 +61,11 @@ public:
 
 private:
   friend class PartDeflater;  // fills a new entry as Compress does
+
+  // Takes block (a fixed global-memory block of available bytes holding `written`
+  // compressed bytes of `length`) as the entry's data, with its sizes, method and CRC.
+  void TakeDeflated(std::uint8_t* block, std::uint64_t available, std::uint32_t length, std::uint32_t written,
+                    std::uint32_t crc) noexcept;
 
   // The header images of a new entry: signatures and versions, every other byte 0.
   void ResetHeaders() noexcept {

@@ -5,25 +5,19 @@
 #include <cstring>
 #include <utility>
 
-#include "package/ZipRecords.h"
 #include "platform/GlobalMemory.h"
 
 namespace {
 
 namespace pf = ql::platform;
-using namespace zip;
 
-constexpr const char* kZlibVersion = "1.2.12";  // zlib compares only the first character
-constexpr std::uint32_t kCompressedAttributes = 0x20;
 constexpr std::size_t kFirstBlock = std::size_t(1) << 16;
 // zlib counts its input and output in 32-bit units: a larger piece goes in slices.
 constexpr std::size_t kMaxSlice = std::size_t(1) << 30;
 
 // Compress refuses a length whose worst-case output would not fit the 32-bit sizes; the same
 // lengths are refused here, so both ways of writing an entry accept the same parts.
-bool FitsAnEntry(std::uint64_t length) noexcept {
-  return length + 12 + length * 1001 / 1000 <= 0xFFFFFFFFu;
-}
+bool FitsAnEntry(std::uint64_t length) noexcept { return Part::DeflateBound(length) <= 0xFFFFFFFFu; }
 
 }  // namespace
 
@@ -39,8 +33,7 @@ bool PartDeflater::Start() noexcept {
     return false;
   }
   m_capacity = kFirstBlock;
-  if (deflateInit2_(&m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, kZlibVersion,
-                    int(sizeof m_stream)) != Z_OK) {
+  if (Part::BeginDeflate(m_stream) != Z_OK) {
     m_error = kZipInitFailed;
     return false;
   }
@@ -109,29 +102,10 @@ ZipError PartDeflater::Finish(Part& part) noexcept {
   }
   if (!Run(Z_FINISH)) return m_error;
   const std::uint64_t written = m_capacity - m_stream.avail_out;
-  if (written != m_stream.total_out || deflateEnd(&m_stream) != Z_OK) {
-    m_started = false;
-    return m_error = kZipCodecFailed;
-  }
+  // The stream is ended whatever the count says, so that zlib's state is never left behind.
+  const bool ended = deflateEnd(&m_stream) == Z_OK;
   m_started = false;
-  const auto length = std::uint32_t(m_length);
-  part.FreeData();
-  part.m_data = std::exchange(m_block, nullptr);
-  part.m_available = m_capacity;
-  part.m_ownsData = true;
-  part.m_descriptorUncompressed = length;
-  part.m_descriptorCompressed = std::uint32_t(written);
-  part.m_descriptorCrc = m_crc;
-  std::uint8_t* const l = part.m_local;
-  std::uint8_t* const c = part.m_central;
-  Store32(l + local::kUncompressed, length);
-  Store32(c + central::kUncompressed, length);
-  Store32(l + local::kCompressed, std::uint32_t(written));
-  Store32(c + central::kCompressed, std::uint32_t(written));
-  Store16(l + local::kMethod, 8);
-  Store16(c + central::kMethod, 8);
-  Store32(c + central::kExternalAttributes, kCompressedAttributes);
-  Store32(l + local::kCrc, m_crc);
-  Store32(c + central::kCrc, m_crc);
+  if (!ended || written != m_stream.total_out) return m_error = kZipCodecFailed;
+  part.TakeDeflated(std::exchange(m_block, nullptr), m_capacity, std::uint32_t(m_length), std::uint32_t(written), m_crc);
   return kZipOk;
 }
