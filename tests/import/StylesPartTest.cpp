@@ -238,8 +238,9 @@ TEST(StylesPart, ConditionListsOfARepeatedTypeAndOfKindsNeverGiven) {
   for (std::size_t kind = 0; kind < StyleRecord::kListKinds; ++kind)
     for (std::size_t c = 0; c < StyleRecord::kConditions; ++c) {
       EXPECT_TRUE(t2.conditionTokens[kind][c].empty()) << kind << " " << c;
-      if (kind != StyleRecord::kRunList && kind != StyleRecord::kCellList && kind != StyleRecord::kParagraphList)
+      if (kind != StyleRecord::kRunList && kind != StyleRecord::kCellList && kind != StyleRecord::kParagraphList) {
         EXPECT_TRUE(t1.conditionTokens[kind][c].empty()) << kind << " " << c;
+      }
     }
   // A copied record owns copies of its lists.
   StyleRecord copy = t1;
